@@ -1,0 +1,10 @@
+# The engine libraries must stay free of Qt: they are driven headless and by tests.
+get_property(engine_libs GLOBAL PROPERTY VORRABINE_ENGINE_LIBRARIES)
+foreach(lib IN LISTS engine_libs)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+        if(dep MATCHES "^Qt[0-9]*::")
+            message(FATAL_ERROR "Engine library ${lib} links the Qt target ${dep}")
+        endif()
+    endforeach()
+endforeach()

@@ -1,0 +1,41 @@
+# One options target that every library, program and test links.
+add_library(vorrabine_options INTERFACE)
+target_compile_features(vorrabine_options INTERFACE cxx_std_20)
+target_include_directories(vorrabine_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(vorrabine_options INTERFACE -Wall -Wextra -pedantic)
+if(VORRABINE_WERROR)
+    target_compile_options(vorrabine_options INTERFACE -Werror)
+endif()
+target_compile_definitions(vorrabine_options INTERFACE
+    VORRABINE_VERSION="${PROJECT_VERSION}"
+    VORRABINE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    VORRABINE_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    VORRABINE_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+if(VORRABINE_SANITIZE)
+    target_compile_options(vorrabine_options INTERFACE -fsanitize=${VORRABINE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(vorrabine_options INTERFACE -fsanitize=${VORRABINE_SANITIZE})
+endif()
+if(VORRABINE_FUZZ)
+    # Engine code carries coverage for libFuzzer; the fuzz targets add the driver.
+    target_compile_options(vorrabine_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    target_link_options(vorrabine_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vorrabine_engine_library(NAME [PLATFORM] LIBS... [PRIVATE_LIBS...]) builds every .cpp of
+# the current folder (not its subfolders) into one static library. Only the PLATFORM
+# library may link Qt; the configure-time check holds every other one to that.
+function(vorrabine_engine_library name)
+    cmake_parse_arguments(ARG "PLATFORM" "" "LIBS;PRIVATE_LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        # A folder whose first file has not been written yet still links.
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE vorrabine_options ${ARG_LIBS} ${ARG_PRIVATE_LIBS})
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC vorrabine_options ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    if(NOT ARG_PLATFORM)
+        set_property(GLOBAL APPEND PROPERTY VORRABINE_ENGINE_LIBRARIES ${name})
+    endif()
+endfunction()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+
+namespace vorrabine::test {
+
+// An HTTP server on 127.0.0.1 with a port chosen by the system, serving from a thread of
+// its own for the life of the object. Register handlers on server() before start().
+class TestServer {
+public:
+    TestServer() = default;
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    httplib::Server& server() { return m_server; }
+    void start();
+    void stop();
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:PORT" followed by path (which should begin with "/").
+    std::string url(const std::string& path = "/") const;
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on (bound once, then released).
+int closedPort();
+
+} // namespace vorrabine::test
