@@ -16,16 +16,24 @@ struct UrlParts {
     std::uint16_t port = 80; // 80 for http and 443 for https when none is given
 };
 
-// Succeeds only for http and https URLs.
+// Succeeds only for http and https URLs with a server name. The path keeps its characters as
+// written (spaces included); "." and ".." segments are resolved; a fragment is not part of
+// the object. "http://Example.com:8080/a/../b?x=1#top" gives host "Example.com",
+// object "/b?x=1", port 8080.
 [[nodiscard]] std::optional<UrlParts> ParseUrl(std::string_view url);
 
 struct CombineOptions {
     bool noEncode = true;          // leave unsafe characters as they stand
-    bool decode = false;           // turn %XX escapes back into bytes
+    bool decode = false;           // turn %XX escapes back into bytes (control bytes stay escaped)
     std::size_t bufferSize = 300;  // a result that does not fit (with its terminator) fails
 };
 
 // Resolves relative against base; fails when it cannot be combined or does not fit.
+// The result keeps the relative text's fragment ("#..."); callers cut it themselves.
+// Spaces, tabs and line breaks around the relative text, and tabs and line breaks inside
+// it, are dropped as browsers do. A base that is a local absolute path ("/home/a/b.html")
+// is taken as a file URL and the result then begins with "file://".
+// "http://h/a/b.html" + "../c.html#x" gives "http://h/c.html#x".
 [[nodiscard]] std::optional<std::string> CombineUrl(std::string_view base, std::string_view relative,
                                                     const CombineOptions& options = {});
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorrabine {
+
+// Batch files are lists of start addresses; one far larger than this is not one.
+inline constexpr std::size_t kMaxBatchFileBytes = 4 * 1024 * 1024;
+
+// The entries of a batch file's text, one per line (LF or CR LF), in file order. Leading
+// white space is stripped from each line, trailing white space stays, empty lines are
+// skipped, and the first line that starts with a control character ends the list (so a
+// binary file yields nothing).
+//   "  http://a.example/\n\nhttp://b.example/ \r\n\x01junk\nhttp://c.example/\n"
+//     -> "http://a.example/", "http://b.example/ "
+[[nodiscard]] std::vector<std::string> ParseBatchText(std::string_view text);
+
+// The batch list: every entry read from batch files in the order read (later files are
+// appended, nothing empties it), and the position of the entry to run next.
+class BatchList {
+public:
+    // Appends the entries of the batch file at path and returns how many there were;
+    // 0 when the path is empty, the file cannot be read, is larger than
+    // kMaxBatchFileBytes or yields no entry.
+    [[nodiscard]] std::size_t readFile(const std::string& path);
+
+    void append(std::vector<std::string> entries);
+
+    // The entry to run next, moving the position past it; nothing when a stop was
+    // requested or every entry has run.
+    [[nodiscard]] std::optional<std::string> takeNextEntry(bool stopRequested);
+
+    // Starts the list again from its first entry; the entries stay.
+    void resetPosition() { m_nextEntry = 0; }
+
+    const std::vector<std::string>& entries() const { return m_entries; }
+    std::size_t nextEntry() const { return m_nextEntry; }
+
+private:
+    std::vector<std::string> m_entries;
+    std::size_t m_nextEntry = 0;
+};
+
+} // namespace vorrabine

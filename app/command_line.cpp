@@ -1,0 +1,84 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+namespace vorrabine {
+namespace {
+
+constexpr std::string_view kLogUrlsSwitch = "logurls";
+constexpr std::string_view kCommandLineModeSwitch = "q";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isKnownSwitchName(std::string_view name)
+{
+    return name == kCommandLineModeSwitch || equalsIgnoringCase(name, kLogUrlsSwitch);
+}
+
+// The switch's name without its prefix, or nothing when the word is a plain parameter.
+std::optional<std::string_view> switchName(std::string_view word)
+{
+    if (word.size() >= 1 && word.front() == '-') {
+        return word.substr(1);
+    }
+    if (word.size() >= 2 && word.front() == '/' && isKnownSwitchName(word.substr(1))) {
+        return word.substr(1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLine result;
+    bool switchesEnded = false;
+    for (const std::string& word : arguments) {
+        const auto name = switchesEnded ? std::nullopt : switchName(word);
+        if (!name) {
+            if (result.fileOrUrl) {
+                result.extraParameters.push_back(word);
+            } else {
+                result.fileOrUrl = word;
+            }
+        } else if (*name == "-") {
+            switchesEnded = true;
+        } else if (*name == kCommandLineModeSwitch) {
+            result.commandLineMode = true;
+        } else if (equalsIgnoringCase(*name, kLogUrlsSwitch)) {
+            result.logUrls = true;
+        } else if (*name == "-help") {
+            result.showHelp = true;
+        } else if (*name == "-version") {
+            result.showVersion = true;
+        } else {
+            result.unknownSwitches.push_back(word);
+        }
+    }
+    return result;
+}
+
+std::string CommandLineUsage()
+{
+    return "usage: vorrabine [-q] [-logurls] [FILE-OR-URL]\n"
+           "\n"
+           "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
+           "  -q           download FILE-OR-URL, then exit\n"
+           "  -logurls     append every saved URL to vorrabine_url.log in the current folder\n"
+           "  --help       show this text\n"
+           "  --version    show the version\n";
+}
+
+} // namespace vorrabine

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorrabine {
+
+// What the program was asked to do on its command line.
+struct CommandLine {
+    bool logUrls = false;        // "logurls" in any letter case: append to the URL log
+    bool commandLineMode = false; // "q", lower case only: download, then exit
+    bool showHelp = false;       // "--help"
+    bool showVersion = false;    // "--version"
+    std::optional<std::string> fileOrUrl;      // the first plain parameter
+    std::vector<std::string> unknownSwitches;  // as written, prefix included
+    std::vector<std::string> extraParameters;  // plain parameters after the first
+};
+
+// Reads the arguments that follow the program name.
+//   {"-q", "/LogUrls", "/home/me/site.vorr"} -> commandLineMode, logUrls, fileOrUrl
+// A switch starts with "-"; "--" ends the switches. Because "/" also begins every
+// absolute path here, a "/" word is a switch only when it is "/q" or "/logurls" (any
+// case); every other one is a plain parameter.
+[[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage text printed for --help.
+std::string CommandLineUsage();
+
+} // namespace vorrabine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+class FilterCheck;
+class ViewSink;
+
+// The settings that decide where a record's local copy goes and what it is called.
+struct LocalNamingOptions {
+    std::string saveFolder;       // "/" as separator
+    std::string dateSuffix;       // "_YYYY_MM_DD" of the last crawl start
+    bool dateInFolderName = false;
+    bool fullPaths = true;
+    bool renameScriptPages = true;
+    bool addHtmlExtension = true;
+    bool saveToDisk = true;
+    bool resumePartialFiles = true;
+};
+
+// What link records and the link tree need from the rest of the crawl. Owned by the
+// crawl's owner and outliving every record that points at it. The settings here change
+// only while no download runs, except the two view flags, which menu commands toggle at
+// any time and the views read while workers add records.
+struct CrawlContext {
+    static constexpr int DefaultRetryCount = 4;
+
+    int retryCount = DefaultRetryCount;
+    std::string credential; // copied into every new record's authorization
+    std::atomic<bool> showAllLinks{true};
+    std::atomic<bool> showLinkTitles{true};
+    LocalNamingOptions naming;
+
+    ViewSink* views = nullptr;    // none: notifications are dropped
+    FilterCheck* filter = nullptr; // none: every record passes
+    // One line per newly registered URL ("URL<TAB>local path"); unset while no URL log is open.
+    std::function<void(std::string_view line)> urlLog;
+};
+
+} // namespace vorrabine

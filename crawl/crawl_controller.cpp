@@ -1,0 +1,227 @@
+#include "crawl/crawl_controller.h"
+
+#include "crawl/download_thread.h"
+#include "crawl/filter_check.h"
+#include "crawl/tick.h"
+#include "crawl/view_sink.h"
+#include "output/log.h"
+#include "output/thread_status_table.h"
+
+#include <ctime>
+
+namespace vorrabine {
+
+CrawlController::CrawlController()
+    : m_tree(m_context)
+    , m_queue([this](int slot) { return startWorker(slot); })
+{
+    m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
+    applySettings();
+}
+
+CrawlController::~CrawlController()
+{
+    stop(true);
+    waitForWorkers();
+}
+
+void CrawlController::setViewSink(ViewSink* views)
+{
+    std::lock_guard lock(m_viewLock);
+    m_views = views;
+    m_context.views = views;
+}
+
+void CrawlController::setFilter(FilterCheck* filter)
+{
+    m_context.filter = filter;
+}
+
+void CrawlController::setUrlLog(std::function<void(std::string_view line)> urlLog)
+{
+    m_context.urlLog = std::move(urlLog);
+}
+
+void CrawlController::applySettings()
+{
+    const Settings& s = m_settings;
+    m_context.retryCount = RetryCount;
+    m_context.credential = s.credential;
+    m_context.showAllLinks.store(s.testFlag(Settings::showAllLinks));
+    m_context.showLinkTitles.store(s.testFlag(Settings::showLinkTitles));
+    LocalNamingOptions& naming = m_context.naming;
+    naming.saveFolder = s.saveFolder;
+    naming.dateSuffix = s.dateSuffix;
+    naming.dateInFolderName = s.testFlag(Settings::dateInFolderName);
+    naming.fullPaths = s.testFlag(Settings::fullPaths);
+    naming.renameScriptPages = s.testFlag(Settings::renameScriptPages);
+    naming.addHtmlExtension = s.testFlag(Settings::addHtmlExtension);
+    naming.saveToDisk = s.testFlag(Settings::saveToDisk);
+    naming.resumePartialFiles = s.testFlag(Settings::resumePartialFiles);
+}
+
+bool CrawlController::startCrawl()
+{
+    m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
+    applySettings();
+    m_stats.reset();
+    if (m_context.filter)
+        m_context.filter->reset();
+    m_stopState.store(StopState::Running);
+    m_endTick.store(TickCount() + static_cast<std::uint32_t>(m_settings.maxTotalTime) * 1000u);
+
+    std::vector<LinkRecord*> resume;
+    {
+        std::lock_guard lock(m_resumeLock);
+        resume.swap(m_resumeList);
+    }
+    if (resume.empty())
+        Log("Starting download at " + m_tree.root().url() + "...");
+    else
+        Log("Resuming download.");
+
+    const std::string& agent = m_settings.userAgent;
+    m_requestHeaders = "Accept: */*\r\nUser-Agent: " + (agent.empty() ? std::string(ProductName) : agent) + "\r\n";
+    m_queue.reset(m_settings.maxThreads);
+
+    bool queued = false;
+    if (!resume.empty()) {
+        for (LinkRecord* record : resume) {
+            record->setState(LinkState::Pending);
+            queued = queueLink(*record) || queued;
+        }
+        return queued;
+    }
+    m_tree.registerRoot();
+    return queueLink(m_tree.root());
+}
+
+void CrawlController::stop(bool hardFailure)
+{
+    StopState expected = m_stopState.load();
+    const bool abort = hardFailure || !m_settings.testFlag(Settings::finishCurrentOnStop)
+        || expected != StopState::Running;
+    m_stopState.store(abort ? StopState::Aborting : StopState::Stopping);
+    std::vector<LinkRecord*> drained = m_queue.stopAndDrain();
+    std::lock_guard lock(m_resumeLock);
+    m_resumeList.insert(m_resumeList.end(), drained.begin(), drained.end());
+}
+
+bool CrawlController::queueLink(LinkRecord& record)
+{
+    ApplyFilterCheck(record);
+    if (!record.shouldFetch())
+        return false;
+    m_queue.push(&record, record.hasFlags(LinkFlag::Embedded));
+    return true;
+}
+
+void CrawlController::queueChildren(LinkRecord& page)
+{
+    if (!page.hasFlags(LinkFlag::Included) || page.childCount() == 0 || page.noFollow())
+        return;
+    if (!ApplyFilterCheck(page))
+        return;
+    const std::string text = "Downloading links from '" + page.url() + "'";
+    Log(text, true);
+    SetThreadStatus(text);
+    for (TreeNode* node : page.children()) {
+        auto* child = static_cast<LinkRecord*>(node);
+        if (stopState() == StopState::Running)
+            queueLink(*child);
+        else if (child->shouldFetch())
+            addToResumeList(child);
+    }
+}
+
+bool CrawlController::running() const
+{
+    return m_queue.active() > 0;
+}
+
+void CrawlController::waitForWorkers()
+{
+    std::vector<DownloadThread*> workers;
+    {
+        std::lock_guard lock(m_workerLock);
+        for (auto& worker : m_workers)
+            if (worker)
+                workers.push_back(worker.get());
+    }
+    for (DownloadThread* worker : workers)
+        worker->join();
+}
+
+void CrawlController::addToResumeList(LinkRecord* record)
+{
+    std::lock_guard lock(m_resumeLock);
+    m_resumeList.push_back(record);
+}
+
+std::size_t CrawlController::resumeListSize() const
+{
+    std::lock_guard lock(m_resumeLock);
+    return m_resumeList.size();
+}
+
+void CrawlController::clearResumeList()
+{
+    std::lock_guard lock(m_resumeLock);
+    m_resumeList.clear();
+}
+
+std::string CrawlController::pendingText() const
+{
+    return CrawlStats::pendingText(m_queue.size(), resumeListSize());
+}
+
+std::int64_t CrawlController::millisecondsLeft() const
+{
+    return static_cast<std::int32_t>(m_endTick.load() - TickCount());
+}
+
+bool CrawlController::timeLimitReached() const
+{
+    return m_settings.testFlag(Settings::timeLimit) && millisecondsLeft() <= 0;
+}
+
+void CrawlController::notifyViews(int code, LinkRecord* record)
+{
+    std::lock_guard lock(m_viewLock);
+    if (m_views)
+        m_views->notify(code, record);
+}
+
+void CrawlController::workerFinished(int slot)
+{
+    if (m_queue.releaseSlot(slot))
+        notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
+}
+
+void CrawlController::runReleaseCheckOnce()
+{
+    std::call_once(m_releaseCheckOnce, [this] {
+        if (m_releaseCheck)
+            m_releaseCheck();
+    });
+}
+
+bool CrawlController::startWorker(int slot)
+{
+    // Runs under the queue lock: the new thread's first take waits until push returns.
+    std::lock_guard lock(m_workerLock);
+    if (m_workers.size() <= static_cast<std::size_t>(slot))
+        m_workers.resize(static_cast<std::size_t>(slot) + 1);
+    auto& holder = m_workers[static_cast<std::size_t>(slot)];
+    if (holder)
+        holder->join(); // the slot's last worker has already released it and is leaving
+    const int delay = m_settings.maxThreads < 2 ? m_settings.objectDelay : 0;
+    holder = std::make_unique<DownloadThread>(*this, slot, delay);
+    if (!holder->start()) {
+        holder.reset();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vorrabine

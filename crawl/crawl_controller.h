@@ -1,0 +1,125 @@
+#pragma once
+
+#include "crawl/crawl_context.h"
+#include "crawl/crawl_stats.h"
+#include "crawl/link_tree.h"
+#include "crawl/pending_queue.h"
+#include "crawl/robots_cache.h"
+#include "crawl/settings.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorrabine {
+
+class DownloadThread;
+class FilterCheck;
+class ViewSink;
+
+// How a crawl is being stopped.
+enum class StopState : int {
+    Running = 0,
+    Stopping = 1, // current files read to their end
+    Aborting = 2, // transfers end after their current block
+};
+
+// The engine: the pending queue and its workers, the link tree with its URL registry and
+// redirect memory, the resume list, the statistics and the settings every worker reads.
+// A crawl is started on the user-interface thread; workers report back through the view
+// sink. The settings change only while no crawl runs.
+class CrawlController {
+public:
+    static constexpr int RetryCount = CrawlContext::DefaultRetryCount;
+
+    CrawlController();
+    ~CrawlController();
+    CrawlController(const CrawlController&) = delete;
+    CrawlController& operator=(const CrawlController&) = delete;
+
+    Settings& settings() { return m_settings; }
+    const Settings& settings() const { return m_settings; }
+    LinkTree& tree() { return m_tree; }
+    CrawlStats& stats() { return m_stats; }
+    RobotsCache& robots() { return m_robots; }
+    CrawlContext& context() { return m_context; }
+
+    void setViewSink(ViewSink* views);
+    void setFilter(FilterCheck* filter);
+    // One line per newly registered URL, or none.
+    void setUrlLog(std::function<void(std::string_view line)> urlLog);
+
+    // Copies the settings into what the records read; run before a root is set and
+    // before every start (the document does both).
+    void applySettings();
+
+    // Starts or resumes the crawl of the tree's root; true when something was queued.
+    [[nodiscard]] bool startCrawl();
+    // The user's stop, or a hard failure (a connection refused during a transfer).
+    void stop(bool hardFailure);
+    // Puts the record to the filters and queues it when it should still be fetched.
+    bool queueLink(LinkRecord& record);
+    // Queues the children of a page read to its end (or keeps them for resuming).
+    void queueChildren(LinkRecord& page);
+
+    StopState stopState() const { return m_stopState.load(std::memory_order_relaxed); }
+    void resetStopState() { m_stopState.store(StopState::Running, std::memory_order_relaxed); }
+    bool running() const;
+    // Waits until every worker has left its loop.
+    void waitForWorkers();
+
+    void addToResumeList(LinkRecord* record);
+    std::size_t resumeListSize() const;
+    void clearResumeList();
+    std::size_t queuedCount() const { return m_queue.size(); }
+    int activeWorkers() const { return m_queue.active(); }
+    // "%d pending", or "%d to resume" when the queue is empty.
+    std::string pendingText() const;
+    // Milliseconds left before the time limit, as of now.
+    std::int64_t millisecondsLeft() const;
+
+    // "Accept: */*\r\nUser-Agent: ...\r\n", rebuilt at every start.
+    const std::string& requestHeaders() const { return m_requestHeaders; }
+    bool timeLimitReached() const;
+    void notifyViews(int code, LinkRecord* record);
+
+    // Worker-side services.
+    PendingQueue& queue() { return m_queue; }
+    void workerFinished(int slot);
+    // The new-release check runs once per process, from the first worker that connects.
+    void runReleaseCheckOnce();
+    void setReleaseCheck(std::function<void()> check) { m_releaseCheck = std::move(check); }
+
+private:
+    bool startWorker(int slot);
+
+    Settings m_settings;
+    CrawlContext m_context;
+    LinkTree m_tree;
+    CrawlStats m_stats;
+    RobotsCache m_robots;
+    PendingQueue m_queue;
+
+    std::mutex m_workerLock; // the thread objects, one per slot
+    std::vector<std::unique_ptr<DownloadThread>> m_workers;
+
+    mutable std::mutex m_resumeLock;
+    std::vector<LinkRecord*> m_resumeList;
+
+    std::mutex m_viewLock;
+    ViewSink* m_views = nullptr;
+
+    std::atomic<StopState> m_stopState{StopState::Running};
+    std::atomic<std::uint32_t> m_endTick{0};
+    std::string m_requestHeaders;
+
+    std::once_flag m_releaseCheckOnce;
+    std::function<void()> m_releaseCheck;
+};
+
+} // namespace vorrabine

@@ -1,0 +1,158 @@
+#include "crawl/css_scanner.h"
+
+#include "crawl/found_value.h"
+#include "crawl/html_attribute.h"
+#include "crawl/link_sink.h"
+#include "crawl/scan_ascii.h"
+
+#include <exception>
+
+namespace vorrabine {
+namespace {
+
+constexpr std::string_view UrlWord = "url";
+constexpr std::string_view ImportWord = "@import";
+
+// One more byte of a word matched case-insensitively; a wrong byte starts again, counting
+// itself when it is the word's first letter. Blanks keep the place when blanksKeep is set.
+void advance(uint8_t& matched, std::string_view word, char byte, bool blanksKeep)
+{
+    if (matched < word.size() && scan_ascii::lower(byte) == word[matched])
+        ++matched;
+    else if (!(blanksKeep && scan_ascii::isSpace(byte)))
+        matched = scan_ascii::lower(byte) == word.front() ? 1 : 0;
+}
+
+} // namespace
+
+CssScanner::CssScanner(LinkSink& sink, CssScanOptions options) : m_sink(sink), m_options(options) {}
+
+bool CssScanner::scanBlock(std::string_view block, std::string& out)
+{
+    if (m_failed)
+        return false;
+    try {
+        out.reserve(out.size() + block.size() + block.size() / 2);
+        scan(block, out);
+        return true;
+    } catch (const std::exception& error) {
+        fail(error.what());
+    } catch (...) {
+        fail("unknown exception");
+    }
+    return false;
+}
+
+bool CssScanner::finish(std::string& out)
+{
+    if (m_failed)
+        return false;
+    try {
+        if (m_state != State::Text)
+            abandonUrl(out);
+        return true;
+    } catch (const std::exception& error) {
+        fail(error.what());
+    } catch (...) {
+        fail("unknown exception");
+    }
+    return false;
+}
+
+void CssScanner::fail(const char* why)
+{
+    m_failed = true;
+    m_failure = why;
+}
+
+void CssScanner::scan(std::string_view block, std::string& out)
+{
+    for (const char byte : block) {
+        if (m_state != State::Text) {
+            if (byte == m_close) {
+                endUrl(out);
+                if (m_open != '(')
+                    textByte(byte, out); // a closing quote is plain text, as the opening one was
+                continue;
+            }
+            m_urlText += byte;
+            if (m_urlText.size() > MaxUrlText)
+                abandonUrl(out);
+            continue;
+        }
+        if (m_armed && byte == '(') {
+            m_state = State::Url;
+            m_open = '(';
+            m_close = ')';
+            m_urlText.clear();
+            continue;
+        }
+        if (m_importMatched == ImportWord.size() && (byte == '"' || byte == '\'')) {
+            m_importMatched = 0;
+            textByte(byte, out);
+            m_state = State::ImportName;
+            m_open = byte;
+            m_close = byte;
+            m_urlText.clear();
+            continue;
+        }
+        textByte(byte, out);
+    }
+}
+
+void CssScanner::textByte(char byte, std::string& out)
+{
+    advance(m_urlMatched, UrlWord, byte, false);
+    if (m_urlMatched == UrlWord.size()) {
+        m_armed = true;
+        m_urlMatched = 0;
+    }
+    advance(m_importMatched, ImportWord, byte, true);
+
+    if (!m_options.keepLineEnds) {
+        if (m_previousCr && byte != '\n')
+            out += '\n';
+        m_previousCr = byte == '\r';
+    }
+    out += byte;
+}
+
+void CssScanner::endUrl(std::string& out)
+{
+    const bool inParentheses = m_open == '(';
+    m_state = State::Text;
+    m_previousCr = false;
+    if (inParentheses) {
+        m_armed = false;
+        out += '(';
+    }
+    const UrlInText inText = inParentheses ? unquoteUrl(m_urlText) : UrlInText{m_urlText, 0, m_urlText.size()};
+    std::optional<std::string> replacement = rewriteFoundValue(m_sink, inText.url, FoundLinkFlags::None);
+    if (!replacement) {
+        out += m_urlText;
+    } else {
+        // A changed reference never starts at the root of the disk.
+        std::string_view written = *replacement;
+        if (!written.empty() && written.front() == '/')
+            written.remove_prefix(1);
+        const std::string_view text = m_urlText;
+        out.append(text.substr(0, inText.start));
+        out.append(written);
+        out.append(text.substr(inText.end));
+    }
+    if (inParentheses)
+        out += ')';
+}
+
+void CssScanner::abandonUrl(std::string& out)
+{
+    if (m_open == '(') {
+        m_armed = false;
+        out += '(';
+    }
+    m_state = State::Text;
+    out += m_urlText;
+    m_urlText.clear();
+}
+
+} // namespace vorrabine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+class LinkSink;
+
+struct CssScanOptions {
+    // Off: a carriage return that no line feed follows gets one.
+    bool keepLineEnds = true;
+};
+
+// Reads a style sheet block by block and writes its copy with every url(...) reference
+// replaced by the sink's answer. The letters "url" arm the scanner and the next "(", however
+// far on, opens a reference that the next ")" closes; a reference split between blocks is
+// carried over. Quotes and blanks around the URL stay where they were. An @import of a
+// quoted name (`@import "print.css";`) is followed the same way.
+//   `body { background: url("img/bg.png") }` -> the sink sees "img/bg.png" (flags 0); with
+//   the answer "../img/bg.png" the copy reads `body { background: url("../img/bg.png") }`
+class CssScanner {
+public:
+    // A reference longer than this (a large data: URL) is written out as found.
+    static constexpr std::size_t MaxUrlText = 64 * 1024;
+
+    explicit CssScanner(LinkSink& sink, CssScanOptions options = {});
+
+    // Scans one block and appends its rewritten text to out. False when scanning failed
+    // (the sink threw, memory ran out); failure() says why and every later call fails too.
+    [[nodiscard]] bool scanBlock(std::string_view block, std::string& out);
+    // The sheet has ended: an unclosed reference is written as found.
+    [[nodiscard]] bool finish(std::string& out);
+
+    const std::string& failure() const { return m_failure; }
+
+private:
+    enum class State : uint8_t { Text, Url, ImportName };
+
+    void scan(std::string_view block, std::string& out);
+    void textByte(char byte, std::string& out);
+    void endUrl(std::string& out);
+    void abandonUrl(std::string& out);
+    void fail(const char* why);
+
+    LinkSink& m_sink;
+    CssScanOptions m_options;
+    State m_state = State::Text;
+    uint8_t m_urlMatched = 0;    // letters of "url" seen so far
+    uint8_t m_importMatched = 0; // letters of "@import" seen so far
+    bool m_armed = false;
+    char m_open = 0;  // "(" or the quote that opened the reference
+    char m_close = 0; // the byte that closes it
+    std::string m_urlText;
+    bool m_previousCr = false;
+    bool m_failed = false;
+    std::string m_failure;
+};
+
+} // namespace vorrabine

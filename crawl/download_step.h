@@ -1,0 +1,96 @@
+#pragma once
+
+#include "crawl/link_record.h"
+#include "crawl/output_file.h"
+#include "platform/http_error.h"
+#include "platform/http_request.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vorrabine {
+
+class CrawlController;
+class DownloadThread;
+class HttpConnection;
+struct Settings;
+
+// A network call of the download step that failed: carried up to the step as an
+// exception and turned there into a retry, a log entry and a failed link.
+struct NetworkFailure {
+    InternetError error;
+};
+
+// The processing of one record by one worker: the filter check, robots.txt, the request
+// with its status handling, redirects and retries, the choice between a fresh download,
+// a resumed partial copy and the unchanged local copy, the reading loop through the
+// right scanner, and the outcome in the record, the statistics, the log and the views.
+class DownloadStep {
+public:
+    DownloadStep(CrawlController& controller, DownloadThread& worker, LinkRecord& record,
+                 HttpConnection& connection);
+    ~DownloadStep();
+    DownloadStep(const DownloadStep&) = delete;
+    DownloadStep& operator=(const DownloadStep&) = delete;
+
+    // True on success, and also when the record was sent back to the queue (a redirect or
+    // a retry); false when the record failed and belongs in the resume list.
+    [[nodiscard]] bool run();
+
+private:
+    // The request (request_step.cpp).
+    [[nodiscard]] bool robotsAllowed();
+    [[nodiscard]] bool request();
+    [[nodiscard]] bool acceptResponse(int status);
+    void adoptCanonicalUrl();
+    void decideKind();
+    void redirect();
+    bool retry(const char* message);
+    void statusLine(int status);
+    void showProgress();
+
+    // The object (download_step.cpp).
+    [[nodiscard]] bool processObject();
+    [[nodiscard]] bool openOutputFile();
+    void closeOutputFile();
+    void afterSaving();
+    bool timesAgree() const;
+
+    // The readers (object_reader.cpp).
+    [[nodiscard]] bool readBody(bool resume);
+    [[nodiscard]] bool readBinary(bool resume);
+    [[nodiscard]] bool readPage(bool resume);
+    [[nodiscard]] bool readFlash();
+    [[nodiscard]] bool readOctetStream(const std::string& head);
+    [[nodiscard]] bool afterBlock(std::size_t bytes, bool fromLocalCopy);
+    std::size_t readNetwork(char* buffer, std::size_t size);
+    void finishTransfer(bool fromLocalCopy);
+
+    void networkFailure(const InternetError& error);
+
+    CrawlController& m_controller;
+    DownloadThread& m_worker;
+    LinkRecord& m_record;
+    HttpConnection& m_connection;
+    const Settings& m_settings;
+    std::unique_ptr<HttpRequest> m_request;
+    OutputFile m_output;
+    // Set by a redirect or a retry: the record is queued again when the step ends.
+    bool m_requeue = false;
+};
+
+// Whether a connection failure for this record stops the whole crawl: only when it
+// concerns the root's own server and port. Any other unreachable server fails its own
+// links and the crawl goes on.
+bool ConnectionFailureStopsCrawl(CrawlController& controller, const LinkRecord& record);
+
+// "Status: HTTP_STATUS_NOT_FOUND - http://h/x" for 404; ", %ld" with the class for codes
+// without a name.
+std::string StatusLineText(int status, const std::string& url);
+
+// The text of a network error as it may stand in a record's information column:
+// control characters become spaces.
+std::string PrintableText(std::string_view text);
+
+} // namespace vorrabine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vorrabine {
+
+// Where an attribute's value stands in a tag's text (the text between "<" and ">").
+struct AttributeValue {
+    std::string_view value; // as found, in its own letter case, without quotes
+    std::size_t start = 0;  // position of the value's first byte in the tag text
+    std::size_t end = 0;    // position just past its last byte
+};
+
+// Looks up an attribute the way the page rewriter always has: only the first occurrence
+// of the name counts, even inside a longer word or another value, and only when it stands
+// at the start of the tag or after a byte that is not visible. Spaces may surround "=";
+// a quoted value runs to the same quote, an unquoted one to the next space. An empty
+// value counts as none.
+//   tag text `img alt="x" src = 'pic.gif'`, name "src" -> "pic.gif" at 19..26
+//   tag text `img alt="src" src="pic.gif"`, name "src" -> none (first "src" follows a quote)
+// lowerTagText is the tag text with ASCII letters lowered; name is lower case.
+[[nodiscard]] std::optional<AttributeValue> findAttributeValue(std::string_view tagText,
+                                                               std::string_view lowerTagText,
+                                                               std::string_view name);
+
+// The contents of every url(...) in a style attribute's text, each running from the "("
+// after a "url" to the next ")", as found. The quotes and blanks inside are left for the
+// caller (see unquoteUrl).
+//   `background:url('a.png'); list-style: URL(b.gif)` -> "'a.png'", "b.gif"
+std::vector<std::string_view> styleUrls(std::string_view text);
+
+// The part of a url(...) or @import text that is the URL itself: blanks around it and one
+// pair of matching quotes are taken off, so that the rest of the text can be kept.
+//   ` "img/a.png" ` -> "img/a.png" at 2..11
+struct UrlInText {
+    std::string_view url;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+UrlInText unquoteUrl(std::string_view text);
+
+} // namespace vorrabine

@@ -1,0 +1,350 @@
+#include "crawl/html_scanner.h"
+
+#include "crawl/found_value.h"
+#include "crawl/html_attribute.h"
+#include "crawl/link_sink.h"
+#include "crawl/scan_ascii.h"
+#include "crawl/script_urls.h"
+
+#include <cstring>
+#include <exception>
+
+namespace vorrabine {
+namespace {
+
+constexpr std::string_view ImportWord = "@import";
+
+// "&quot;", "&amp;", "&lt;" and "&gt;" in a title become the characters they stand for,
+// in one pass from left to right.
+void unescapeTitle(std::string& title)
+{
+    struct Entity {
+        std::string_view text;
+        char byte;
+    };
+    static constexpr Entity Entities[] = {{"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+    std::string result;
+    result.reserve(title.size());
+    const std::string_view text = title;
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&') {
+            for (const Entity& entity : Entities) {
+                if (text.compare(i, entity.text.size(), entity.text) == 0) {
+                    result += entity.byte;
+                    i += entity.text.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            result += text[i++];
+    }
+    title = std::move(result);
+}
+
+bool isJavaScriptTag(std::string_view tagText, std::string& lower)
+{
+    scan_ascii::assignLower(lower, tagText);
+    const auto language = findAttributeValue(tagText, lower, "language");
+    if (language && scan_ascii::equalsIgnoreCase(language->value, "javascript"))
+        return true;
+    const auto type = findAttributeValue(tagText, lower, "type");
+    return type && scan_ascii::equalsIgnoreCase(type->value, "text/javascript");
+}
+
+} // namespace
+
+HtmlScanner::HtmlScanner(LinkSink& sink, HtmlScanOptions options)
+    : m_sink(sink), m_tagProcessor(sink), m_options(options)
+{
+    m_stopAt[static_cast<unsigned char>('<')] = true;
+    m_stopAt[static_cast<unsigned char>('@')] = true;
+    if (!m_options.keepLineEnds)
+        m_stopAt[static_cast<unsigned char>('\r')] = true;
+}
+
+bool HtmlScanner::scanBlock(std::string_view block, std::string& out)
+{
+    if (m_failed)
+        return false;
+    try {
+        out.reserve(out.size() + block.size() + block.size() / 2);
+        scan(block, out);
+        reportTitle();
+        return true;
+    } catch (const std::exception& error) {
+        fail(error.what());
+    } catch (...) {
+        fail("unknown exception");
+    }
+    return false;
+}
+
+bool HtmlScanner::finish(std::string& out)
+{
+    if (m_failed)
+        return false;
+    try {
+        if (m_state == State::ImportUrl)
+            abandonImportUrl(out);
+        m_state = State::Text;
+        m_tag.clear();
+        reportTitle();
+        return true;
+    } catch (const std::exception& error) {
+        fail(error.what());
+    } catch (...) {
+        fail("unknown exception");
+    }
+    return false;
+}
+
+void HtmlScanner::fail(const char* why)
+{
+    m_failed = true;
+    m_failure = why;
+}
+
+void HtmlScanner::scan(std::string_view block, std::string& out)
+{
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    while (p < end) {
+        // Runs of bytes that change nothing but the copy go in bulk; every other byte goes
+        // through step(), which does everything a byte can do.
+        if (!m_previousCr) {
+            const char* next = p;
+            if (m_state == State::Text && m_importMatched == 0)
+                next = scanTextRun(p, end, out);
+            else if (m_state == State::Tag)
+                next = scanTagRun(p, end, out);
+            else if (m_state == State::ImportUrl)
+                next = scanImportRun(p, end);
+            if (next != p) {
+                p = next;
+                continue;
+            }
+        }
+        step(*p++, out);
+    }
+}
+
+const char* HtmlScanner::scanTextRun(const char* p, const char* end, std::string& out)
+{
+    const char* q = p;
+    while (q < end && !m_stopAt[static_cast<unsigned char>(*q)])
+        ++q;
+    if (q == p)
+        return p;
+    const std::string_view run(p, static_cast<std::size_t>(q - p));
+    out.append(run);
+    if (m_inScript)
+        appendScript(run);
+    if (m_inTitle)
+        appendTitle(run);
+    return q;
+}
+
+const char* HtmlScanner::scanTagRun(const char* p, const char* end, std::string& out)
+{
+    const char* q = nullptr;
+    if (m_options.keepLineEnds) {
+        q = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+        if (!q)
+            q = end;
+    } else {
+        q = p;
+        while (q < end && *q != '>' && *q != '\r')
+            ++q;
+    }
+    if (q == p)
+        return p;
+    m_tag.append(p, q);
+    if (m_tag.size() > MaxTagText)
+        abandonTag(out);
+    return q;
+}
+
+const char* HtmlScanner::scanImportRun(const char* p, const char* end)
+{
+    const char* q = p;
+    while (q < end && *q != m_importClose && *q != '\r')
+        ++q;
+    if (q == p)
+        return p;
+    m_importUrl.append(p, q);
+    return q;
+}
+
+void HtmlScanner::step(char byte, std::string& out)
+{
+    const bool lineFeedFirst = m_previousCr && byte != '\n';
+    m_previousCr = !m_options.keepLineEnds && byte == '\r';
+
+    switch (m_state) {
+    case State::ImportUrl:
+        if (byte != m_importClose) {
+            m_importUrl += byte;
+            if (m_importUrl.size() > MaxImportUrl)
+                abandonImportUrl(out);
+            return;
+        }
+        endImportUrl(out);
+        textByte(byte, lineFeedFirst, out); // the closing delimiter is plain text
+        return;
+    case State::Tag:
+        if (byte == '>') {
+            m_state = State::Text;
+            endTag(out);
+            return;
+        }
+        if (lineFeedFirst)
+            m_tag += '\n';
+        m_tag += byte;
+        if (m_tag.size() > MaxTagText)
+            abandonTag(out);
+        return;
+    case State::Text:
+        if (m_importMatched == ImportWord.size() && (byte == '"' || byte == '(')) {
+            m_state = State::ImportUrl;
+            m_importOpen = byte;
+            // A parenthesis is closed by its partner: waiting for a second "(" would take
+            // the rest of the text for the URL.
+            m_importClose = byte == '(' ? ')' : byte;
+            m_importUrl.clear();
+            m_importMatched = 0;
+            return;
+        }
+        if (byte == '<') {
+            m_importMatched = 0;
+            m_state = State::Tag;
+            m_tag.clear();
+            return;
+        }
+        textByte(byte, lineFeedFirst, out);
+        return;
+    }
+}
+
+void HtmlScanner::textByte(char byte, bool lineFeedFirst, std::string& out)
+{
+    advanceImportMatcher(byte);
+    if (lineFeedFirst)
+        out += '\n';
+    out += byte;
+    if (m_inScript)
+        appendScript(std::string_view(&byte, 1));
+    if (m_inTitle)
+        appendTitle(std::string_view(&byte, 1));
+}
+
+void HtmlScanner::advanceImportMatcher(char byte)
+{
+    if (m_importMatched < ImportWord.size() && scan_ascii::lower(byte) == ImportWord[m_importMatched])
+        ++m_importMatched;
+    else if (!scan_ascii::isSpace(byte))
+        m_importMatched = byte == '@' ? 1 : 0;
+}
+
+void HtmlScanner::endTag(std::string& out)
+{
+    if (scan_ascii::startsWithIgnoreCase(m_tag, "script")) {
+        if (isJavaScriptTag(m_tag, m_scratch))
+            m_inScript = true;
+    } else if (scan_ascii::startsWithIgnoreCase(m_tag, "/script")) {
+        if (!m_script.empty())
+            scanScriptUrls(m_script, m_sink, m_scratch);
+        m_script.clear();
+        m_inScript = false;
+    }
+
+    m_tagProcessor.process(m_tag);
+
+    if (!m_options.stripHtmlTags) {
+        out += '<';
+        out += m_tag;
+        out += '>';
+    }
+
+    if (scan_ascii::equalsIgnoreCase(m_tag, m_nextTitleMarker)) {
+        m_inTitle = !m_inTitle;
+        m_nextTitleMarker = m_inTitle ? "/title" : "title";
+        if (!m_inTitle) {
+            unescapeTitle(m_title);
+            m_titleChanged = true;
+        }
+    }
+    m_tag.clear();
+}
+
+void HtmlScanner::endImportUrl(std::string& out)
+{
+    m_state = State::Text;
+    out += m_importOpen;
+    // Inside parentheses the URL may stand in quotes; those stay around the new reference.
+    UrlInText inText{m_importUrl, 0, m_importUrl.size()};
+    if (m_importOpen == '(')
+        inText = unquoteUrl(m_importUrl);
+    std::optional<std::string> replacement = rewriteFoundValue(m_sink, inText.url, FoundLinkFlags::None);
+    if (!replacement) {
+        out += m_importUrl;
+        return;
+    }
+    std::string_view written = *replacement;
+    if (!written.empty() && written.front() == '/')
+        written.remove_prefix(1);
+    const std::string_view url = m_importUrl;
+    out.append(url.substr(0, inText.start));
+    out.append(written);
+    out.append(url.substr(inText.end));
+}
+
+void HtmlScanner::abandonTag(std::string& out)
+{
+    // No ">" for this long: it was never a tag, so it goes out as the text it is.
+    m_state = State::Text;
+    out += '<';
+    out += m_tag;
+    m_tag.clear();
+}
+
+void HtmlScanner::abandonImportUrl(std::string& out)
+{
+    m_state = State::Text;
+    out += m_importOpen;
+    out += m_importUrl;
+    m_importUrl.clear();
+}
+
+void HtmlScanner::appendScript(std::string_view text)
+{
+    m_script.append(text);
+    if (m_script.size() >= MaxScriptText) {
+        scanScriptUrls(m_script, m_sink, m_scratch);
+        m_script.clear();
+    }
+}
+
+void HtmlScanner::appendTitle(std::string_view text)
+{
+    for (const char byte : text) {
+        if (m_title.size() >= MaxTitle)
+            return;
+        if (scan_ascii::isPrintable(byte)) {
+            m_title += byte;
+            m_titleChanged = true;
+        }
+    }
+}
+
+void HtmlScanner::reportTitle()
+{
+    if (!m_titleChanged)
+        return;
+    m_titleChanged = false;
+    m_sink.foundTitle(m_title);
+}
+
+} // namespace vorrabine

@@ -1,0 +1,99 @@
+#include "crawl/html_tag.h"
+
+#include "crawl/found_value.h"
+#include "crawl/html_attribute.h"
+#include "crawl/link_sink.h"
+#include "crawl/scan_ascii.h"
+
+#include <array>
+
+namespace vorrabine {
+namespace {
+
+struct LinkAttribute {
+    std::string_view name;
+    uint32_t addFlags;
+};
+
+// The attributes that hold links, in the order they are looked up.
+constexpr std::array<LinkAttribute, 11> LinkAttributes{{
+    {"background", FoundLinkFlags::Embedded},
+    {"dynsrc", FoundLinkFlags::Embedded},
+    {"src", FoundLinkFlags::Embedded},
+    {"href", FoundLinkFlags::None},
+    {"action", FoundLinkFlags::None},
+    {"usemap", FoundLinkFlags::None},
+    {"url", FoundLinkFlags::None},
+    {"archive", FoundLinkFlags::None},
+    {"code", FoundLinkFlags::None},
+    {"onclick", FoundLinkFlags::None},
+    {"onmouseover", FoundLinkFlags::None},
+}};
+
+} // namespace
+
+void HtmlTagProcessor::process(std::string& tagText)
+{
+    // Every lookup needs an "=", and most tags (all end tags) have none.
+    if (tagText.find('=') == std::string::npos)
+        return;
+    scan_ascii::assignLower(m_lower, tagText);
+
+    // A <param name="movie" value="..."> names a Flash movie. What decides it is the value
+    // of the last lookup below that found anything, which for such a tag is the name.
+    bool lastFoundIsMovie = false;
+    const auto note = [&lastFoundIsMovie](const AttributeValue& found) {
+        lastFoundIsMovie = scan_ascii::equalsIgnoreCase(found.value, "movie");
+    };
+
+    if (const auto name = findAttributeValue(tagText, m_lower, "name")) {
+        note(*name);
+        if (scan_ascii::equalsIgnoreCase(name->value, "robots")) {
+            if (const auto content = findAttributeValue(tagText, m_lower, "content")) {
+                note(*content);
+                if (scan_ascii::equalsIgnoreCase(content->value, "nofollow")) {
+                    m_sink.foundNoFollow();
+                    return;
+                }
+            }
+        }
+    }
+
+    // Pictures named in a style attribute are fetched; the attribute itself is kept.
+    if (const auto style = findAttributeValue(tagText, m_lower, "style")) {
+        note(*style);
+        for (const std::string_view text : styleUrls(style->value)) {
+            const UrlInText inText = unquoteUrl(text);
+            if (!inText.url.empty())
+                (void)rewriteFoundUrl(m_sink, inText.url, FoundLinkFlags::Embedded);
+        }
+    }
+
+    for (const LinkAttribute& attribute : LinkAttributes) {
+        if (const auto found = findAttributeValue(tagText, m_lower, attribute.name)) {
+            note(*found);
+            rewriteValue(tagText, *found, attribute.addFlags);
+        }
+    }
+
+    if (lastFoundIsMovie) {
+        if (const auto value = findAttributeValue(tagText, m_lower, "value"))
+            rewriteValue(tagText, *value, FoundLinkFlags::FlashParameter);
+    }
+}
+
+void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& found,
+                                    uint32_t addFlags)
+{
+    if (found.value.front() == '#')
+        return;
+    if (scan_ascii::startsWithIgnoreCase(tagText, "base "))
+        m_sink.foundBase(found.value);
+    const std::optional<std::string> replacement = rewriteFoundValue(m_sink, found.value, addFlags);
+    if (!replacement)
+        return;
+    tagText.replace(found.start, found.end - found.start, *replacement);
+    scan_ascii::assignLower(m_lower, tagText);
+}
+
+} // namespace vorrabine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+// Flags a scanner asks for when a URL it found becomes a new link record.
+struct FoundLinkFlags {
+    static constexpr uint32_t None = 0;
+    // Something the page shows inline (src, background, dynsrc, a style url(...), a URL
+    // inside a Flash movie): fetched ahead of ordinary links, never given an added ".html".
+    static constexpr uint32_t Embedded = 0x10;
+    // The movie named by a <param name="movie" value="..."> tag: its type is sniffed.
+    static constexpr uint32_t FlashParameter = 0x110;
+};
+
+// What the page, style-sheet and Flash scanners report while they read an object. The
+// download step implements it: it resolves and registers each URL, checks it against the
+// filters and works out the relative local reference to write back. The scanners never
+// see records, paths or settings beyond their own options.
+//
+// Every call may throw; the scanners' entry points catch it and report failure.
+class LinkSink {
+public:
+    virtual ~LinkSink() = default;
+
+    // One URL found in the object, as it stands in the text (after the scanner's own
+    // checks: "#" references and empty values never arrive here). Returns the reference to
+    // write in its place (a path relative to the page, maybe with "#fragment"), or nullopt
+    // to leave the text as found. Returning text equal to the URL also leaves it alone.
+    virtual std::optional<std::string> foundLink(std::string_view url, uint32_t addFlags) = 0;
+
+    // The page title as collected so far; reported again whenever it grows and once more,
+    // unescaped, when the title element closes.
+    virtual void foundTitle(std::string_view title) { (void)title; }
+
+    // A value found in a <base ...> tag; it is reported to foundLink as well, right after.
+    virtual void foundBase(std::string_view href) { (void)href; }
+
+    // <meta name="robots" content="nofollow">: the page's links must not be queued.
+    virtual void foundNoFollow() {}
+};
+
+} // namespace vorrabine

@@ -1,0 +1,202 @@
+#include "crawl/link_tree.h"
+
+#include "crawl/crawl_context.h"
+#include "crawl/filter_check.h"
+#include "crawl/view_sink.h"
+#include "platform/url_parse.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace vorrabine {
+
+namespace {
+
+constexpr std::string_view EscapedAmpersand = "&amp;";
+
+std::string unescapeAmpersands(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t at = text.find(EscapedAmpersand); at != std::string_view::npos;
+         at = text.find(EscapedAmpersand, start)) {
+        out.append(text.substr(start, at - start));
+        out += '&';
+        start = at + EscapedAmpersand.size();
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+// A decoded URL may hold a line feed or a tab; in the URL log it would split the line
+// or its two columns, so such bytes are written as %XX escapes there.
+void appendForLog(std::string& line, std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            line += escaped;
+        } else {
+            line += c;
+        }
+    }
+}
+
+void notifyViews(const CrawlContext& context, ViewCode code, LinkRecord* record)
+{
+    if (context.views)
+        context.views->notify(static_cast<int>(code), record);
+}
+
+} // namespace
+
+LinkTree::LinkTree(CrawlContext& context)
+    : m_context(context)
+    , m_root(std::make_unique<LinkRecord>(context))
+{
+}
+
+LinkTree::~LinkTree() = default;
+
+bool LinkTree::setRoot(std::string_view url)
+{
+    m_registry.clear();
+    m_redirects.clear();
+    if (!m_root->initialise(nullptr, url, 0))
+        return false;
+    m_root->removeAllChildren();
+    m_root->setExpanded(true);
+    return true;
+}
+
+void LinkTree::registerRoot()
+{
+    bool created = false;
+    (void)m_registry.findOrRegister(m_root->url(), [this] { return m_root.get(); }, created);
+}
+
+void LinkTree::clear()
+{
+    m_root->removeAllChildren();
+    m_registry.clear();
+    m_redirects.clear();
+}
+
+std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::string_view text,
+                                                       std::uint32_t addFlags)
+{
+    // A link to a place inside the same page has nothing to fetch.
+    if (text.empty() || text.front() == '#')
+        return std::nullopt;
+
+    const std::string unescaped = unescapeAmpersands(text);
+    CombineOptions options;
+    options.noEncode = true;
+    options.decode = true;
+    options.bufferSize = MaxCombinedUrlBytes;
+    std::string url = CombineUrl(page.url(), unescaped, options).value_or(unescaped);
+
+    std::optional<std::string> fragment;
+    if (const std::size_t hash = url.rfind('#'); hash != std::string::npos) {
+        fragment = url.substr(hash + 1);
+        url.erase(hash);
+    } else if (const std::size_t written = unescaped.rfind('#'); written != std::string::npos) {
+        // The combiner drops an empty fragment ("page.html#"); the rewritten link keeps it.
+        fragment = unescaped.substr(written + 1);
+    }
+    if (auto destination = m_redirects.destinationOf(url))
+        url = std::move(*destination);
+
+    auto fresh = std::make_unique<LinkRecord>(m_context);
+    if (!fresh->initialise(&page, url, addFlags))
+        return std::nullopt;
+
+    // Lookup, insertion into the tree and the URL log line are one step under the
+    // registry lock, so two workers finding the same URL make one record.
+    bool created = false;
+    LinkRecord* record = m_registry.findOrRegister(
+        fresh->url(),
+        [&]() -> LinkRecord* {
+            auto* added = static_cast<LinkRecord*>(page.addChild(std::move(fresh)));
+            if (added)
+                writeUrlLogLine(*added);
+            return added;
+        },
+        created);
+    if (!record)
+        return std::nullopt;
+
+    if (created) {
+        if (!page.hasFlags(LinkFlag::Excluded))
+            page.adjustPendingCount(1);
+        notifyViews(m_context, ViewCode::RecordInserted, record);
+        (void)ApplyFilterCheck(*record);
+    }
+
+    ResolvedLink resolved{record, record->localPath()};
+    if (fragment) {
+        resolved.localPath += '#';
+        resolved.localPath += *fragment;
+    }
+    return resolved;
+}
+
+void LinkTree::recordRedirect(std::string_view oldUrl, LinkRecord& record)
+{
+    const std::string newUrl = record.url();
+    m_registry.assign(newUrl, &record);
+    m_redirects.remember(UrlRegistry::keyOf(oldUrl), newUrl);
+}
+
+void LinkTree::reevaluate()
+{
+    std::vector<LinkRecord*> todo{m_root.get()};
+    while (!todo.empty()) {
+        LinkRecord* record = todo.back();
+        todo.pop_back();
+        if (record->state() == LinkState::Pending) {
+            if (record->hasFlags(LinkFlag::Excluded)) {
+                record->clearFlags(LinkFlag::Excluded);
+                record->setInfo({});
+                record->adjustPendingCount(1);
+            }
+            (void)ApplyFilterCheck(*record);
+        }
+        for (std::size_t i = 0, count = record->childCount(); i < count; ++i)
+            todo.push_back(record->childRecord(i));
+    }
+}
+
+void LinkTree::writeUrlLogLine(const LinkRecord& record) const
+{
+    if (!m_context.urlLog)
+        return;
+    std::string line;
+    appendForLog(line, record.url());
+    line += '\t';
+    line += record.localPath();
+    m_context.urlLog(line);
+}
+
+bool ApplyFilterCheck(LinkRecord& record)
+{
+    if (record.hasFlags(LinkFlag::Excluded))
+        return false;
+    FilterCheck* filter = record.context().filter;
+    if (!record.parent() || !filter)
+        return true;
+    std::string reason;
+    if (filter->check(&record, reason)) {
+        record.clearFlags(LinkFlag::Excluded);
+        return true;
+    }
+    record.addFlags(LinkFlag::Excluded);
+    record.setInfo(reason);
+    record.adjustPendingCount(-1);
+    return false;
+}
+
+} // namespace vorrabine

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "crawl/link_record.h"
+#include "crawl/redirect_memory.h"
+#include "crawl/url_registry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+struct CrawlContext;
+
+// What a link found in a page resolved to: its record (new or known) and the local path
+// to write into the page, with the link's own "#fragment" kept.
+struct ResolvedLink {
+    LinkRecord* record = nullptr;
+    std::string localPath;
+};
+
+// The records of one crawl under their root, with the two lookup tables that keep every
+// URL one record: the URL registry and the redirect memory. Links are resolved and
+// registered from any worker; the tree is emptied and its root replaced only on the
+// user-interface thread while no download runs.
+class LinkTree {
+public:
+    static constexpr std::size_t MaxCombinedUrlBytes = 300;
+
+    explicit LinkTree(CrawlContext& context);
+    ~LinkTree();
+    LinkTree(const LinkTree&) = delete;
+    LinkTree& operator=(const LinkTree&) = delete;
+
+    LinkRecord& root() { return *m_root; }
+    const LinkRecord& root() const { return *m_root; }
+    CrawlContext& context() { return m_context; }
+
+    // Empties the registry and the redirect memory, then gives the root the URL; on
+    // success every record below the root is deleted and the root shown expanded. False
+    // when the URL is unusable (the tables stay emptied).
+    [[nodiscard]] bool setRoot(std::string_view url);
+    // Registers the root's URL (when a crawl starts from the root).
+    void registerRoot();
+    // Deletes every record below the root and empties both tables.
+    void clear();
+
+    // Resolves a URL text found in page against the page's URL and registers it:
+    //   "img/a.gif" on "http://h/d/p.html" -> the record of "http://h/d/img/a.gif".
+    // A new record is added under the page, counted as pending, announced to the views
+    // and checked against the filters; a known URL gives its existing record. Nothing for
+    // an empty text, a text that is only a fragment, or a URL that is not http or https.
+    std::optional<ResolvedLink> resolveFoundLink(LinkRecord& page, std::string_view text,
+                                                 std::uint32_t addFlags = 0);
+    // The record's fetch of oldUrl was redirected to the record's current URL: links to
+    // either URL now find the record, and links to oldUrl resolve to the new URL.
+    void recordRedirect(std::string_view oldUrl, LinkRecord& record);
+    // After the filters changed: every pending record is admitted again and put to the
+    // filters afresh.
+    void reevaluate();
+
+    UrlRegistry& registry() { return m_registry; }
+    RedirectMemory& redirects() { return m_redirects; }
+
+private:
+    void writeUrlLogLine(const LinkRecord& record) const;
+
+    CrawlContext& m_context;
+    std::unique_ptr<LinkRecord> m_root;
+    UrlRegistry m_registry;
+    RedirectMemory m_redirects;
+};
+
+// The filter check run before a record is queued and again as its response arrives:
+// a rejected record is marked excluded with the reason in its information text and
+// stops counting as pending. The root record is never put to the filters. True when the
+// record is not excluded.
+bool ApplyFilterCheck(LinkRecord& record);
+
+} // namespace vorrabine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+class LinkRecord;
+struct LocalNamingOptions;
+
+// Longest name of one path component that the file system takes.
+inline constexpr std::size_t MaxPathComponentBytes = 255;
+// Longest path the file system takes, without its terminator.
+inline constexpr std::size_t MaxLocalPathBytes = 4095;
+
+// The folder a crawl saves into: the save folder, plus the date suffix when the date is
+// to be part of the folder name.
+std::string SaveRoot(const LocalNamingOptions& options);
+
+struct LocalName {
+    std::string path;
+    bool isStyleSheet = false; // the extension is ".css": the record becomes a style sheet
+};
+
+// Turns host+object ("www.example.com/a/page.asp?x=1") into a path under the save root
+// ("<root>/www.example.com/a/page.asp_x=1"). Whatever the URL holds, the path stays
+// under the root: "." and ".." components are renamed "_." and "_..", control bytes
+// become "_", and a component longer than the file system takes is shortened to a
+// prefix, a hash of the whole component and its extension. Nothing when no name is left
+// or the path would be longer than the file system takes.
+std::optional<LocalName> MakeLocalPath(std::string_view hostAndObject, const LocalNamingOptions& options,
+                                       std::string_view contentType, bool embedded);
+
+// Builds and stores the record's local path from host+object, makes the record a style
+// sheet for a ".css" name, and picks up the time of a local copy that already exists.
+// False (and the record keeps its old path) when no path could be made.
+[[nodiscard]] bool BuildLocalPath(LinkRecord& record, std::string_view hostAndObject);
+
+} // namespace vorrabine

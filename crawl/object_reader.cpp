@@ -1,0 +1,233 @@
+// The readers of the download step: the body is read block by block from the network or
+// the local copy, passed through the scanner of its kind and written to the local file.
+#include "crawl/crawl_controller.h"
+#include "crawl/css_scanner.h"
+#include "crawl/download_step.h"
+#include "crawl/download_thread.h"
+#include "crawl/html_scanner.h"
+#include "crawl/link_tree.h"
+#include "crawl/page_link_sink.h"
+#include "crawl/swf_rewriter.h"
+#include "crawl/tick.h"
+#include "output/log.h"
+
+#include <chrono>
+#include <thread>
+#include <variant>
+
+namespace vorrabine {
+namespace {
+
+bool StartsWithFws(std::string_view bytes)
+{
+    return bytes.size() >= 3 && bytes.substr(0, 3) == "FWS";
+}
+
+} // namespace
+
+std::size_t DownloadStep::readNetwork(char* buffer, std::size_t size)
+{
+    if (!m_request)
+        return 0;
+    std::optional<std::size_t> got = m_request->read(buffer, size);
+    if (!got)
+        throw NetworkFailure{m_request->lastError()};
+    return *got;
+}
+
+bool DownloadStep::readBody(bool resume)
+{
+    switch (m_record.kind()) {
+    case LinkKind::Css:
+    case LinkKind::Html:
+        return readPage(resume);
+    case LinkKind::Flash:
+        return readFlash();
+    default:
+        return readBinary(resume);
+    }
+}
+
+// After each block: the record's counters and the checks that may end the read.
+bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
+{
+    m_record.setBytesRead(m_record.bytesRead() + bytes);
+    m_record.setElapsed(TickCount() - m_record.startTick());
+    ApplyFilterCheck(m_record);
+    if (!m_record.shouldFetch() || m_controller.stopState() == StopState::Aborting)
+        return false;
+    showProgress();
+    if (fromLocalCopy) {
+        if (m_settings.workerPause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.workerPause));
+    } else if (!m_record.hasFlags(LinkFlag::FromCache)) {
+        m_controller.stats().addBytes(bytes);
+    }
+    return true;
+}
+
+void DownloadStep::finishTransfer(bool fromLocalCopy)
+{
+    if (!fromLocalCopy && !m_record.hasFlags(LinkFlag::FromCache))
+        m_controller.stats().addTransferTime(m_record.elapsed());
+}
+
+bool DownloadStep::readBinary(bool resume)
+{
+    ThreadBuffer& buffer = m_worker.buffer();
+    if (resume) {
+        const std::uint64_t held = m_output.size();
+        if (!m_request->seek(held))
+            throw NetworkFailure{m_request->lastError()};
+        m_record.setBytesRead(held);
+        (void)m_output.seekToEnd();
+    }
+    for (;;) {
+        const std::size_t got = readNetwork(buffer.readBuffer.data(), buffer.readBuffer.size());
+        buffer.readLength = got;
+        if (got == 0)
+            break;
+        if (m_output.isOpen()) {
+            if (!m_output.write(buffer.readBuffer.data(), got))
+                Log("Failed to write " + m_record.localPath());
+            else
+                m_record.addFlags(LinkFlag::BytesWritten);
+        }
+        if (!afterBlock(got, false))
+            return false;
+    }
+    finishTransfer(false);
+    return true;
+}
+
+bool DownloadStep::readPage(bool resume)
+{
+    ThreadBuffer& buffer = m_worker.buffer();
+    PageLinkSink sink(m_controller.tree(), m_record, m_settings.testFlag(Settings::adjustLinks));
+    const bool keepLineEnds = m_settings.testFlag(Settings::keepLineEnds);
+    std::variant<HtmlScanner, CssScanner> scanner = m_record.kind() == LinkKind::Css
+        ? std::variant<HtmlScanner, CssScanner>(std::in_place_type<CssScanner>, sink, CssScanOptions{keepLineEnds})
+        : std::variant<HtmlScanner, CssScanner>(
+            std::in_place_type<HtmlScanner>, sink,
+            HtmlScanOptions{keepLineEnds, m_settings.testFlag(Settings::stripHtmlTags)});
+    auto scan = [&scanner](std::string_view block, std::string& out) {
+        return std::visit([&](auto& s) { return s.scanBlock(block, out); }, scanner);
+    };
+    auto finish = [&scanner](std::string& out) {
+        return std::visit([&](auto& s) { return s.finish(out); }, scanner);
+    };
+    auto failure = [&scanner]() { return std::visit([](auto& s) { return s.failure(); }, scanner); };
+
+    // The local copy comes first: all of it when the page is read from the copy, the
+    // part already held when a partial copy is resumed.
+    bool fromCopy = m_record.hasFlags(LinkFlag::FromLocalCopy) && m_output.isOpen();
+    bool writing = !fromCopy;
+    if (fromCopy)
+        (void)m_output.seek(0);
+    for (;;) {
+        std::size_t got = 0;
+        if (fromCopy) {
+            got = m_output.read(buffer.readBuffer.data(), buffer.readBuffer.size());
+            if (got == 0 && resume) {
+                fromCopy = false;
+                writing = true;
+                if (!m_request->seek(m_record.bytesRead()))
+                    throw NetworkFailure{m_request->lastError()};
+                (void)m_output.seekToEnd();
+                continue;
+            }
+        } else {
+            got = readNetwork(buffer.readBuffer.data(), buffer.readBuffer.size());
+        }
+        buffer.readLength = got;
+        if (got == 0)
+            break;
+        buffer.outputText.clear();
+        if (!scan(std::string_view(buffer.readBuffer.data(), got), buffer.outputText)) {
+            Log("Error scanning " + m_record.url() + " - " + failure());
+            return false;
+        }
+        if (!afterBlock(got, fromCopy))
+            return false;
+        if (writing && m_output.isOpen()) {
+            if (m_output.write(buffer.outputText.data(), buffer.outputText.size()))
+                m_record.addFlags(LinkFlag::BytesWritten);
+        }
+    }
+    buffer.outputText.clear();
+    if (!finish(buffer.outputText))
+        return false;
+    if (writing && m_output.isOpen() && !buffer.outputText.empty())
+        if (m_output.write(buffer.outputText.data(), buffer.outputText.size()))
+            m_record.addFlags(LinkFlag::BytesWritten);
+    finishTransfer(m_record.hasFlags(LinkFlag::FromLocalCopy) && !resume);
+    return true;
+}
+
+bool DownloadStep::readFlash()
+{
+    ThreadBuffer& buffer = m_worker.buffer();
+    PageLinkSink sink(m_controller.tree(), m_record, m_settings.testFlag(Settings::adjustLinks));
+    SwfRewriter rewriter(sink);
+    std::string head;
+    bool sniffed = false;
+    SwfOutcome outcome = SwfOutcome::InProgress;
+    for (;;) {
+        const std::size_t got = readNetwork(buffer.readBuffer.data(), buffer.readBuffer.size());
+        buffer.readLength = got;
+        const std::string_view block(buffer.readBuffer.data(), got);
+        if (!sniffed) {
+            head.append(block);
+            if (head.size() < 3 && got != 0)
+                continue;
+            sniffed = true;
+            if (!StartsWithFws(head)) {
+                if (m_record.contentType() == "application/octet-stream")
+                    return readOctetStream(head);
+                m_record.setInfo("Not an uncompressed Flash movie.");
+                return false;
+            }
+            if (!m_output.isOpen())
+                return false;
+            outcome = rewriter.feed(head);
+            if (!afterBlock(head.size(), false))
+                return false;
+        } else if (got == 0) {
+            break;
+        } else {
+            outcome = rewriter.feed(block);
+            if (!afterBlock(got, false))
+                return false;
+        }
+        if (outcome != SwfOutcome::InProgress)
+            break;
+    }
+    if (outcome == SwfOutcome::InProgress)
+        outcome = rewriter.finish();
+    if (outcome != SwfOutcome::Done) {
+        Log("Error reading Flash movie " + m_record.url() + " - " + rewriter.failure());
+        return false;
+    }
+    const std::string& movie = rewriter.output();
+    if (m_output.write(movie.data(), movie.size()) && !movie.empty())
+        m_record.addFlags(LinkFlag::BytesWritten);
+    finishTransfer(false);
+    return true;
+}
+
+// Content announced as a generic byte stream that is no Flash movie is kept as it came.
+bool DownloadStep::readOctetStream(const std::string& head)
+{
+    m_record.setKind(LinkKind::Binary);
+    if (m_output.isOpen() && !head.empty()) {
+        if (m_output.write(head.data(), head.size()))
+            m_record.addFlags(LinkFlag::BytesWritten);
+    }
+    if (!head.empty() && !afterBlock(head.size(), false))
+        return false;
+    if (head.size() < 3)
+        return true; // the whole body was shorter than a movie header
+    return readBinary(false);
+}
+
+} // namespace vorrabine

@@ -1,0 +1,362 @@
+// The request half of the download step: robots.txt, the GET request with the crawl's
+// headers, the status codes, redirects, retries and what the response headers say.
+#include "crawl/crawl_controller.h"
+#include "crawl/download_step.h"
+#include "crawl/download_thread.h"
+#include "crawl/link_tree.h"
+#include "crawl/robots_rules.h"
+#include "crawl/tick.h"
+#include "output/format.h"
+#include "output/known_file_types.h"
+#include "output/log.h"
+#include "output/thread_status_table.h"
+#include "platform/http_connection.h"
+#include "platform/internet_time.h"
+#include "platform/url_parse.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <strings.h>
+
+namespace vorrabine {
+namespace {
+
+constexpr std::size_t ResponseBlock = 4096;
+// Elapsed time below which no remaining time is estimated.
+constexpr std::uint32_t EstimateAfterMs = 5001;
+
+// Response headers that may name the object's own URL, in the order they are asked.
+constexpr std::array<std::string_view, 9> CanonicalHeaders = {
+    "Content-Location", "Referer", "Orig-URI", "URI", "Content-Base",
+    "Content-Description", "Location", "Link", "Forwarded",
+};
+
+struct StatusName {
+    int code;
+    const char* name;
+};
+
+constexpr StatusName StatusNames[] = {
+    {203, "HTTP_STATUS_PARTIAL"}, {204, "HTTP_STATUS_NO_CONTENT"}, {300, "HTTP_STATUS_AMBIGUOUS"},
+    {400, "HTTP_STATUS_BAD_REQUEST"}, {401, "HTTP_STATUS_DENIED"}, {402, "HTTP_STATUS_PAYMENT_REQ"},
+    {403, "HTTP_STATUS_FORBIDDEN"}, {404, "HTTP_STATUS_NOT_FOUND"}, {405, "HTTP_STATUS_BAD_METHOD"},
+    {406, "HTTP_STATUS_NONE_ACCEPTABLE"}, {407, "HTTP_STATUS_PROXY_AUTH_REQ"},
+    {408, "HTTP_STATUS_REQUEST_TIMEOUT"}, {409, "HTTP_STATUS_CONFLICT"}, {410, "HTTP_STATUS_GONE"},
+    {500, "HTTP_STATUS_SERVER_ERROR"}, {501, "HTTP_STATUS_NOT_SUPPORTED"}, {502, "HTTP_STATUS_BAD_GATEWAY"},
+    {503, "HTTP_STATUS_SERVICE_UNAVAIL"}, {504, "HTTP_STATUS_GATEWAY_TIMEOUT"},
+};
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// A header value that cannot be a URL reference ("<...>; rel=x", "for=1.2.3.4") is not
+// taken as the object's own address.
+bool LooksLikeUrl(std::string_view value)
+{
+    return value.find_first_of(" \t<>;\"") == std::string_view::npos;
+}
+
+} // namespace
+
+std::string StatusLineText(int status, const std::string& url)
+{
+    std::string name;
+    for (const StatusName& entry : StatusNames)
+        if (entry.code == status)
+            name = entry.name;
+    if (name.empty()) {
+        const char* kind = status >= 200 && status <= 299 ? " Success"
+            : status >= 300 && status <= 399              ? " Information"
+            : status >= 400 && status <= 499              ? " Request error"
+            : status >= 500 && status <= 599              ? " Server error"
+                                                          : " Unknown";
+        name = std::string(kind) + ", " + std::to_string(status);
+    }
+    return "Status: " + name + " - " + url;
+}
+
+std::string PrintableText(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return out;
+}
+
+bool ConnectionFailureStopsCrawl(CrawlController& controller, const LinkRecord& record)
+{
+    const LinkRecord& root = controller.tree().root();
+    return strcasecmp(root.host().c_str(), record.host().c_str()) == 0 && root.port() == record.port();
+}
+
+bool DownloadStep::robotsAllowed()
+{
+    RobotsFetch fetch = [this](const std::string&, std::uint16_t) -> std::optional<std::string> {
+        SetThreadStatus("Reading robots file.");
+        std::unique_ptr<HttpRequest> request = m_connection.openRequest("/robots.txt", "");
+        (void)request->addHeaders(m_controller.requestHeaders());
+        if (!request->send() || request->statusCode() != 200)
+            return std::nullopt;
+        std::string body;
+        char block[ResponseBlock];
+        while (body.size() < MaxRobotsBodyBytes) {
+            std::optional<std::size_t> got = request->read(block, sizeof block);
+            if (!got || *got == 0)
+                break;
+            body.append(block, *got);
+        }
+        return body;
+    };
+    return m_controller.robots().allowed(m_record.host(), m_record.port(), m_record.displayPath(), fetch);
+}
+
+bool DownloadStep::request()
+{
+    const LinkRecord* parent = m_record.parentRecord();
+    m_request = m_connection.openRequest(m_record.object(), parent ? parent->foundUrl() : std::string());
+
+    std::string headers = m_controller.requestHeaders();
+    // A page whose local copy carries a date asks whether it changed since; a 304 then
+    // lets the copy be read instead of the network.
+    if (std::optional<FileTime> since = m_record.ifModifiedSince())
+        headers += "If-Modified-Since: " + FormatInternetTime(*since) + "\r\n";
+    if (!m_record.authorization().empty() && ConnectionFailureStopsCrawl(m_controller, m_record)
+        && !m_settings.credential.empty())
+        headers += "Authorization: Basic " + m_settings.credential + "\r\n";
+    if (!m_settings.proxyCredential.empty())
+        headers += "Proxy-Authorization: Basic " + m_settings.proxyCredential + "\r\n";
+    (void)m_request->addHeaders(headers);
+
+    SetThreadStatus("Requesting " + m_record.url() + "...");
+    if (!m_request->send()) {
+        if (m_request->lastError())
+            throw NetworkFailure{m_request->lastError()};
+    }
+    const int status = m_request->statusCode();
+    if (status == 0) {
+        Log("Error sending request for " + m_record.object());
+        return false;
+    }
+
+    if (status < 301 || status > 304) {
+        if (status != 401 && status != 407 && status != 503)
+            SetThreadStatus("Received response");
+    }
+    switch (status) {
+    case 301:
+    case 302:
+    case 303:
+        redirect();
+        return false;
+    case 304:
+        m_record.setInfo("Received response - file unchanged");
+        SetThreadStatus("Received response - file unchanged");
+        m_controller.stats().countUnchanged();
+        m_record.addFlags(LinkFlag::Unchanged);
+        return true;
+    case 401:
+    case 407:
+        // Nobody can be asked for a password here: the record fails with the answer.
+        m_record.setInfo(StatusLineText(status, m_record.url()));
+        return false;
+    case 503:
+        m_record.setState(LinkState::Pending);
+        retry("Service temporarily unavailable");
+        m_request->close();
+        return false;
+    default:
+        break;
+    }
+    if (status < 200 || status > 306) {
+        statusLine(status);
+        m_request->close();
+        return false;
+    }
+    if (status == 203 || status == 206)
+        Log("Partial content returned. Retry...?");
+    else if (status != 200)
+        statusLine(status);
+    return acceptResponse(status);
+}
+
+bool DownloadStep::acceptResponse(int)
+{
+    adoptCanonicalUrl();
+
+    const std::string type = m_request->header("Content-Type").value_or(std::string());
+    if (!type.empty())
+        (void)AddKnownFileType(type);
+    m_record.setContentType(type.empty() ? "unknown" : type);
+    decideKind();
+
+    if (m_request->fromCache())
+        m_record.addFlags(LinkFlag::FromCache);
+
+    std::uint64_t length = 0;
+    if (std::optional<std::uint64_t> announced = m_request->contentLength())
+        length = *announced;
+    else if (std::optional<std::size_t> ready = m_request->bytesAvailable())
+        length = *ready;
+    m_record.setContentLength(length);
+
+    if (std::optional<std::string> modified = m_request->header("Last-Modified"))
+        if (std::optional<FileTime> when = ParseHttpDate(*modified))
+            m_record.setServerModified(*when);
+
+    ApplyFilterCheck(m_record);
+    return m_record.shouldFetch();
+}
+
+void DownloadStep::adoptCanonicalUrl()
+{
+    std::string value;
+    for (std::string_view name : CanonicalHeaders) {
+        std::optional<std::string> found = m_request->header(name);
+        if (found && !found->empty() && LooksLikeUrl(*found)) {
+            value = *found;
+            break;
+        }
+    }
+    const std::string oldUrl = m_record.url();
+    if (value.empty() || value == oldUrl)
+        return;
+    const std::string base = m_record.baseHref().empty() ? oldUrl : m_record.baseHref();
+    CombineOptions options;
+    options.decode = true;
+    std::optional<std::string> combined = CombineUrl(base, value, options);
+    if (!combined || *combined == oldUrl)
+        return;
+    if (m_record.setUrl(*combined))
+        m_controller.tree().recordRedirect(oldUrl, m_record);
+}
+
+void DownloadStep::decideKind()
+{
+    if (m_record.hasFlags(LinkFlag::FlashParameter)) {
+        char head[3] = {};
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            std::optional<std::size_t> n = m_request->read(head + got, sizeof head - got);
+            if (!n)
+                throw NetworkFailure{m_request->lastError()};
+            if (*n == 0)
+                break;
+            got += *n;
+        }
+        if (got == 3 && head[0] == '<' && (head[1] == 'h' || head[1] == 'H') && (head[2] == 't' || head[2] == 'T')) {
+            m_record.setKind(LinkKind::Html);
+            m_record.setContentType("text/html");
+        } else if (got == 3 && head[0] == 'F' && head[1] == 'W' && head[2] == 'S') {
+            m_record.setKind(LinkKind::Flash);
+            m_record.setContentType("application/x-shockwave-flash");
+        } else {
+            m_record.setKind(LinkKind::Binary);
+            m_record.setContentType("binary");
+        }
+        if (got > 0 && !m_request->seek(0))
+            throw NetworkFailure{m_request->lastError()};
+        return;
+    }
+    const std::string type = Lower(m_record.contentType());
+    if (type.find("css") != std::string::npos)
+        m_record.setKind(LinkKind::Css);
+    else if (type.find("html") != std::string::npos || type.find("text") != std::string::npos)
+        m_record.setKind(LinkKind::Html);
+    else if (type == "application/octet-stream" || type == "application/x-shockwave-flash")
+        m_record.setKind(LinkKind::Flash);
+    else
+        m_record.setKind(LinkKind::Binary);
+}
+
+void DownloadStep::redirect()
+{
+    const std::string& headers = m_request->rawHeaders();
+    static constexpr std::string_view Marker = "location: ";
+    // Header names are matched in any letter case: HTTP/2 answers send them in lower case.
+    const std::string lower = Lower(headers);
+    const std::size_t at = lower.find(Marker);
+    m_request->close();
+    if (at == std::string::npos) {
+        m_record.setState(LinkState::Failed);
+        m_record.setInfo("Redirection with no destination.");
+        return;
+    }
+    const std::size_t start = at + Marker.size();
+    const std::size_t lineEnd = headers.find('\n', start);
+    if (lineEnd == std::string::npos)
+        return;
+    std::string target = headers.substr(start, lineEnd - start);
+    if (!target.empty() && target.back() == '\r')
+        target.pop_back();
+    const std::string oldUrl = m_record.url();
+    if (!m_record.setUrl(target)) {
+        m_record.setInfo("Redirection with no destination.");
+        m_record.setState(LinkState::Failed);
+        return;
+    }
+    m_controller.tree().recordRedirect(oldUrl, m_record);
+    const std::string note = oldUrl + " redirected to " + m_record.url();
+    m_record.setInfo(note);
+    Log(note, true);
+    retry(nullptr);
+    m_record.setState(LinkState::Redirected);
+}
+
+bool DownloadStep::retry(const char* message)
+{
+    const int left = m_record.retriesLeft();
+    if (message) {
+        char text[64];
+        std::snprintf(text, sizeof text, " (%d attempts remaining)", left);
+        Log("Retrying " + m_record.object() + " - " + message + text);
+    }
+    if (left < 1)
+        return false;
+    m_record.setRetriesLeft(static_cast<std::int16_t>(left - 1));
+    // The record goes back to the queue once this step has let go of it, so that no
+    // second worker can take it while this one still holds it.
+    m_requeue = true;
+    m_record.setState(LinkState::Redirected);
+    return true;
+}
+
+void DownloadStep::statusLine(int status)
+{
+    const std::string text = StatusLineText(status, m_record.url());
+    Log(text);
+    m_record.setInfo(text);
+}
+
+void DownloadStep::showProgress()
+{
+    const std::uint64_t read = m_record.bytesRead();
+    const std::uint64_t length = m_record.contentLength();
+    std::string figure;
+    if (length != 0 && length >= read) {
+        const std::uint64_t percent = read * 100 / length;
+        figure = std::to_string(percent) + "%";
+        const std::uint32_t elapsed = m_record.elapsed();
+        if (elapsed >= EstimateAfterMs && percent > 0) {
+            const double remaining = static_cast<double>(elapsed) / static_cast<double>(percent)
+                * static_cast<double>(100 - percent) / 1000.0;
+            const auto seconds = static_cast<std::int64_t>(remaining);
+            if (seconds != 0)
+                figure += " - " + FormatDuration(static_cast<double>(seconds)) + " remaining";
+        }
+    } else {
+        figure = FormatSize(static_cast<std::int64_t>(read));
+    }
+    std::string path = m_record.hasFlags(LinkFlag::FromLocalCopy) ? m_record.localPath() : m_record.displayPath();
+    if (m_record.hasFlags(LinkFlag::FromCache))
+        path += " - cached";
+    SetThreadStatus("Reading " + path + " (" + figure + ")");
+}
+
+} // namespace vorrabine

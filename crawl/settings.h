@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+// The address that goes into the program's own user agent.
+inline constexpr std::string_view ContactAddress = "vorrabine-support@tallmoor.example";
+// Sent when the user agent text is empty.
+inline constexpr std::string_view ProductName = "Vorrabine";
+// Appended to the desktop folder for the default save folder ("/" is this platform's
+// separator).
+inline constexpr std::string_view DefaultSaveFolderName = "Ziruvu Sites";
+inline constexpr std::string_view DefaultSoundFile = "ping.wav";
+
+// The program's own agent: "Vorrabine [" + ContactAddress + "]".
+std::string DefaultUserAgent();
+
+// The program's one option set. It lives in the crawl controller; the crawl reads it
+// directly and it changes only while no download runs (the view toggles excepted).
+struct Settings {
+    // Bits of `flags`; bit 0 is the lowest.
+    static constexpr std::uint32_t notifyNewRelease = 0x1;
+    static constexpr std::uint32_t showInfoEntries = 0x2;
+    static constexpr std::uint32_t fullPaths = 0x4;
+    static constexpr std::uint32_t saveToDisk = 0x8;
+    static constexpr std::uint32_t saveAllTypes = 0x10;
+    static constexpr std::uint32_t dialledHere = 0x20;
+    static constexpr std::uint32_t showLinkTitles = 0x40;
+    static constexpr std::uint32_t showAllLinks = 0x80;
+    static constexpr std::uint32_t resumeLocalFiles = 0x100;
+    static constexpr std::uint32_t timeLimit = 0x200;
+    static constexpr std::uint32_t promptForPassword = 0x400;
+    static constexpr std::uint32_t saveToIeCache = 0x800;
+    static constexpr std::uint32_t stripHtmlTags = 0x1000;
+    static constexpr std::uint32_t hangUpWhenDone = 0x2000;
+    static constexpr std::uint32_t autoDial = 0x4000;
+    static constexpr std::uint32_t adjustLinks = 0x8000;
+    static constexpr std::uint32_t reservedBit16 = 0x10000; // no option; kept as read
+    static constexpr std::uint32_t resumePartialFiles = 0x20000;
+    static constexpr std::uint32_t playSoundWhenDone = 0x40000;
+    static constexpr std::uint32_t minimizeToTray = 0x80000;
+    static constexpr std::uint32_t restoreWhenDone = 0x100000;
+    static constexpr std::uint32_t animateTrayIcon = 0x200000;
+    static constexpr std::uint32_t finishCurrentOnStop = 0x400000;
+    static constexpr std::uint32_t keepLineEnds = 0x800000;
+    static constexpr std::uint32_t useGetRight = 0x1000000;
+    static constexpr std::uint32_t getRightOwnFolder = 0x2000000;
+    static constexpr std::uint32_t getRightBinaryOnly = 0x4000000;
+    static constexpr std::uint32_t powerActionWhenDone = 0x8000000;
+    static constexpr std::uint32_t renameScriptPages = 0x10000000;
+    static constexpr std::uint32_t dateInFolderName = 0x20000000;
+    static constexpr std::uint32_t addHtmlExtension = 0x40000000;
+    static constexpr std::uint32_t reservedBit31 = 0x80000000; // no option; kept as read
+
+    static constexpr std::uint32_t DefaultFlags = 0x54FAC4DD;
+
+    // Defaults and the ranges the options dialog accepts.
+    static constexpr std::uint32_t DefaultPowerAction = 0; // 0 suspend, 1 shut down, 2 hibernate
+    static constexpr std::uint32_t MaxPowerAction = 2;
+    static constexpr std::uint32_t DefaultGetRightThreshold = 250; // kilobytes
+    static constexpr std::uint32_t MinGetRightThreshold = 10;
+    static constexpr std::uint32_t MaxGetRightThreshold = 5000;
+    static constexpr std::uint16_t ConstructedMaxThreads = 4;
+    static constexpr std::uint16_t DefaultMaxThreads = 2; // what a fresh installation loads
+    static constexpr std::uint16_t MinThreads = 1;
+    static constexpr std::uint16_t MaxThreads = 30;
+    static constexpr std::uint16_t DefaultMaxTotalTime = 1800; // seconds
+    static constexpr std::uint16_t MinMaxTotalTime = 1;
+    static constexpr std::uint16_t MaxMaxTotalTime = 7200;
+    static constexpr std::uint16_t DefaultObjectDelay = 0; // seconds
+    static constexpr std::uint16_t MaxObjectDelay = 360;
+    static constexpr std::uint32_t DefaultFontSize = 9; // points
+    static constexpr std::uint32_t MaxFontSize = 60;
+    static constexpr std::uint32_t DefaultWorkerPause = 50; // milliseconds
+    static constexpr std::uint32_t MaxWorkerPause = 1000;
+    static constexpr std::size_t MaxUserNameLength = 63;
+    static constexpr std::size_t MaxSaveFolderLength = 300;
+    static constexpr std::size_t MaxUserAgentLength = 128;
+    static constexpr std::size_t MaxLogFileLength = 279;
+
+    std::uint32_t flags = DefaultFlags;
+    std::uint32_t powerAction = DefaultPowerAction;
+    std::uint32_t getRightThreshold = DefaultGetRightThreshold;
+    std::uint16_t maxThreads = ConstructedMaxThreads;
+    std::uint16_t maxTotalTime = DefaultMaxTotalTime;
+    std::uint16_t objectDelay = DefaultObjectDelay;
+    std::string userName;
+    std::string credential; // Base64 of "user:password", sent as the site authorization
+    std::string proxyUserName;
+    std::string proxyCredential;
+    std::string saveFolder; // "/" as separator; the registry load fills in the desktop default
+    std::string userAgent = DefaultUserAgent();
+    std::string saveFileTypes; // lower-case MIME types joined by ";"
+    std::string logFile;       // empty: no log file
+    std::string soundFile{DefaultSoundFile};
+    std::string fontName; // empty: the views keep their built-in font
+    std::uint32_t fontSize = DefaultFontSize;
+    // The worker's pause after each link and after each block read from a local copy.
+    // Kept in the registry only, not in profiles.
+    std::uint32_t workerPause = DefaultWorkerPause;
+
+    // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
+    std::string dateSuffix;
+
+    // True when any bit of mask is set.
+    bool testFlag(std::uint32_t mask) const { return (flags & mask) != 0; }
+    void setFlag(std::uint32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
+    // Inverts the bits of mask; true when they are now set.
+    bool toggleFlag(std::uint32_t mask)
+    {
+        flags ^= mask;
+        return testFlag(mask);
+    }
+
+    // The save folder, followed by the date suffix when dates go into the folder name.
+    std::string effectiveSaveFolder() const;
+
+    // Takes the fields a profile carries from source; the others stay.
+    void copyProfileSettings(const Settings& source);
+};
+
+// "<desktop>/Ziruvu Sites".
+std::string DefaultSaveFolder(std::string_view desktopFolder);
+
+// "_2024_03_07" for a local date of 7 March 2024: set at each crawl start.
+std::string MakeDateSuffix(std::time_t time);
+
+} // namespace vorrabine

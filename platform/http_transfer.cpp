@@ -1,0 +1,289 @@
+#include "platform/http_transfer.h"
+
+#include "platform/http_headers.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace vorrabine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// All header bytes of one exchange, interim responses included: a server that never ends
+// its headers is cut off here.
+constexpr std::size_t MaxHeaderBytes = 256 * 1024;
+// The longest single wait for the network, so that the stall clock is looked at often.
+constexpr milliseconds MaxPollWait{250};
+constexpr int FirstFinalStatus = 200;
+constexpr const char* AllowedProtocols = "http,https";
+
+bool isBlankLine(std::string_view line)
+{
+    return line == "\r\n" || line == "\n";
+}
+
+} // namespace
+
+HttpTransfer::HttpTransfer(CurlHandles& handles)
+    : m_handles(handles)
+{
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    stop();
+}
+
+void HttpTransfer::stop()
+{
+    if (m_attached) {
+        curl_multi_remove_handle(m_handles.multi, m_handles.easy);
+        m_attached = false;
+    }
+    m_paused = false;
+    if (!m_finished) {
+        m_finished = true;
+        if (!m_error)
+            m_error = MakeInternetError(InternetError::OperationCancelled, "The request was closed");
+    }
+}
+
+void HttpTransfer::abort(InternetError error)
+{
+    m_error = std::move(error);
+    stop();
+    m_body.clear();
+}
+
+void HttpTransfer::endAt(std::uint64_t offset)
+{
+    stop();
+    m_error = {};
+    m_body.clear();
+    m_body.setOrigin(offset, 0);
+}
+
+void HttpTransfer::fail(InternetError error)
+{
+    if (!m_error)
+        m_error = std::move(error);
+}
+
+bool HttpTransfer::start(TransferSetup setup)
+{
+    stop();
+    m_setup = std::move(setup);
+    m_headersDone = false;
+    m_finished = false;
+    m_paused = false;
+    m_headersTooLarge = false;
+    m_status = 0;
+    m_rawHeaders.clear();
+    m_headerBytes = 0;
+    m_bytesSeen = 0;
+    m_body.clear();
+    m_error = {};
+    m_errorBuffer[0] = '\0';
+
+    auto refuse = [this](InternetError error) {
+        m_finished = true;
+        m_error = std::move(error);
+        return false;
+    };
+    if (!m_handles.valid())
+        return refuse(MakeInternetError(InternetError::InternalError, "The network library could not be set up"));
+
+    m_headerList.reset();
+    curl_slist* list = nullptr;
+    for (const auto& line : m_setup.headerLines) {
+        curl_slist* longer = curl_slist_append(list, line.c_str());
+        if (!longer) {
+            curl_slist_free_all(list);
+            return refuse(MakeInternetError(InternetError::InternalError, "Out of memory"));
+        }
+        list = longer;
+    }
+    m_headerList.reset(list);
+
+    CURL* easy = m_handles.easy;
+    // Resetting keeps the live connections, so keep-alive still works for the next request.
+    curl_easy_reset(easy);
+    CURLcode result = CURLE_OK;
+    auto check = [&result](CURLcode step) {
+        if (result == CURLE_OK)
+            result = step;
+    };
+    check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer));
+    check(curl_easy_setopt(easy, CURLOPT_URL, m_setup.url.c_str()));
+    check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, AllowedProtocols));
+    check(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+    check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
+    // The object was resolved before it got here; it goes out exactly as given.
+    check(curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L));
+    // HTTP/1.1 keeps header names in the case the server wrote them, which callers search for.
+    check(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+    check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    check(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+    check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_setup.connectTimeout.count())));
+    check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList.get()));
+    if (!m_setup.userAgent.empty())
+        check(curl_easy_setopt(easy, CURLOPT_USERAGENT, m_setup.userAgent.c_str()));
+    check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader));
+    check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
+    check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody));
+    check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
+    if (result != CURLE_OK)
+        return refuse(InternetErrorFromCurl(result, m_errorBuffer, m_setup.secrets));
+
+    const CURLMcode added = curl_multi_add_handle(m_handles.multi, easy);
+    if (added != CURLM_OK)
+        return refuse(MakeInternetError(InternetError::InternalError, curl_multi_strerror(added)));
+    m_attached = true;
+    return true;
+}
+
+std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const std::size_t length = size * count;
+    transfer->m_bytesSeen += length;
+    transfer->m_headerBytes += length;
+    if (transfer->m_headerBytes > MaxHeaderBytes) {
+        transfer->m_headersTooLarge = true;
+        return 0;
+    }
+    const std::string_view line(data, length);
+    if (const auto status = ParseStatusLine(line)) {
+        // Each response (an interim 100 Continue, then the real one) starts afresh.
+        transfer->m_rawHeaders.clear();
+        transfer->m_status = *status;
+        transfer->m_headersDone = false;
+    }
+    transfer->m_rawHeaders.append(line);
+    if (isBlankLine(line) && transfer->m_status >= FirstFinalStatus)
+        transfer->m_headersDone = true;
+    return length;
+}
+
+std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    if (transfer->m_body.full()) {
+        // libcurl keeps this block and hands it over again after the pause ends.
+        transfer->m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    const std::size_t length = size * count;
+    transfer->m_body.append(data, length);
+    transfer->m_bytesSeen += length;
+    return length;
+}
+
+void HttpTransfer::collectResult()
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_handles.multi, &left)) {
+        if (message->msg != CURLMSG_DONE || message->easy_handle != m_handles.easy)
+            continue;
+        m_finished = true;
+        m_paused = false;
+        const CURLcode result = message->data.result;
+        if (result == CURLE_OK)
+            continue;
+        if (m_headersTooLarge) {
+            fail(MakeInternetError(InternetError::InvalidServerResponse,
+                                   "The server sent more than " + std::to_string(MaxHeaderBytes) + " bytes of headers"));
+        } else {
+            fail(InternetErrorFromCurl(result, m_errorBuffer, m_setup.secrets));
+        }
+    }
+}
+
+void HttpTransfer::resumeIfRoom()
+{
+    if (!m_paused || m_body.full() || !m_attached)
+        return;
+    m_paused = false;
+    // May hand over the held-back block at once, through onBody.
+    const CURLcode result = curl_easy_pause(m_handles.easy, CURLPAUSE_CONT);
+    if (result != CURLE_OK) {
+        fail(InternetErrorFromCurl(result, m_errorBuffer, m_setup.secrets));
+        stop();
+    }
+}
+
+void HttpTransfer::pump()
+{
+    if (!m_attached || m_finished || m_paused)
+        return;
+    int running = 0;
+    if (curl_multi_perform(m_handles.multi, &running) == CURLM_OK)
+        collectResult();
+}
+
+void HttpTransfer::drive(const std::function<bool()>& satisfied)
+{
+    if (!m_attached && !m_finished)
+        stop();
+    auto lastActivity = Clock::now();
+    std::uint64_t seen = m_bytesSeen;
+    const bool stallLimited = m_setup.stallTimeout.count() > 0;
+    while (!m_finished) {
+        int running = 0;
+        const CURLMcode performed = curl_multi_perform(m_handles.multi, &running);
+        if (performed != CURLM_OK) {
+            fail(MakeInternetError(InternetError::InternalError, curl_multi_strerror(performed)));
+            stop();
+            return;
+        }
+        collectResult();
+        if (satisfied() || m_finished)
+            return;
+
+        const auto now = Clock::now();
+        if (m_bytesSeen != seen) {
+            seen = m_bytesSeen;
+            lastActivity = now;
+        }
+        milliseconds wait = MaxPollWait;
+        if (stallLimited) {
+            const auto idle = std::chrono::duration_cast<milliseconds>(now - lastActivity);
+            if (idle >= m_setup.stallTimeout) {
+                fail(MakeInternetError(InternetError::TimedOut,
+                                       "The operation timed out: nothing received for "
+                                           + std::to_string(idle.count()) + " ms"));
+                stop();
+                return;
+            }
+            wait = std::min(wait, m_setup.stallTimeout - idle);
+        }
+        const CURLMcode polled = curl_multi_poll(m_handles.multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        if (polled != CURLM_OK) {
+            fail(MakeInternetError(InternetError::InternalError, curl_multi_strerror(polled)));
+            stop();
+            return;
+        }
+    }
+}
+
+bool HttpTransfer::waitForHeaders()
+{
+    drive([this] { return m_headersDone; });
+    if (m_headersDone)
+        return true;
+    if (!m_error)
+        fail(MakeInternetError(InternetError::InvalidServerResponse, "The server sent no response"));
+    return false;
+}
+
+bool HttpTransfer::waitForBody()
+{
+    resumeIfRoom();
+    if (m_body.unread() == 0)
+        drive([this] { return m_body.unread() > 0; });
+    return m_body.unread() > 0 || !m_error;
+}
+
+} // namespace vorrabine

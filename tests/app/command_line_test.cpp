@@ -1,0 +1,68 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace vorrabine {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLineTest, SwitchesAndTheirLetterCase)
+{
+    struct Case {
+        Args args;
+        bool commandLineMode;
+        bool logUrls;
+        Args unknown;
+    };
+    const Case cases[] = {
+        {{"-q"}, true, false, {}},
+        {{"/q"}, true, false, {}},
+        {{"-Q"}, false, false, {"-Q"}},
+        {{"/Q"}, false, false, {}}, // not a switch here: a path
+        {{"-logurls"}, false, true, {}},
+        {{"-LOGURLS"}, false, true, {}},
+        {{"/LogUrls"}, false, true, {}},
+        {{"-q", "-logurls"}, true, true, {}},
+        {{"-quiet", "-x"}, false, false, {"-quiet", "-x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.commandLineMode, c.commandLineMode);
+        EXPECT_EQ(line.logUrls, c.logUrls);
+        EXPECT_EQ(line.unknownSwitches, c.unknown);
+    }
+}
+
+TEST(CommandLineTest, TheFirstPlainParameterIsTheFileOrUrl)
+{
+    const CommandLine line = ParseCommandLine({"/home/me/site.vorr", "-q", "http://example.com/"});
+    EXPECT_EQ(line.fileOrUrl, "/home/me/site.vorr");
+    EXPECT_TRUE(line.commandLineMode);
+    EXPECT_EQ(line.extraParameters, Args{"http://example.com/"});
+
+    EXPECT_EQ(ParseCommandLine({"/Q"}).fileOrUrl, "/Q");
+    EXPECT_EQ(ParseCommandLine({"/tmp/q"}).fileOrUrl, "/tmp/q");
+    EXPECT_EQ(ParseCommandLine({"http://example.com/"}).fileOrUrl, "http://example.com/");
+    EXPECT_FALSE(ParseCommandLine({"-q"}).fileOrUrl);
+}
+
+TEST(CommandLineTest, DoubleDashEndsTheSwitches)
+{
+    const CommandLine line = ParseCommandLine({"-logurls", "--", "-q"});
+    EXPECT_TRUE(line.logUrls);
+    EXPECT_FALSE(line.commandLineMode);
+    EXPECT_EQ(line.fileOrUrl, "-q");
+}
+
+TEST(CommandLineTest, HelpAndVersion)
+{
+    EXPECT_TRUE(ParseCommandLine({"--help"}).showHelp);
+    EXPECT_TRUE(ParseCommandLine({"--version"}).showVersion);
+    EXPECT_FALSE(ParseCommandLine({"-help"}).showHelp);
+    EXPECT_NE(CommandLineUsage().find("-logurls"), std::string::npos);
+}
+
+} // namespace
+} // namespace vorrabine
