@@ -37,7 +37,7 @@ void HtmlTagProcessor::process(std::string& tagText)
     // Every lookup needs an "=", and most tags (all end tags) have none.
     if (tagText.find('=') == std::string::npos)
         return;
-    scan_ascii::assignLower(m_lower, tagText);
+    collectCandidates(tagText);
 
     // A <param name="movie" value="..."> names a Flash movie. What decides it is the value
     // of the last lookup below that found anything, which for such a tag is the name.
@@ -46,10 +46,10 @@ void HtmlTagProcessor::process(std::string& tagText)
         lastFoundIsMovie = scan_ascii::equalsIgnoreCase(found.value, "movie");
     };
 
-    if (const auto name = findAttributeValue(tagText, m_lower, "name")) {
+    if (const auto name = lookup(tagText, "name")) {
         note(*name);
         if (scan_ascii::equalsIgnoreCase(name->value, "robots")) {
-            if (const auto content = findAttributeValue(tagText, m_lower, "content")) {
+            if (const auto content = lookup(tagText, "content")) {
                 note(*content);
                 if (scan_ascii::equalsIgnoreCase(content->value, "nofollow")) {
                     m_sink.foundNoFollow();
@@ -60,7 +60,7 @@ void HtmlTagProcessor::process(std::string& tagText)
     }
 
     // Pictures named in a style attribute are fetched; the attribute itself is kept.
-    if (const auto style = findAttributeValue(tagText, m_lower, "style")) {
+    if (const auto style = lookup(tagText, "style")) {
         note(*style);
         for (const std::string_view text : styleUrls(style->value)) {
             const UrlInText inText = unquoteUrl(text);
@@ -70,16 +70,54 @@ void HtmlTagProcessor::process(std::string& tagText)
     }
 
     for (const LinkAttribute& attribute : LinkAttributes) {
-        if (const auto found = findAttributeValue(tagText, m_lower, attribute.name)) {
+        if (const auto found = lookup(tagText, attribute.name)) {
             note(*found);
             rewriteValue(tagText, *found, attribute.addFlags);
         }
     }
 
     if (lastFoundIsMovie) {
-        if (const auto value = findAttributeValue(tagText, m_lower, "value"))
+        if (const auto value = lookup(tagText, "value"))
             rewriteValue(tagText, *value, FoundLinkFlags::FlashParameter);
     }
+}
+
+void HtmlTagProcessor::collectCandidates(std::string_view tagText)
+{
+    m_lowerCurrent = false;
+    m_candidateCount = 0;
+    m_tooManyCandidates = false;
+    for (std::size_t equals = tagText.find('='); equals != std::string_view::npos;
+         equals = tagText.find('=', equals + 1)) {
+        std::size_t end = equals;
+        while (end > 0 && tagText[end - 1] == ' ')
+            --end;
+        std::size_t start = end;
+        while (start > 0 && scan_ascii::isVisible(tagText[start - 1]))
+            --start;
+        if (start == end)
+            continue;
+        if (m_candidateCount == MaxCandidates) {
+            m_tooManyCandidates = true;
+            return;
+        }
+        m_candidates[m_candidateCount++] = tagText.substr(start, end - start);
+    }
+}
+
+std::optional<AttributeValue> HtmlTagProcessor::lookup(std::string_view tagText, std::string_view name)
+{
+    // A name that is found stands, whole, between an invisible byte and the "=".
+    bool possible = m_tooManyCandidates;
+    for (std::size_t i = 0; i < m_candidateCount && !possible; ++i)
+        possible = scan_ascii::equalsIgnoreCase(m_candidates[i], name);
+    if (!possible)
+        return std::nullopt;
+    if (!m_lowerCurrent) {
+        scan_ascii::assignLower(m_lower, tagText);
+        m_lowerCurrent = true;
+    }
+    return findAttributeValue(tagText, m_lower, name);
 }
 
 void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& found,
@@ -93,7 +131,7 @@ void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& 
     if (!replacement)
         return;
     tagText.replace(found.start, found.end - found.start, *replacement);
-    scan_ascii::assignLower(m_lower, tagText);
+    collectCandidates(tagText);
 }
 
 } // namespace vorrabine

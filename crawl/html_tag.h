@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +24,21 @@ public:
     void process(std::string& tagText);
 
 private:
+    // A tag has more "=" than this only in odd pages; then every name is looked up in full.
+    static constexpr std::size_t MaxCandidates = 16;
+
+    void collectCandidates(std::string_view tagText);
+    std::optional<AttributeValue> lookup(std::string_view tagText, std::string_view name);
     void rewriteValue(std::string& tagText, const AttributeValue& found, uint32_t addFlags);
 
     LinkSink& m_sink;
     std::string m_lower;
+    bool m_lowerCurrent = false;
+    // The words that stand right before an "=": a name can be found only when it is one
+    // of them, which spares the full lookup of most names in most tags.
+    std::array<std::string_view, MaxCandidates> m_candidates;
+    std::size_t m_candidateCount = 0;
+    bool m_tooManyCandidates = false;
 };
 
 } // namespace vorrabine

@@ -14,10 +14,13 @@ void RedirectMemory::remember(std::string_view from, std::string_view to)
         it->second = std::string(to);
     else
         m_destinations.emplace(std::string(from), std::string(to));
+    m_empty.store(false, std::memory_order_release);
 }
 
 std::optional<std::string> RedirectMemory::destinationOf(std::string_view url) const
 {
+    if (m_empty.load(std::memory_order_acquire))
+        return std::nullopt;
     std::lock_guard lock(m_lock);
     const auto it = m_destinations.find(url);
     if (it == m_destinations.end())
@@ -29,6 +32,7 @@ void RedirectMemory::clear()
 {
     std::lock_guard lock(m_lock);
     m_destinations.clear();
+    m_empty.store(true, std::memory_order_release);
 }
 
 } // namespace vorrabine

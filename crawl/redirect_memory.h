@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -22,12 +23,16 @@ public:
     void clear();
 
 private:
+    // Deliberately not noexcept: the standard library then keeps each key's hash in its
+    // node, so a lookup or a growth of the table never hashes a stored URL again.
     struct KeyHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
 
     mutable std::mutex m_lock;
+    // Most crawls meet few redirects: while nothing is remembered no lock is taken.
+    std::atomic<bool> m_empty{true};
     std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>> m_destinations;
 };
 

@@ -34,9 +34,11 @@ public:
     std::size_t size() const;
 
 private:
+    // Deliberately not noexcept: the standard library then keeps each key's hash in its
+    // node, so a lookup or a growth of the table never hashes a stored URL again.
     struct KeyHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
 
     mutable std::mutex m_lock;

@@ -9,12 +9,14 @@ namespace {
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char Delete = 0x7F;
 
-void appendField(std::string& line, std::string_view field)
+enum class Tabs { Escape, Keep };
+
+void appendField(std::string& line, std::string_view field, Tabs tabs = Tabs::Escape)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
     for (const char c : field) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < FirstPrintable || byte == Delete) {
+        if ((byte < FirstPrintable && !(c == '\t' && tabs == Tabs::Keep)) || byte == Delete) {
             line += '%';
             line += Hex[byte >> 4];
             line += Hex[byte & 0x0F];
@@ -52,6 +54,22 @@ void UrlLog::appendLine(std::string_view url, std::string_view localPath)
     line += '\t';
     appendField(line, localPath);
     line += '\n';
+    write(line);
+}
+
+void UrlLog::writeLine(std::string_view text)
+{
+    if (!m_file)
+        return;
+    std::string line;
+    line.reserve(text.size() + 1);
+    appendField(line, text, Tabs::Keep);
+    line += '\n';
+    write(line);
+}
+
+void UrlLog::write(const std::string& line)
+{
     std::lock_guard lock(m_mutex);
     // Flushed per line so that a crawl that ends abruptly keeps its list. Write errors
     // are ignored.

@@ -27,7 +27,14 @@ public:
     // that a hostile URL cannot break the one-line-per-URL layout.
     void appendLine(std::string_view url, std::string_view localPath);
 
+    // Writes a line its caller already laid out ("url<TAB>localPath") and the line end.
+    // Control characters other than the tab are written as %XX, so that the text stays
+    // one line.
+    void writeLine(std::string_view line);
+
 private:
+    void write(const std::string& line);
+
     std::mutex m_mutex;
     std::FILE* m_file = nullptr;
 };

@@ -52,6 +52,20 @@ TEST(UrlLog, ControlCharactersCannotBreakTheLineLayout)
     EXPECT_EQ(readFile(path), "http://example.com/a%0Afake%09line\tdir%09name%0D%7F\n");
 }
 
+TEST(UrlLog, ComposedLinesKeepTheirTabButNoLineBreak)
+{
+    TempDir dir;
+    const auto path = (dir.path() / UrlLog::DefaultFileName).string();
+    {
+        UrlLog log(path);
+        log.writeLine("http://example.com/\texample.com/index.html");
+        log.writeLine("http://example.com/x\texample.com/x\nforged\tline");
+    }
+    EXPECT_EQ(readFile(path),
+              "http://example.com/\texample.com/index.html\n"
+              "http://example.com/x\texample.com/x%0Aforged\tline\n");
+}
+
 TEST(UrlLog, LinesFromManyThreadsStayWhole)
 {
     constexpr int Threads = 4;

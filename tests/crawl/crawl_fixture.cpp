@@ -1,0 +1,16 @@
+#include "tests/crawl/crawl_fixture.h"
+
+#include <regex>
+
+namespace vorrabine::test {
+
+std::vector<std::string> References(const std::string& page)
+{
+    static const std::regex attribute(R"re((?:href|src)\s*=\s*"([^"]*)")re", std::regex::icase);
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), attribute); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str());
+    return out;
+}
+
+} // namespace vorrabine::test
