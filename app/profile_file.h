@@ -36,7 +36,7 @@ struct ProfileData {
 // a profile: the first two bytes are not 08 00, or the data ends before the last field (a
 // string length beyond the end of the data included). Bytes after the last field are
 // ignored.
-//   08 00 | 12 "http://host/" | 00 | DD C4 FA 54 | 00 | 00 | 00 | 00 | 02 00 | 00 | ...
+//   08 00 | 0C "http://host/" | 00 | DD C4 FA 54 | 00 | 00 | 00 | 00 | 02 00 | 00 | ...
 [[nodiscard]] std::optional<ProfileData> DecodeProfile(std::string_view bytes);
 
 // Reads a profile file (at most kMaxProfileFileBytes) and opens its protected credentials.

@@ -215,6 +215,10 @@ bool DownloadStep::timesAgree() const
 {
     if (m_record.hasFlags(LinkFlag::Unchanged))
         return true;
+    // Without a server time nothing says the copy is current: a copy whose own time
+    // happened to be a whole number of minutes would otherwise pass for it.
+    if (m_record.serverModified() == FileTime{})
+        return false;
     using namespace std::chrono;
     const auto difference = duration_cast<duration<double>>(m_record.localModified() - m_record.serverModified());
     const auto seconds = static_cast<long long>(difference.count() < 0 ? difference.count() - 0.5 : difference.count() + 0.5);

@@ -94,11 +94,18 @@ bool LinkRecord::initialise(const LinkRecord* referrer, std::string_view resolve
     {
         std::lock_guard lock(m_textLock);
         m_title.assign({});
-        m_foundUrl.assign(resolvedUrl);
+        m_url.assign({});
+        m_foundUrl.assign({});
         m_authorization.assign(m_context.credential);
         m_hasIfModifiedSince = false;
     }
-    return setUrl(resolvedUrl);
+    if (!setUrl(resolvedUrl))
+        return false;
+    // The found text is kept apart only when parsing changed it (a scheme put in front).
+    std::lock_guard lock(m_textLock);
+    if (m_url.view() != resolvedUrl)
+        m_foundUrl.assign(resolvedUrl);
+    return true;
 }
 
 bool LinkRecord::setUrl(std::string_view text)
@@ -135,31 +142,46 @@ bool LinkRecord::setUrl(std::string_view text)
     return true;
 }
 
-std::string_view LinkRecord::labelBaseLocked(std::string& scratch) const
+std::string_view LinkRecord::labelInto(LabelBuffer& buffer) const
 {
-    if (m_context.showLinkTitles.load(std::memory_order_relaxed) && !m_title.empty())
-        return m_title.view();
-    scratch.assign(m_host.view());
-    scratch += m_object.view();
-    if (scratch.empty())
-        return NoUrlLabel;
-    return scratch;
+    std::size_t used = 0;
+    bool inlineFits = true;
+    const auto append = [&](std::string_view part) {
+        if (inlineFits && used + part.size() <= buffer.bytes.size()) {
+            part.copy(buffer.bytes.data() + used, part.size());
+            used += part.size();
+            return;
+        }
+        if (inlineFits) {
+            buffer.overflow.assign(buffer.bytes.data(), used);
+            inlineFits = false;
+        }
+        buffer.overflow += part;
+    };
+    {
+        std::lock_guard lock(m_textLock);
+        if (m_context.showLinkTitles.load(std::memory_order_relaxed) && !m_title.empty()) {
+            append(m_title.view());
+        } else {
+            append(m_host.view());
+            append(m_object.view());
+        }
+    }
+    if (inlineFits && used == 0)
+        append(NoUrlLabel);
+    const std::int32_t pending = pendingCount();
+    if (pending >= 1) {
+        char count[24];
+        const int length = std::snprintf(count, sizeof count, " (%ld)", static_cast<long>(pending));
+        append(std::string_view(count, static_cast<std::size_t>(length)));
+    }
+    return inlineFits ? std::string_view(buffer.bytes.data(), used) : std::string_view(buffer.overflow);
 }
 
 std::string LinkRecord::label() const
 {
-    std::string scratch;
-    std::string text;
-    {
-        std::lock_guard lock(m_textLock);
-        text = labelBaseLocked(scratch);
-    }
-    const std::int32_t pending = pendingCount();
-    if (pending < 1)
-        return text;
-    char count[24];
-    std::snprintf(count, sizeof count, " (%ld)", static_cast<long>(pending));
-    return text + count;
+    LabelBuffer buffer;
+    return std::string(labelInto(buffer));
 }
 
 bool LinkRecord::sortsAfter(const TreeNode& other) const
@@ -171,7 +193,9 @@ bool LinkRecord::sortsAfter(const TreeNode& other) const
     const LinkKind theirs = record->kind();
     if (mine != theirs)
         return mine > theirs;
-    return labelSortsAfter(label(), record->label());
+    LabelBuffer myLabel;
+    LabelBuffer otherLabel;
+    return labelSortsAfter(labelInto(myLabel), record->labelInto(otherLabel));
 }
 
 bool LinkRecord::visible() const

@@ -181,7 +181,13 @@ private:
         std::atomic<bool> m_held{false};
     };
 
-    std::string_view labelBaseLocked(std::string& scratch) const;
+    // Room for the label of almost every record, so that sorting siblings needs no heap.
+    struct LabelBuffer {
+        static constexpr std::size_t InlineBytes = 256;
+        std::array<char, InlineBytes> bytes;
+        std::string overflow;
+    };
+    std::string_view labelInto(LabelBuffer& buffer) const;
     std::string readText(const CompactText& field) const;
     void writeText(CompactText& field, std::string_view text);
 

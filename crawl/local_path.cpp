@@ -54,16 +54,35 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with,
         text.replace(at, what.size(), with);
 }
 
+// Calls visit for every "/"-separated component; stops early when visit returns true.
+template <typename Visit>
+bool anyComponent(std::string_view name, Visit visit)
+{
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = name.find('/', start);
+        if (visit(name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)))
+            return true;
+        if (end == std::string_view::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+bool isDotComponent(std::string_view part) { return part == "." || part == ".."; }
+
 // "a/../b/./c" -> "a/_../b/_./c": no component may step out of or stay at its folder.
 std::string neutraliseDotComponents(std::string_view name)
 {
+    if (!anyComponent(name, isDotComponent))
+        return std::string(name);
     std::string out;
     out.reserve(name.size() + 8);
     std::size_t start = 0;
     while (true) {
         const std::size_t end = name.find('/', start);
         const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (part == "." || part == "..")
+        if (isDotComponent(part))
             out += '_';
         out += part;
         if (end == std::string_view::npos)
@@ -112,6 +131,8 @@ std::string shortenComponent(std::string_view component)
 
 std::string shortenLongComponents(std::string_view name)
 {
+    if (!anyComponent(name, [](std::string_view part) { return part.size() > MaxPathComponentBytes; }))
+        return std::string(name);
     std::string out;
     out.reserve(name.size());
     std::size_t start = 0;
@@ -207,11 +228,12 @@ std::optional<LocalName> MakeLocalPath(std::string_view hostAndObject, const Loc
     name = neutraliseDotComponents(name);
 
     LocalName result;
+    result.path.reserve(options.saveFolder.size() + options.dateSuffix.size() + name.size() + 16);
     adjustExtension(name, result, contentType, embedded, options);
     name = neutraliseDotComponents(shortenLongComponents(name));
 
     const std::string root = SaveRoot(options);
-    result.path = root;
+    result.path += root;
     // With no save folder at all the path stays relative rather than starting at "/".
     if (!root.empty() && !endsWith(root, "/") && name.front() != '/')
         result.path += '/';

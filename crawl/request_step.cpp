@@ -296,6 +296,11 @@ void DownloadStep::redirect()
     if (!target.empty() && target.back() == '\r')
         target.pop_back();
     const std::string oldUrl = m_record.url();
+    // A Location relative to the object ("new.html", "/dir/new.html") is resolved
+    // against its URL; an absolute one comes out of the combiner unchanged.
+    if (!ParseUrl(target))
+        if (std::optional<std::string> combined = CombineUrl(oldUrl, target); combined && ParseUrl(*combined))
+            target = *combined;
     if (!m_record.setUrl(target)) {
         m_record.setInfo("Redirection with no destination.");
         m_record.setState(LinkState::Failed);

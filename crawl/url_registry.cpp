@@ -19,18 +19,18 @@ LinkRecord* UrlRegistry::find(std::string_view url) const
     return it == m_records.end() ? nullptr : it->second;
 }
 
-LinkRecord* UrlRegistry::findOrRegister(std::string_view url, const std::function<LinkRecord*()>& create,
+LinkRecord* UrlRegistry::findOrRegister(std::string url, const std::function<LinkRecord*()>& create,
                                         bool& created)
 {
     created = false;
-    const std::string_view key = keyOf(url);
+    url.erase(keyOf(url).size());
     std::lock_guard lock(m_lock);
-    if (const auto it = m_records.find(key); it != m_records.end())
+    if (const auto it = m_records.find(url); it != m_records.end())
         return it->second;
     LinkRecord* record = create();
     if (!record)
         return nullptr;
-    m_records.emplace(std::string(key), record);
+    m_records.emplace(std::move(url), record);
     created = true;
     return record;
 }

@@ -27,7 +27,7 @@ public:
     // One step under the lock: when the URL is registered, returns its record and
     // leaves create uncalled; otherwise calls create (which may refuse with nullptr) and
     // registers what it returns. created tells which of the two happened.
-    LinkRecord* findOrRegister(std::string_view url, const std::function<LinkRecord*()>& create, bool& created);
+    LinkRecord* findOrRegister(std::string url, const std::function<LinkRecord*()>& create, bool& created);
     // Maps the URL to the record, replacing any earlier mapping (a redirect's target).
     void assign(std::string_view url, LinkRecord* record);
     void clear();

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view ProductName = "Vorrabine";
 constexpr std::string_view HttpPrefix = "http://";
-constexpr std::uint16_t DefaultHttpPort = 80;
 
 bool isSpace(char c)
 {

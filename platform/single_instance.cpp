@@ -127,11 +127,18 @@ std::string SanitiseHandOffText(std::string_view text)
 }
 
 struct SingleInstance::Impl {
+    // Connections still open when the server goes are closed without calling anybody.
+    ~Impl()
+    {
+        handler = nullptr;
+        server.reset();
+    }
+
     std::string socketPath;
-    std::unique_ptr<QLocalServer> server;
     HandOffHandler handler;
     bool blocking = false;
     std::shared_ptr<int> openHandOffs = std::make_shared<int>(0);
+    std::unique_ptr<QLocalServer> server;
 
     void acceptPending();
     void readAsync(QLocalSocket* socket);

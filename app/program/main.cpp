@@ -1,14 +1,31 @@
+#include "app/command_line.h"
+#include "app/headless_run.h"
+
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Vorrabine %s\n", VORRABINE_VERSION);
-            return 0;
-        }
+    using namespace vorrabine;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.showVersion) {
+        std::printf("Vorrabine %s\n", VORRABINE_VERSION);
+        return ExitComplete;
     }
-    std::fprintf(stderr, "usage: vorrabine [-q] [-logurls] [FILE-OR-URL]\n");
-    return 2;
+    if (commandLine.showHelp) {
+        std::printf("%s", CommandLineUsage().c_str());
+        return ExitComplete;
+    }
+    if (commandLine.commandLineMode)
+        return RunHeadless(commandLine);
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!display) {
+        std::fprintf(stderr, "vorrabine: no display found; use -q to download without a window\n");
+        return ExitUsage;
+    }
+    std::fprintf(stderr, "vorrabine: the main window is not available in this build; use -q\n");
+    return ExitUsage;
 }

@@ -2,6 +2,7 @@
 
 #include "crawl/crawl_controller.h"
 #include "crawl/crawl_run.h"
+#include "crawl/link_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -10,12 +11,36 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorrabine::test {
+
+// Every log entry made while the object lives, in the order they were made.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> entries() const;
+    // How many entries are exactly text.
+    int count(std::string_view text) const;
+    bool contains(std::string_view text) const { return count(text) > 0; }
+    // How many entries contain part.
+    int countContaining(std::string_view part) const;
+    // The entries, one a line, for failure messages.
+    std::string dump() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_entries;
+};
 
 // A crawl of a site served by a local test server into a fresh save folder.
 class CrawlFixture : public ::testing::Test {
@@ -24,25 +49,33 @@ protected:
 
     void SetUp() override
     {
-        Settings& s = controller.settings();
-        s.saveFolder = saveDir.str();
-        s.workerPause = 0;
-        s.maxThreads = 2;
+        UseTestSettings(controller.settings(), saveDir.str());
     }
 
     // Serves a fixed body with a content type at a path, counting the requests.
     void serve(const std::string& path, const std::string& body, const std::string& type = "text/html")
     {
-        server.server().Get(path, [this, path, body, type](const httplib::Request&, httplib::Response& res) {
-            count(path);
+        server.server().Get(path, [this, path, body, type](const httplib::Request& req, httplib::Response& res) {
+            count(path, req);
             res.set_content(body, type.c_str());
         });
     }
 
-    void count(const std::string& path)
+    // Serves a path with a handler of the test's own, counting the requests.
+    void serveWith(const std::string& path, std::function<void(const httplib::Request&, httplib::Response&)> handler)
+    {
+        server.server().Get(path, [this, path, handler](const httplib::Request& req, httplib::Response& res) {
+            count(path, req);
+            handler(req, res);
+        });
+    }
+
+    void count(const std::string& path, const httplib::Request& req = {})
     {
         std::lock_guard lock(m_countLock);
         ++m_requests[path];
+        m_order.push_back(path);
+        m_headers[path].push_back(req.headers);
     }
 
     int requests(const std::string& path)
@@ -51,12 +84,39 @@ protected:
         return m_requests[path];
     }
 
-    CrawlOutcome crawl(const std::string& path = "/")
+    // The paths asked for, in the order the server saw them.
+    std::vector<std::string> requestOrder()
+    {
+        std::lock_guard lock(m_countLock);
+        return m_order;
+    }
+
+    // The value of a request header of every request for path, "" where it was absent.
+    std::vector<std::string> requestHeader(const std::string& path, const std::string& name)
+    {
+        std::lock_guard lock(m_countLock);
+        std::vector<std::string> out;
+        for (const httplib::Headers& headers : m_headers[path]) {
+            auto it = headers.find(name);
+            out.push_back(it == headers.end() ? std::string() : it->second);
+        }
+        return out;
+    }
+
+    void startServer()
     {
         if (!started) {
             server.start();
             started = true;
         }
+    }
+
+    // The record of a path of the test server, or null.
+    LinkRecord* record(const std::string& path) { return controller.tree().registry().find(server.url(path)); }
+
+    CrawlOutcome crawl(const std::string& path = "/")
+    {
+        startServer();
         return RunCrawl(controller, server.url(path), CrawlTimeout);
     }
 
@@ -70,6 +130,7 @@ protected:
 
     TempDir saveDir;
     ScopedConfigHome config;
+    LogCapture log;
     TestServer server;
     bool started = false;
     CrawlController controller;
@@ -77,7 +138,12 @@ protected:
 private:
     std::mutex m_countLock;
     std::map<std::string, int> m_requests;
+    std::vector<std::string> m_order;
+    std::map<std::string, std::vector<httplib::Headers>> m_headers;
 };
+
+// Settings for a crawl of a local test site into folder: no pauses, small and quick.
+void UseTestSettings(Settings& settings, const std::string& folder, int maxThreads = 2);
 
 // Every href="..." and src="..." value of a saved page.
 std::vector<std::string> References(const std::string& page);

@@ -148,7 +148,8 @@ TEST(FilterWizard, OnlyTheBinaryLimitLetsHtmlPassWithoutASizeTest)
     image.setKind(LinkKind::Binary);
     image.setContentLength(6000);
     EXPECT_FALSE(tree.check(&image, reason));
-    EXPECT_EQ(reason, "Filtered: Too big.");
+    // The size node fails first, then the "HTML pages" sibling: its reason stands.
+    EXPECT_EQ(reason, "Filtered: Binary object.");
     image.setContentLength(4000);
     EXPECT_TRUE(tree.check(&image, reason));
 }

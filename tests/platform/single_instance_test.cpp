@@ -19,8 +19,8 @@ constexpr int kWaitMs = 5000;
 
 class SingleInstanceTest : public testing::Test {
 protected:
-    std::string m_socket = (m_dir.path() / "instance").string();
     test::TempDir m_dir;
+    std::string m_socket = (m_dir.path() / "instance").string();
 };
 
 TEST_F(SingleInstanceTest, ASecondStartHandsItsTextToTheFirst)

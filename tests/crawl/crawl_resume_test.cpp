@@ -1,0 +1,304 @@
+#include "tests/crawl/crawl_fixture.h"
+
+#include "output/format.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace vorrabine::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* LastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
+constexpr std::time_t LastModifiedTime = 1445412480;
+
+std::string pattern(std::size_t size)
+{
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    return out;
+}
+
+void setFileTime(const fs::path& path, std::time_t when)
+{
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(
+                                  std::chrono::system_clock::from_time_t(when)));
+}
+
+// Polls until the condition holds or a few seconds have passed.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class CrawlResume : public CrawlFixture {
+protected:
+    // A second crawl of the same site into the same folder by a controller of its own.
+    CrawlOutcome crawlAgain(CrawlController& again, const std::string& path = "/")
+    {
+        return RunCrawl(again, server.url(path), CrawlTimeout);
+    }
+
+    LinkRecord* recordOf(CrawlController& owner, const std::string& path)
+    {
+        return owner.tree().registry().find(server.url(path));
+    }
+};
+
+TEST_F(CrawlResume, UnchangedBinaryIsNotReadAgainAndADatelessPageIs)
+{
+    std::string picture(3000, 'A');
+    std::string home = R"(<html><body><img src="pic.png"> first</body></html>)";
+    serveWith("/", [&home](const httplib::Request&, httplib::Response& res) { res.set_content(home, "text/html"); });
+    serveWith("/pic.png", [&picture](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Last-Modified", LastModified);
+        res.set_content(picture, "image/png");
+    });
+    ASSERT_EQ(crawl("/"), CrawlOutcome::Complete);
+    ASSERT_EQ(saved("pic.png"), picture);
+    EXPECT_EQ(fs::last_write_time(savedPath("pic.png")),
+              std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(LastModifiedTime)))
+        << "a saved file carries the server's time";
+
+    // Same size and time, other bytes: a body that was read again would show.
+    picture.assign(3000, 'B');
+    home = R"(<html><body><img src="pic.png"> second</body></html>)";
+    // A page without a server time is fetched again, even when its copy's time happens
+    // to be a whole number of minutes.
+    setFileTime(savedPath("index.html"), 1600000020);
+    CrawlController again;
+    UseTestSettings(again.settings(), saveDir.str());
+    ASSERT_EQ(crawlAgain(again), CrawlOutcome::Complete);
+
+    EXPECT_EQ(saved("pic.png"), std::string(3000, 'A'));
+    LinkRecord* pic = recordOf(again, "/pic.png");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->state(), LinkState::Complete);
+    EXPECT_EQ(pic->info(), "Read local file " + pic->localPath());
+    EXPECT_TRUE(pic->hasFlags(LinkFlag::Unchanged));
+    EXPECT_EQ(again.stats().unchanged(), 1);
+    EXPECT_EQ(again.stats().completed(), 2) << "an unchanged object counts as processed too";
+    EXPECT_NE(saved("index.html").find("second"), std::string::npos);
+}
+
+TEST_F(CrawlResume, PageAnswered304IsReadFromItsCopyForItsLinks)
+{
+    auto notModified = [](const std::string& body, const std::string& type) {
+        return [body, type](const httplib::Request& req, httplib::Response& res) {
+            if (req.has_header("If-Modified-Since"))
+                res.status = 304;
+            else
+                res.set_content(body, type.c_str());
+        };
+    };
+    const std::string home = R"(<html><body><a href="a.html">a</a></body></html>)";
+    const std::string a = R"(<html><body><img src="img/p.gif"></body></html>)";
+    serveWith("/", notModified(home, "text/html"));
+    serveWith("/a.html", notModified(a, "text/html"));
+    serveWith("/img/p.gif", notModified("GIF89a-p", "image/gif"));
+    ASSERT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    CrawlController again;
+    UseTestSettings(again.settings(), saveDir.str());
+    // Without resuming partial files every record with a local copy asks whether it changed.
+    again.settings().setFlag(Settings::resumePartialFiles, false);
+    ASSERT_EQ(crawlAgain(again), CrawlOutcome::Complete);
+
+    for (const char* path : {"/", "/a.html", "/img/p.gif"}) {
+        const std::vector<std::string> since = requestHeader(path, "If-Modified-Since");
+        ASSERT_EQ(since.size(), 2u) << path;
+        EXPECT_EQ(since[0], "") << path;
+        EXPECT_NE(since[1], "") << path;
+        LinkRecord* found = recordOf(again, path);
+        ASSERT_NE(found, nullptr) << path << " was found through the copy of its page";
+        EXPECT_EQ(found->state(), LinkState::Complete) << path;
+        EXPECT_TRUE(found->hasFlags(LinkFlag::Unchanged)) << path;
+        EXPECT_EQ(found->info(), "Read local file " + found->localPath()) << path;
+    }
+    EXPECT_EQ(saved("a.html"), a);
+    EXPECT_EQ(saved("img/p.gif"), "GIF89a-p");
+    EXPECT_NE(saved("index.html").find(R"(href="a.html")"), std::string::npos);
+    EXPECT_EQ(again.stats().unchanged(), 3);
+    EXPECT_EQ(again.stats().failed(), 0);
+}
+
+class CrawlResumeRanges : public CrawlResume, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CrawlResumeRanges, HalfDownloadedBinaryIsResumedByteForByte)
+{
+    const bool honourRanges = GetParam();
+    const std::string body = pattern(10000);
+    serve("/", R"(<html><body><img src="big.bin"></body></html>)");
+    serveWith("/big.bin", [&body, honourRanges](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Last-Modified", LastModified);
+        if (!honourRanges)
+            res.status = 200; // the whole body, whatever Range asked for
+        res.set_content(body, "application/x-data");
+    });
+    writeFile(savedPath("big.bin"), body.substr(0, 4000));
+    setFileTime(savedPath("big.bin"), LastModifiedTime);
+
+    ASSERT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_TRUE(saved("big.bin") == body) << "the resumed file is not the served one";
+    const std::string resuming = "Resuming /big.bin (" + FormatSize(4000) + " of " + FormatSize(10000) + " already read)";
+    EXPECT_EQ(log.count(resuming), 1) << log.dump();
+    ASSERT_NE(record("/big.bin"), nullptr);
+    EXPECT_EQ(record("/big.bin")->info(), "Resumed as 127.0.0.1/big.bin");
+    EXPECT_TRUE(record("/big.bin")->hasFlags(LinkFlag::Resumed));
+    const std::vector<std::string> ranges = requestHeader("/big.bin", "Range");
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), "bytes=4000-"), ranges.end());
+
+    // The fixture itself: the server answers a range as intended.
+    httplib::Client client("127.0.0.1", server.port());
+    auto answer = client.Get("/big.bin", {{"Range", "bytes=4000-"}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, honourRanges ? 206 : 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, CrawlResumeRanges, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "HonouringRanges" : "IgnoringRanges");
+                         });
+
+TEST_F(CrawlResume, StoppedCrawlResumesAndEndsWithEverythingSaved)
+{
+    constexpr int PageCount = 8;
+    std::string home = "<html><body>";
+    for (int i = 1; i <= PageCount; ++i) {
+        const std::string path = "/p" + std::to_string(i) + ".html";
+        home += "<a href=\"" + path + "\">x</a>";
+        serveWith(path, [i](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(60ms);
+            res.set_content("<html>page " + std::to_string(i) + "</html>", "text/html");
+        });
+    }
+    serve("/", home + "</body></html>");
+    controller.settings().maxThreads = 1;
+    startServer();
+
+    auto first = std::async(std::launch::async, [this] { return RunCrawl(controller, server.url("/"), CrawlTimeout); });
+    ASSERT_TRUE(eventually([this] { return requests("/p2.html") > 0; }));
+    controller.stop(false);
+    EXPECT_EQ(first.get(), CrawlOutcome::Aborted);
+    EXPECT_TRUE(log.contains("Download aborted."));
+    int fetched = 0;
+    for (int i = 1; i <= PageCount; ++i)
+        fetched += requests("/p" + std::to_string(i) + ".html");
+    EXPECT_LT(fetched, PageCount);
+    EXPECT_GT(controller.resumeListSize(), 0u);
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_TRUE(log.contains("Resuming download.")) << log.dump();
+    EXPECT_EQ(requests("/"), 1) << "resuming does not start again at the root";
+    for (int i = 1; i <= PageCount; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".html";
+        EXPECT_EQ(requests("/" + name), 1) << name;
+        EXPECT_EQ(saved(name), "<html>page " + std::to_string(i) + "</html>") << name;
+    }
+    EXPECT_EQ(controller.resumeListSize(), 0u);
+}
+
+TEST_F(CrawlResume, TransferAbortedInTheMiddleIsResumedLater)
+{
+    constexpr std::size_t Size = 64 * 1024;
+    constexpr std::size_t Chunk = 4096;
+    const std::string body = pattern(Size);
+    std::atomic<int> chunksSent{0};
+    std::atomic<bool> slow{true};
+    serve("/", R"(<html><body><img src="slow.bin"></body></html>)");
+    serveWith("/slow.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Last-Modified", LastModified);
+        res.set_content_provider(Size, "application/x-data",
+                                 [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     const std::size_t n = std::min(length, Chunk);
+                                     if (slow)
+                                         std::this_thread::sleep_for(20ms);
+                                     ++chunksSent;
+                                     return sink.write(body.data() + offset, n);
+                                 });
+    });
+    controller.settings().maxThreads = 1;
+    startServer();
+
+    auto first = std::async(std::launch::async, [this] { return RunCrawl(controller, server.url("/"), CrawlTimeout); });
+    ASSERT_TRUE(eventually([&] { return chunksSent >= 4; }));
+    controller.stop(true);
+    EXPECT_EQ(first.get(), CrawlOutcome::Aborted);
+    const std::uintmax_t held = fs::exists(savedPath("slow.bin")) ? fs::file_size(savedPath("slow.bin")) : 0;
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(held, Size);
+    EXPECT_EQ(record("/slow.bin")->state(), LinkState::Failed);
+
+    slow = false;
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_TRUE(log.contains("Resuming download."));
+    EXPECT_EQ(log.countContaining("Resuming /slow.bin ("), 1) << log.dump();
+    EXPECT_TRUE(saved("slow.bin") == body);
+    EXPECT_EQ(record("/slow.bin")->state(), LinkState::Complete);
+}
+
+TEST_F(CrawlResume, TimeLimitStopsASlowCrawl)
+{
+    constexpr int PageCount = 20;
+    std::string home = "<html><body>";
+    for (int i = 1; i <= PageCount; ++i) {
+        const std::string path = "/p" + std::to_string(i) + ".html";
+        home += "<a href=\"" + path + "\">x</a>";
+        serveWith(path, [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(150ms);
+            res.set_content("<html>page</html>", "text/html");
+        });
+    }
+    serve("/", home + "</body></html>");
+    Settings& s = controller.settings();
+    s.maxThreads = 1;
+    s.setFlag(Settings::timeLimit, true);
+    s.maxTotalTime = 1;
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Aborted);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(log.count("Time limit exceeded."), 1) << log.dump();
+    EXPECT_TRUE(log.contains("Download aborted."));
+    int fetched = 0;
+    for (int i = 1; i <= PageCount; ++i)
+        fetched += requests("/p" + std::to_string(i) + ".html");
+    EXPECT_GT(fetched, 0);
+    EXPECT_LT(fetched, PageCount);
+    EXPECT_EQ(controller.resumeListSize(), static_cast<std::size_t>(PageCount - fetched));
+    EXPECT_LT(took, 2500ms);
+}
+
+TEST_F(CrawlResume, WithoutTheTimeLimitOptionTheMaximumTimeIsIgnored)
+{
+    serve("/", R"(<html><body><a href="/a.html">a</a></body></html>)");
+    serveWith("/a.html", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(1200ms);
+        res.set_content("<html>a</html>", "text/html");
+    });
+    controller.settings().setFlag(Settings::timeLimit, false);
+    controller.settings().maxTotalTime = 1;
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+    EXPECT_FALSE(log.contains("Time limit exceeded."));
+}
+
+} // namespace
+} // namespace vorrabine::test
