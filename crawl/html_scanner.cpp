@@ -6,6 +6,7 @@
 #include "crawl/scan_ascii.h"
 #include "crawl/script_urls.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -121,7 +122,7 @@ void HtmlScanner::scan(std::string_view block, std::string& out)
             else if (m_state == State::Tag)
                 next = scanTagRun(p, end, out);
             else if (m_state == State::ImportUrl)
-                next = scanImportRun(p, end);
+                next = scanImportRun(p, end, out);
             if (next != p) {
                 p = next;
                 continue;
@@ -161,20 +162,25 @@ const char* HtmlScanner::scanTagRun(const char* p, const char* end, std::string&
     }
     if (q == p)
         return p;
+    // The cap falls on the same byte however the page was cut into blocks.
+    q = p + std::min<std::size_t>(static_cast<std::size_t>(q - p), MaxTagText + 1 - m_tag.size());
     m_tag.append(p, q);
     if (m_tag.size() > MaxTagText)
         abandonTag(out);
     return q;
 }
 
-const char* HtmlScanner::scanImportRun(const char* p, const char* end)
+const char* HtmlScanner::scanImportRun(const char* p, const char* end, std::string& out)
 {
     const char* q = p;
     while (q < end && *q != m_importClose && *q != '\r')
         ++q;
     if (q == p)
         return p;
+    q = p + std::min<std::size_t>(static_cast<std::size_t>(q - p), MaxImportUrl + 1 - m_importUrl.size());
     m_importUrl.append(p, q);
+    if (m_importUrl.size() > MaxImportUrl)
+        abandonImportUrl(out);
     return q;
 }
 
@@ -320,10 +326,16 @@ void HtmlScanner::abandonImportUrl(std::string& out)
 
 void HtmlScanner::appendScript(std::string_view text)
 {
-    m_script.append(text);
-    if (m_script.size() >= MaxScriptText) {
-        scanScriptUrls(m_script, m_sink, m_scratch);
-        m_script.clear();
+    // Searched in pieces of exactly the cap, so that the URLs found do not depend on
+    // where the blocks were cut.
+    while (!text.empty()) {
+        const std::size_t taken = std::min(text.size(), MaxScriptText - m_script.size());
+        m_script.append(text.substr(0, taken));
+        text.remove_prefix(taken);
+        if (m_script.size() == MaxScriptText) {
+            scanScriptUrls(m_script, m_sink, m_scratch);
+            m_script.clear();
+        }
     }
 }
 

@@ -58,7 +58,7 @@ private:
     void scan(std::string_view block, std::string& out);
     const char* scanTextRun(const char* p, const char* end, std::string& out);
     const char* scanTagRun(const char* p, const char* end, std::string& out);
-    const char* scanImportRun(const char* p, const char* end);
+    const char* scanImportRun(const char* p, const char* end, std::string& out);
     void step(char byte, std::string& out);
     void textByte(char byte, bool lineFeedFirst, std::string& out);
     void advanceImportMatcher(char byte);

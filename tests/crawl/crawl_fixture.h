@@ -42,6 +42,9 @@ private:
     std::vector<std::string> m_entries;
 };
 
+// Settings for a crawl of a local test site into folder: no pauses, small and quick.
+void UseTestSettings(Settings& settings, const std::string& folder, int maxThreads = 2);
+
 // A crawl of a site served by a local test server into a fresh save folder.
 class CrawlFixture : public ::testing::Test {
 protected:
@@ -141,9 +144,6 @@ private:
     std::vector<std::string> m_order;
     std::map<std::string, std::vector<httplib::Headers>> m_headers;
 };
-
-// Settings for a crawl of a local test site into folder: no pauses, small and quick.
-void UseTestSettings(Settings& settings, const std::string& folder, int maxThreads = 2);
 
 // Every href="..." and src="..." value of a saved page.
 std::vector<std::string> References(const std::string& page);

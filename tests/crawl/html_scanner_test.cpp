@@ -374,6 +374,32 @@ TEST(HtmlScanner, AnEndlessTagIsWrittenOutAsText)
     EXPECT_EQ(sink.links, (std::vector<Link>{{"x", 0}}));
 }
 
+TEST(HtmlScanner, OverlongTagsImportsAndScriptsGiveTheSameResultInAnyBlockSize)
+{
+    const std::string filler(HtmlScanner::MaxTagText / 4, 'f');
+    // No ">" for more than the cap: the "tag" is text, and the tag after the cap is a tag.
+    std::string page = "a <" + filler + filler + filler + filler + filler + "<a href=in-tag.html> ";
+    page += "@import \"" + std::string(HtmlScanner::MaxImportUrl - 3, 'i') + "<a href=in-import.html>\" ";
+    page += "<script type=\"text/javascript\">";
+    for (int i = 0; i < 80000; ++i)
+        page += " \"http://h/" + std::to_string(i) + "\" ";
+    page += "</script>";
+
+    RecordingLinkSink reference;
+    const Scanned whole = scanWhole(reference, page);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.out, page);
+    EXPECT_EQ(reference.links.front(), (Link{"in-tag.html", 0}));
+    EXPECT_GT(reference.links.size(), 79000u);
+    for (const std::size_t blockSize : {std::size_t{4096}, std::size_t{997}, std::size_t{65537}}) {
+        RecordingLinkSink sink;
+        const Scanned split = scanInBlocks(sink, page, blockSize);
+        ASSERT_TRUE(split.ok);
+        EXPECT_EQ(split.out, whole.out) << "block size " << blockSize;
+        EXPECT_EQ(sink.links, reference.links) << "block size " << blockSize;
+    }
+}
+
 TEST(HtmlScanner, AnExceptionFromTheSinkFailsTheScan)
 {
     RecordingLinkSink sink;

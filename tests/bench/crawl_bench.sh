@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Crawls the HTML documentation of Debian's python3.11-doc package served by nginx on
+# 127.0.0.1, with `vorrabine -q`, and reports wall time, CPU time and peak memory of each
+# run, then checks that every page was saved and every saved reference resolves offline.
+#   tests/bench/crawl_bench.sh [runs]        (default 3 runs per configuration)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs=${1:-3}
+
+need=()
+for p in nginx python3.11-doc time bc; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench --target vorrabine >/dev/null
+program=$PWD/build-bench/app/vorrabine
+
+docs=/usr/share/doc/python3.11/html
+work=$(mktemp -d)
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/nginx"
+cat > "$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 256; }
+http {
+    include /etc/nginx/mime.types;
+    access_log off;
+    client_body_temp_path $work/nginx;
+    proxy_temp_path $work/nginx;
+    fastcgi_temp_path $work/nginx;
+    uwsgi_temp_path $work/nginx;
+    scgi_temp_path $work/nginx;
+    server {
+        listen 127.0.0.1:$port;
+        root $docs;
+        disable_symlinks off;
+    }
+}
+CONF
+nginx -c "$work/nginx/nginx.conf"
+trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
+sleep 0.5
+
+run_once() { # pause threads label
+    local pause=$1 threads=$2 out=$work/run
+    rm -rf "$out"; mkdir -p "$out/config/Tallmoor"
+    printf '[Software%%5CTallmoor%%5CVorrabine%%5CGeneral]\nSave%%20Directory=%s\nThreads=dword:%08x\nWorker%%20Pause=dword:%08x\n' \
+        "$out/sites" "$threads" "$pause" > "$out/config/Tallmoor/current_user.ini"
+    VORRABINE_CONFIG_HOME=$out/config /usr/bin/time -f "%e %U %S %M" -o "$out/time" \
+        "$program" -q "http://127.0.0.1:$port/index.html" 2>"$out/log" >/dev/null || true
+    read -r wall user sys rss < "$out/time"
+    echo "$wall $(echo "$user + $sys" | bc) $rss"
+}
+
+check_site() {
+    python3 - "$work/run/sites/127.0.0.1" "$docs" <<'PY'
+import os, re, sys, urllib.parse
+root, docs = sys.argv[1], sys.argv[2]
+pages = [os.path.join(d, f) for d, _, fs in os.walk(docs) for f in fs if f.endswith(".html")]
+missing = [p for p in pages if not os.path.exists(os.path.join(root, os.path.relpath(p, docs)))]
+broken = 0; refs = 0
+attr = re.compile(rb'(?:href|src)\s*=\s*"([^"#?]*)', re.I)
+for d, _, fs in os.walk(root):
+    for f in fs:
+        if not f.endswith(".html"): continue
+        for m in attr.finditer(open(os.path.join(d, f), "rb").read()):
+            ref = m.group(1).decode("latin-1")
+            if not ref or re.match(r"^[a-z]+:", ref): continue
+            refs += 1
+            if not os.path.exists(os.path.join(d, urllib.parse.unquote(ref))): broken += 1
+print(f"pages in the docs: {len(pages)}, not saved: {len(missing)}, local references: {refs}, unresolved: {broken}")
+PY
+}
+
+echo "configuration        wall(s)  cpu(s)  peak RSS(KB)"
+for config in "0 2" "50 2"; do
+    set -- $config
+    for i in $(seq "$runs"); do
+        printf "pause=%-3s threads=%s  %s\n" "$1" "$2" "$(run_once "$1" "$2")"
+    done
+    check_site
+    grep -c "^Error\|failed" "$work/run/log" | sed 's/^/error lines in the log: /'
+    tail -1 "$work/run/log"
+done
