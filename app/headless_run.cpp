@@ -89,24 +89,8 @@ bool IsRegularFile(const std::string& path)
 CrawlOutcome CrawlTo(CrawlController& controller, const std::string& url, Console& console)
 {
     CrawlWaiter waiter;
-    controller.setViewSink(&waiter);
-    controller.applySettings();
-    if (controller.tree().root().url() != url) {
-        controller.clearResumeList();
-        if (!controller.tree().setRoot(url)) {
-            controller.setViewSink(nullptr);
-            Log("Nothing to do! (perhaps no links matched the filter criteria?)");
-            return CrawlOutcome::NothingToDo;
-        }
-        controller.robots().clear();
-    }
-    waiter.arm();
-    if (!controller.startCrawl()) {
-        controller.waitForWorkers();
-        controller.setViewSink(nullptr);
-        Log("Nothing to do! (perhaps no links matched the filter criteria?)");
+    if (!BeginCrawl(controller, url, waiter))
         return CrawlOutcome::NothingToDo;
-    }
     int interruptsSeen = 0;
     while (!waiter.wait(ProgressPeriod)) {
         const int interrupts = g_interrupts.load();
@@ -118,9 +102,7 @@ CrawlOutcome CrawlTo(CrawlController& controller, const std::string& url, Consol
                          + ", " + controller.stats().rateText());
     }
     console.done();
-    controller.waitForWorkers();
-    controller.setViewSink(nullptr);
-    return FinishCrawl(controller);
+    return EndCrawl(controller, waiter);
 }
 
 } // namespace

@@ -41,35 +41,46 @@ CrawlOutcome FinishCrawl(CrawlController& controller)
     return complete ? CrawlOutcome::Complete : CrawlOutcome::Aborted;
 }
 
+bool BeginCrawl(CrawlController& controller, std::string_view rootUrl, CrawlWaiter& waiter)
+{
+    controller.setViewSink(&waiter);
+    controller.applySettings();
+    bool started = true;
+    if (controller.tree().root().url() != rootUrl) {
+        controller.clearResumeList();
+        started = controller.tree().setRoot(rootUrl);
+        controller.robots().clear();
+    }
+    waiter.arm();
+    if (started && !controller.startCrawl()) {
+        controller.waitForWorkers();
+        started = false;
+    }
+    if (!started) {
+        controller.setViewSink(waiter.next());
+        Log("Nothing to do! (perhaps no links matched the filter criteria?)");
+    }
+    return started;
+}
+
+CrawlOutcome EndCrawl(CrawlController& controller, CrawlWaiter& waiter)
+{
+    controller.waitForWorkers();
+    controller.setViewSink(waiter.next());
+    return FinishCrawl(controller);
+}
+
 CrawlOutcome RunCrawl(CrawlController& controller, std::string_view rootUrl,
                       std::optional<std::chrono::milliseconds> timeout, ViewSink* views)
 {
     CrawlWaiter waiter(views);
-    controller.setViewSink(&waiter);
-    controller.applySettings();
-    if (controller.tree().root().url() != rootUrl) {
-        controller.clearResumeList();
-        if (!controller.tree().setRoot(rootUrl)) {
-            controller.setViewSink(views);
-            Log("Nothing to do! (perhaps no links matched the filter criteria?)");
-            return CrawlOutcome::NothingToDo;
-        }
-        controller.robots().clear();
-    }
-    waiter.arm();
-    if (!controller.startCrawl()) {
-        controller.waitForWorkers();
-        controller.setViewSink(views);
-        Log("Nothing to do! (perhaps no links matched the filter criteria?)");
+    if (!BeginCrawl(controller, rootUrl, waiter))
         return CrawlOutcome::NothingToDo;
-    }
     if (!waiter.wait(timeout)) {
         controller.stop(true);
         waiter.wait(std::nullopt);
     }
-    controller.waitForWorkers();
-    controller.setViewSink(views);
-    return FinishCrawl(controller);
+    return EndCrawl(controller, waiter);
 }
 
 } // namespace vorrabine

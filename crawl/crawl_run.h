@@ -27,6 +27,7 @@ public:
     explicit CrawlWaiter(ViewSink* next = nullptr) : m_next(next) {}
     void notify(int code, LinkRecord* record) override;
     void arm();
+    ViewSink* next() const { return m_next; }
     // True when the crawl finished before the time-out (none: wait for ever).
     bool wait(std::optional<std::chrono::milliseconds> timeout);
 
@@ -45,6 +46,13 @@ private:
 CrawlOutcome RunCrawl(CrawlController& controller, std::string_view rootUrl,
                       std::optional<std::chrono::milliseconds> timeout = std::nullopt,
                       ViewSink* views = nullptr);
+
+// The two halves of RunCrawl for callers that wait in their own way. BeginCrawl installs
+// the waiter as the controller's view sink and starts; false (with "Nothing to do!"
+// logged and the sink given back) when nothing could be queued. EndCrawl, once the waiter
+// has seen the finish, gives the sink back and finishes the crawl.
+bool BeginCrawl(CrawlController& controller, std::string_view rootUrl, CrawlWaiter& waiter);
+CrawlOutcome EndCrawl(CrawlController& controller, CrawlWaiter& waiter);
 
 // The end of a crawl as the window or the command line handles it: the two log lines,
 // and the stop state made ready for the next start.

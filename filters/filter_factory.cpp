@@ -44,16 +44,22 @@ std::unique_ptr<FilterCondition> createFilterCondition(int code)
     }
 }
 
-std::unique_ptr<FilterCondition> createConditionFromTreeText(std::string_view& text)
+std::optional<std::int64_t> takeKindCode(std::string_view& text)
 {
     const std::size_t separator = text.find(';');
     if (separator == std::string_view::npos)
-        return nullptr;
+        return std::nullopt;
     const std::int64_t code = leadingInteger(text.substr(0, separator));
     text.remove_prefix(separator + 1);
-    if (code < 0 || code >= FilterKindCount)
+    return code;
+}
+
+std::unique_ptr<FilterCondition> createConditionFromTreeText(std::string_view& text)
+{
+    const std::optional<std::int64_t> code = takeKindCode(text);
+    if (!code || *code < 0 || *code >= FilterKindCount)
         return nullptr;
-    return createFilterCondition(static_cast<int>(code));
+    return createFilterCondition(static_cast<int>(*code));
 }
 
 } // namespace vorrabine

@@ -4,6 +4,7 @@
 #include "filters/filter_factory.h"
 
 #include <memory>
+#include <optional>
 
 namespace vorrabine {
 
@@ -60,9 +61,10 @@ FilterCondition* readInto(FilterCondition& node, std::string_view& text, int lev
         }
         text.remove_prefix(i + 1);
         i = 0;
-        std::unique_ptr<FilterCondition> child = createConditionFromTreeText(text);
-        if (!child || level + 1 > MaxFilterTreeDepth)
+        const std::optional<std::int64_t> code = takeKindCode(text);
+        if (!code || *code < 0 || *code >= FilterKindCount || level + 1 > MaxFilterTreeDepth)
             continue;
+        std::unique_ptr<FilterCondition> child = createFilterCondition(static_cast<int>(*code));
         // The child takes its place among its siblings by the label its parameters give
         // it, so that a written tree reads back in the same order.
         readInto(*child, text, level + 1);

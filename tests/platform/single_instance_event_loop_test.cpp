@@ -1,6 +1,5 @@
 // Needs Qt Core in the test program (for the application object and its event loop); it
 // is compiled as soon as the platform test program links Qt6::Core.
-#if __has_include(<QCoreApplication>)
 
 #include "platform/single_instance.h"
 
@@ -76,4 +75,4 @@ TEST(SingleInstanceEventLoopTest, TheHandlerGetsEachHandOffFromTheEventLoop)
 } // namespace
 } // namespace vorrabine
 
-#endif
+
