@@ -139,8 +139,10 @@ int RunHeadless(const CommandLine& commandLine)
             targets.push_back(profile->rootUrl);
         } else {
             BatchList batch;
-            if (batch.readFile(input) > 0)
+            if (const std::size_t count = batch.readFile(input); count > 0) {
                 targets = batch.entries();
+                Log("Read " + std::to_string(count) + " entries in batch file '" + input + "'.");
+            }
         }
     }
     if (targets.empty())

@@ -1,6 +1,3 @@
-// Needs Qt Core in the test program (for the application object and its event loop); it
-// is compiled as soon as the platform test program links Qt6::Core.
-
 #include "platform/single_instance.h"
 
 #include "tests/support/temp_dir.h"
