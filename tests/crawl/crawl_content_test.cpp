@@ -213,15 +213,16 @@ TEST_F(CrawlContent, HeaderThatCannotBeAUrlDoesNotRenameTheRecord)
 
 TEST_F(CrawlContent, PercentInANameIsEscapedInTheReference)
 {
+    // The link is decoded once: the object is "/100%.html", saved under that name.
     serve("/", R"(<html><body><a href="100%25.html">a</a></body></html>)");
     serve("/100%.html", "<html>full</html>");
 
     EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
 
-    EXPECT_EQ(saved("100%25.html"), "<html>full</html>");
+    EXPECT_EQ(saved("100%.html"), "<html>full</html>");
     const std::vector<std::string> refs = References(saved("index.html"));
     ASSERT_EQ(refs.size(), 1u);
-    EXPECT_EQ(refs[0], "100%2525.html") << "a browser reads it as the file's own name";
+    EXPECT_EQ(refs[0], "100%25.html") << "a browser reads it as the file's own name";
 }
 
 TEST_F(CrawlContent, HostilePathsStayUnderTheSaveFolder)
@@ -273,7 +274,11 @@ TEST_F(CrawlContent, HostilePathsStayUnderTheSaveFolder)
             const std::string name = "esc" + std::to_string(i);
             EXPECT_FALSE(fs::exists(up / (name + ".html")) || fs::exists(up / (name + ".gif"))) << up / name;
         }
-    EXPECT_GE(names.size(), 6u) << "the hostile links were fetched and saved, inside the folder";
+    // Each hostile link was fetched and saved, inside the folder.
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "esc" + std::to_string(i);
+        EXPECT_TRUE(names.count(name + ".html") + names.count(name + ".gif") == 1) << name;
+    }
 }
 
 TEST_F(CrawlContent, WorkerPauseChangesNothingButTime)
