@@ -70,7 +70,7 @@ bool DownloadStep::run()
                     m_controller.stats().countCompleted(m_record.kind() == LinkKind::Binary);
                     m_controller.queueChildren(m_record);
                 }
-                m_record.adjustPendingCount(-1);
+                AdjustAncestorPendingCounts(m_record, -1);
             }
         } catch (const NetworkFailure& failure) {
             networkFailure(failure.error);

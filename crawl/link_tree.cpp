@@ -161,7 +161,7 @@ void LinkTree::reevaluate()
             if (record->hasFlags(LinkFlag::Excluded)) {
                 record->clearFlags(LinkFlag::Excluded);
                 record->setInfo({});
-                record->adjustPendingCount(1);
+                AdjustAncestorPendingCounts(*record, 1);
             }
             (void)ApplyFilterCheck(*record);
         }
@@ -195,8 +195,16 @@ bool ApplyFilterCheck(LinkRecord& record)
     }
     record.addFlags(LinkFlag::Excluded);
     record.setInfo(reason);
-    record.adjustPendingCount(-1);
+    AdjustAncestorPendingCounts(record, -1);
     return false;
+}
+
+void AdjustAncestorPendingCounts(LinkRecord& record, int delta)
+{
+    // A record's own count is the number of pending records below it; when it is
+    // processed or excluded, one fewer is pending below each of its ancestors.
+    if (LinkRecord* parent = record.parentRecord())
+        parent->adjustPendingCount(delta);
 }
 
 } // namespace vorrabine

@@ -80,4 +80,8 @@ private:
 // record is not excluded.
 bool ApplyFilterCheck(LinkRecord& record);
 
+// A record left the pending ones (delta -1: processed or excluded) or came back (+1):
+// the counts of its parent and every ancestor follow.
+void AdjustAncestorPendingCounts(LinkRecord& record, int delta);
+
 } // namespace vorrabine

@@ -140,33 +140,43 @@ class CrawlResumeRanges : public CrawlResume, public ::testing::WithParamInterfa
 TEST_P(CrawlResumeRanges, HalfDownloadedBinaryIsResumedByteForByte)
 {
     const bool honourRanges = GetParam();
-    const std::string body = pattern(10000);
+    // Larger than the transfer keeps in memory, so that resuming needs a second request.
+    constexpr std::size_t Size = 1024 * 1024;
+    constexpr std::size_t Held = 400000;
+    const std::string body = pattern(Size);
     serve("/", R"(<html><body><img src="big.bin"></body></html>)");
-    serveWith("/big.bin", [&body, honourRanges](const httplib::Request&, httplib::Response& res) {
+    serveWith("/big.bin", [&body](const httplib::Request&, httplib::Response& res) {
         res.set_header("Last-Modified", LastModified);
-        if (!honourRanges)
-            res.status = 200; // the whole body, whatever Range asked for
         res.set_content(body, "application/x-data");
     });
-    writeFile(savedPath("big.bin"), body.substr(0, 4000));
+    if (!honourRanges) {
+        // The request object is the server's own; forgetting its ranges makes the server
+        // answer with the whole body, as one that knows nothing of ranges does.
+        server.server().set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            const_cast<httplib::Request&>(req).ranges.clear();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+    writeFile(savedPath("big.bin"), body.substr(0, Held));
     setFileTime(savedPath("big.bin"), LastModifiedTime);
 
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete);
 
     EXPECT_TRUE(saved("big.bin") == body) << "the resumed file is not the served one";
-    const std::string resuming = "Resuming /big.bin (" + FormatSize(4000) + " of " + FormatSize(10000) + " already read)";
+    const std::string resuming = "Resuming /big.bin (" + FormatSize(Held) + " of " + FormatSize(Size) + " already read)";
     EXPECT_EQ(log.count(resuming), 1) << log.dump();
     ASSERT_NE(record("/big.bin"), nullptr);
     EXPECT_EQ(record("/big.bin")->info(), "Resumed as 127.0.0.1/big.bin");
     EXPECT_TRUE(record("/big.bin")->hasFlags(LinkFlag::Resumed));
     const std::vector<std::string> ranges = requestHeader("/big.bin", "Range");
-    EXPECT_NE(std::find(ranges.begin(), ranges.end(), "bytes=4000-"), ranges.end());
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), "bytes=" + std::to_string(Held) + "-"), ranges.end());
 
     // The fixture itself: the server answers a range as intended.
     httplib::Client client("127.0.0.1", server.port());
-    auto answer = client.Get("/big.bin", {{"Range", "bytes=4000-"}});
+    auto answer = client.Get("/big.bin", {{"Range", "bytes=" + std::to_string(Held) + "-"}});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, honourRanges ? 206 : 200);
+    EXPECT_TRUE(answer->body == (honourRanges ? body.substr(Held) : body));
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, CrawlResumeRanges, ::testing::Bool(),

@@ -44,6 +44,17 @@ TEST_F(CrawlSite, SavesASmallSiteWithEveryReferenceResolvingOffline)
     EXPECT_EQ(controller.stats().failed(), 0);
     EXPECT_EQ(controller.stats().completed(), 6);
     EXPECT_EQ(controller.tree().root().title(), "Home");
+
+    // Nothing is left pending anywhere: every processed record was taken off the counts
+    // of its ancestors, and no record's own count went below zero.
+    std::vector<LinkRecord*> todo{&controller.tree().root()};
+    while (!todo.empty()) {
+        LinkRecord* record = todo.back();
+        todo.pop_back();
+        EXPECT_EQ(record->pendingCount(), 0) << record->url();
+        for (std::size_t i = 0; i < record->childCount(); ++i)
+            todo.push_back(record->childRecord(i));
+    }
 }
 
 } // namespace
