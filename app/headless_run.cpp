@@ -1,25 +1,15 @@
 #include "app/headless_run.h"
 
-#include "app/batch_file.h"
-#include "app/profile_file.h"
-#include "app/settings_store.h"
+#include "app/application_startup.h"
+#include "app/crawl_finished_signal.h"
 #include "crawl/crawl_controller.h"
-#include "crawl/crawl_run.h"
-#include "filters/filter_tree.h"
-#include "output/format.h"
-#include "output/log.h"
-#include "output/log_file.h"
 #include "output/log_queue.h"
-#include "output/url_log.h"
-#include "platform/data_protection.h"
-#include "platform/shell_folders.h"
+#include "platform/single_instance.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <mutex>
 #include <unistd.h>
 
@@ -27,6 +17,8 @@ namespace vorrabine {
 namespace {
 
 constexpr auto ProgressPeriod = std::chrono::milliseconds(250);
+// How long each progress tick listens for a later start's hand-off (display runs only).
+constexpr int HandOffPollMs = 20;
 
 std::atomic<int> g_interrupts{0};
 
@@ -79,35 +71,41 @@ private:
     std::size_t m_shown = 0;
 };
 
-bool IsRegularFile(const std::string& path)
+// Waits for each crawl to finish and lets the document handle it (the next batch entry,
+// or the end), answering Ctrl-C with a stop. Returns the exit status.
+int RunToEnd(ApplicationStartup& app, CrawlFinishedSignal& finished, Console& console)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-// Runs one crawl to its end, answering Ctrl-C with a stop (a second one aborts).
-CrawlOutcome CrawlTo(CrawlController& controller, const std::string& url, Console& console)
-{
-    CrawlWaiter waiter;
-    if (!BeginCrawl(controller, url, waiter))
-        return CrawlOutcome::NothingToDo;
+    CVorrabineDoc& document = app.document();
+    CrawlController& controller = app.controller();
     int interruptsSeen = 0;
-    while (!waiter.wait(ProgressPeriod)) {
+    for (;;) {
+        if (finished.take(ProgressPeriod)) {
+            console.done();
+            const CrawlEnd end = document.handleCrawlFinished();
+            if (end.exitCode)
+                return *end.exitCode;
+            if (!document.downloading())
+                return ExitAborted; // nothing runs that could still finish
+            continue;
+        }
         const int interrupts = g_interrupts.load();
         if (interrupts != interruptsSeen) {
             interruptsSeen = interrupts;
-            controller.stop(interrupts > 1);
+            document.stopDownload(interrupts > 1);
         }
         console.progress(controller.pendingText() + ", " + CrawlStats::threadCountText(controller.activeWorkers())
                          + ", " + controller.stats().rateText());
+        // No event loop runs here, so a later start's hand-off is fetched by hand.
+        if (SingleInstance* instance = app.instance()) {
+            if (std::optional<std::string> text = instance->waitForHandOff(HandOffPollMs))
+                (void)app.handleHandOff(*text);
+        }
     }
-    console.done();
-    return EndCrawl(controller, waiter);
 }
 
 } // namespace
 
-int RunHeadless(const CommandLine& commandLine)
+int RunHeadless(const CommandLine& commandLine, const HeadlessOptions& options)
 {
     if (!commandLine.fileOrUrl) {
         std::fprintf(stderr, "%s", CommandLineUsage().c_str());
@@ -115,64 +113,32 @@ int RunHeadless(const CommandLine& commandLine)
     }
     Console console(::isatty(STDERR_FILENO) != 0);
     LogQueue::instance().setListener([&console](std::string_view text) { console.logLine(text); });
-    Log("Command-Line mode activated.");
 
-    auto controller = std::make_unique<CrawlController>();
-    FilterTree filter;
-    controller->setFilter(&filter);
-    SettingsStore store(DesktopFolder(), filter);
-    Settings& settings = controller->settings();
-    store.applyNotifyVersion(settings);
-    (void)store.load(settings);
+    int status = ExitAborted;
+    CrawlFinishedSignal finished;
+    {
+        StartupOptions startupOptions;
+        startupOptions.commandLine = commandLine;
+        startupOptions.displayAvailable = options.displayAvailable;
+        startupOptions.socketPath = options.socketPath;
+        StartupHooks hooks;
+        hooks.views = &finished;
+        ApplicationStartup app(std::move(startupOptions), std::move(hooks));
 
-    std::vector<std::string> targets;
-    const std::string& input = *commandLine.fileOrUrl;
-    if (IsRegularFile(input)) {
-        if (std::optional<ProfileData> profile = ReadProfileFile(input, DataProtection())) {
-            settings.copyProfileSettings(profile->settings);
-            if (!profile->filterTreeText.empty() && !filter.replaceFromTreeText(profile->filterTreeText))
-                filter.buildDefaultTree();
-            // The user named this profile on the command line: its folders apply as they stand.
-            Log("Save folder: " + settings.effectiveSaveFolder());
-            if (!settings.logFile.empty())
-                Log("Log file: " + settings.logFile);
-            targets.push_back(profile->rootUrl);
-        } else {
-            BatchList batch;
-            if (const std::size_t count = batch.readFile(input); count > 0) {
-                targets = batch.entries();
-                Log("Read " + std::to_string(count) + " entries in batch file '" + input + "'.");
-            }
-        }
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+        const StartupResult started = app.start();
+        if (started.outcome == StartupResult::Outcome::HandedOver)
+            status = ExitComplete;
+        else if (started.downloadStarted)
+            status = RunToEnd(app, finished, console);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        console.done();
+        app.shutdown();
     }
-    if (targets.empty())
-        targets.push_back(input);
-
-    SetShowInfoEntries(settings.testFlag(Settings::showInfoEntries));
-    if (!settings.logFile.empty())
-        (void)OpenLogFile(settings.logFile);
-    std::unique_ptr<UrlLog> urlLog;
-    if (commandLine.logUrls) {
-        urlLog = std::make_unique<UrlLog>();
-        controller->setUrlLog([log = urlLog.get()](std::string_view line) { log->writeLine(line); });
-    }
-
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    CrawlOutcome outcome = CrawlOutcome::NothingToDo;
-    for (const std::string& target : targets) {
-        outcome = CrawlTo(*controller, target, console);
-        if (outcome == CrawlOutcome::Aborted || g_interrupts.load() > 0)
-            break;
-    }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-
-    (void)store.save(settings);
-    controller.reset();
-    CloseLogFile();
     LogQueue::instance().setListener({});
-    return outcome == CrawlOutcome::Complete ? ExitComplete : ExitAborted;
+    return status;
 }
 
 } // namespace vorrabine

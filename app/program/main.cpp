@@ -1,10 +1,23 @@
 #include "app/command_line.h"
 #include "app/headless_run.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace {
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,9 +32,17 @@ int main(int argc, char** argv)
         std::printf("%s", CommandLineUsage().c_str());
         return ExitComplete;
     }
-    if (commandLine.commandLineMode)
-        return RunHeadless(commandLine);
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const bool display = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+    if (commandLine.commandLineMode) {
+        HeadlessOptions options;
+        options.displayAvailable = display;
+        // The single-instance socket of a desktop session needs the application object;
+        // a run without a display creates none and stays small.
+        std::optional<QCoreApplication> application;
+        if (display)
+            application.emplace(argc, argv);
+        return RunHeadless(commandLine, options);
+    }
     if (!display) {
         std::fprintf(stderr, "vorrabine: no display found; use -q to download without a window\n");
         return ExitUsage;

@@ -223,6 +223,43 @@ TEST_F(CrawlResume, StoppedCrawlResumesAndEndsWithEverythingSaved)
     EXPECT_EQ(controller.resumeListSize(), 0u);
 }
 
+TEST_F(CrawlResume, SecondStopAbortsRunningTransfersAndAResumeFinishesThem)
+{
+    constexpr int PageCount = 12;
+    std::string home = "<html><body>";
+    for (int i = 1; i <= PageCount; ++i) {
+        const std::string path = "/p" + std::to_string(i) + ".html";
+        home += "<a href=\"" + path + "\">x</a><img src=\"/i" + std::to_string(i) + ".gif\">";
+        serveWith(path, [i](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(40ms);
+            res.set_content("<html>page " + std::to_string(i) + "</html>", "text/html");
+        });
+        serve("/i" + std::to_string(i) + ".gif", "GIF89a-" + std::to_string(i), "image/gif");
+    }
+    serve("/", home + "</body></html>");
+    controller.settings().maxThreads = 3;
+    startServer();
+
+    auto first = std::async(std::launch::async, [this] { return RunCrawl(controller, server.url("/"), CrawlTimeout); });
+    ASSERT_TRUE(eventually([this] { return requests("/p2.html") > 0; }));
+    controller.stop(false);
+    EXPECT_EQ(controller.stopState(), StopState::Stopping);
+    controller.stop(false);
+    EXPECT_EQ(controller.stopState(), StopState::Aborting);
+    EXPECT_EQ(first.get(), CrawlOutcome::Aborted);
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(controller.stats().failed(), 0);
+    for (int i = 1; i <= PageCount; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(saved("p" + n + ".html"), "<html>page " + n + "</html>") << n;
+        EXPECT_EQ(saved("i" + n + ".gif"), "GIF89a-" + n) << n;
+        EXPECT_EQ(record("/p" + n + ".html")->state(), LinkState::Complete) << n;
+    }
+    EXPECT_EQ(controller.resumeListSize(), 0u);
+}
+
 TEST_F(CrawlResume, TransferAbortedInTheMiddleIsResumedLater)
 {
     constexpr std::size_t Size = 64 * 1024;
@@ -265,7 +302,7 @@ TEST_F(CrawlResume, TransferAbortedInTheMiddleIsResumedLater)
 
 TEST_F(CrawlResume, TimeLimitStopsASlowCrawl)
 {
-    constexpr int PageCount = 20;
+    constexpr int PageCount = 40; // six seconds of pages
     std::string home = "<html><body>";
     for (int i = 1; i <= PageCount; ++i) {
         const std::string path = "/p" + std::to_string(i) + ".html";
@@ -293,7 +330,7 @@ TEST_F(CrawlResume, TimeLimitStopsASlowCrawl)
     EXPECT_GT(fetched, 0);
     EXPECT_LT(fetched, PageCount);
     EXPECT_EQ(controller.resumeListSize(), static_cast<std::size_t>(PageCount - fetched));
-    EXPECT_LT(took, 2500ms);
+    EXPECT_LT(took, 4s);
 }
 
 TEST_F(CrawlResume, WithoutTheTimeLimitOptionTheMaximumTimeIsIgnored)

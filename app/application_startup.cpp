@@ -1,0 +1,129 @@
+#include "app/application_startup.h"
+
+#include "app/settings_store.h"
+#include "crawl/crawl_controller.h"
+#include "output/log.h"
+#include "output/log_file.h"
+#include "output/url_log.h"
+#include "output/version_check.h"
+#include "platform/registry_store.h"
+#include "platform/shell_folders.h"
+#include "platform/single_instance.h"
+
+namespace vorrabine {
+
+ApplicationStartup::ApplicationStartup(StartupOptions options, StartupHooks hooks)
+    : m_options(std::move(options)), m_hooks(std::move(hooks)), m_controller(std::make_unique<CrawlController>())
+{
+    if (m_options.desktopFolder.empty())
+        m_options.desktopFolder = DesktopFolder();
+    if (m_options.versionMarker == 0)
+        m_options.versionMarker = VersionMarker(OwnVersionNumber());
+    m_controller->setFilter(&m_filter);
+}
+
+ApplicationStartup::~ApplicationStartup()
+{
+    // Workers may still post to the views, which their owner is about to take away.
+    m_controller->stop(true);
+    m_controller->waitForWorkers();
+    m_controller->setViewSink(nullptr);
+}
+
+StartupResult ApplicationStartup::start()
+{
+    const CommandLine& commandLine = m_options.commandLine;
+    if (commandLine.commandLineMode)
+        Log("Command-Line mode activated.", true);
+    if (commandLine.logUrls) {
+        m_urlLog = std::make_unique<UrlLog>();
+        m_controller->setUrlLog([log = m_urlLog.get()](std::string_view line) { log->writeLine(line); });
+    }
+
+    if (m_options.displayAvailable || !commandLine.commandLineMode) {
+        m_instance = std::make_unique<SingleInstance>(
+            m_options.socketPath.empty() ? SingleInstance::DefaultSocketPath() : m_options.socketPath);
+        switch (m_instance->start(commandLine.fileOrUrl.value_or(std::string()))) {
+        case SingleInstance::Role::HandedOver:
+            m_instance.reset();
+            return {StartupResult::Outcome::HandedOver};
+        case SingleInstance::Role::Failed:
+            m_instance.reset(); // runs unguarded
+            break;
+        case SingleInstance::Role::First:
+            m_instance->setHandOffHandler([this](const std::string& text) { (void)handleHandOff(text); });
+            break;
+        }
+    }
+
+    RegistryStore store(Hive::CurrentUser, ApplicationKey);
+    (void)ApplyFirstRunNotices(store, m_options.versionMarker, m_hooks.notices);
+
+    m_openLogFile = store.readText(settings_value::Section, settings_value::LogFile);
+    if (!m_openLogFile.empty() && !OpenLogFile(m_openLogFile))
+        m_openLogFile.clear();
+
+    DocumentHooks documentHooks;
+    documentHooks.desktopFolder = m_options.desktopFolder;
+    documentHooks.prompt = m_hooks.prompt;
+    documentHooks.listener = m_hooks.listener;
+    documentHooks.endActions = m_hooks.endActions;
+    documentHooks.font = m_hooks.font;
+    documentHooks.workingOffline = m_hooks.workingOffline;
+    documentHooks.commandLineMode = commandLine.commandLineMode;
+    m_document = std::make_unique<CVorrabineDoc>(*m_controller, m_filter, std::move(documentHooks));
+    m_controller->setViewSink(m_hooks.views);
+    m_document->newDocument();
+
+    if (!commandLine.fileOrUrl)
+        return {};
+    return openFileParameter(*commandLine.fileOrUrl);
+}
+
+StartupResult ApplicationStartup::openFileParameter(const std::string& text)
+{
+    StartupResult result;
+    const OpenInputResult input = m_document->openInput(text, false);
+    result.input = input.kind;
+    if (input.kind == InputKind::Refused)
+        return result;
+    if (m_document->commandLineMode())
+        followLogFileSetting();
+    result.downloadStarted = m_document->go(input.text);
+    return result;
+}
+
+void ApplicationStartup::followLogFileSetting()
+{
+    const std::string& wanted = m_controller->settings().logFile;
+    if (wanted == m_openLogFile)
+        return;
+    CloseLogFile();
+    m_openLogFile.clear();
+    if (!wanted.empty() && OpenLogFile(wanted))
+        m_openLogFile = wanted;
+}
+
+bool ApplicationStartup::handleHandOff(const std::string& text)
+{
+    if (m_hooks.activateWindow)
+        m_hooks.activateWindow();
+    if (text.empty() || !m_document)
+        return false;
+    if (m_document->downloading()) {
+        Log("A download is running; not opened: " + text, true);
+        return false;
+    }
+    m_document->newDocument();
+    return openFileParameter(text).downloadStarted;
+}
+
+void ApplicationStartup::shutdown()
+{
+    if (m_document)
+        (void)m_document->close();
+    CloseLogFile();
+    m_openLogFile.clear();
+}
+
+} // namespace vorrabine

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/command_line.h"
+#include "app/document_listener.h"
+#include "app/end_of_download_actions.h"
+#include "app/first_run_notices.h"
+#include "app/message_prompt.h"
+#include "app/vorrabine_doc.h"
+#include "filters/filter_tree.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vorrabine {
+
+class CrawlController;
+class FontHook;
+class SingleInstance;
+class UrlLog;
+class ViewSink;
+
+struct StartupOptions {
+    CommandLine commandLine;
+    // A desktop session to show a window in. A command-line run without one does not
+    // hand its file over to a running instance: scripts run crawls side by side.
+    bool displayAvailable = false;
+    std::string socketPath;    // the single-instance socket; empty: the per-user default
+    std::string desktopFolder; // gives the default save folder; empty: the user's desktop
+    std::uint32_t versionMarker = 0; // 100 times the version; 0: this program's own
+};
+
+// The window side of the program; every member may be left out (a command-line run).
+struct StartupHooks {
+    MessagePrompt* prompt = nullptr;
+    DocumentListener* listener = nullptr;
+    EndOfDownloadActions* endActions = nullptr;
+    FirstRunNotices* notices = nullptr;
+    FontHook* font = nullptr;
+    // Receives the view notifications; must outlive the ApplicationStartup.
+    ViewSink* views = nullptr;
+    std::function<bool()> workingOffline;
+    // Brings the main window to the front when a later start hands over.
+    std::function<void()> activateWindow;
+};
+
+struct StartupResult {
+    enum class Outcome {
+        Running,    // this is the program's instance
+        HandedOver, // another instance took the file or URL: end this one
+    };
+    Outcome outcome = Outcome::Running;
+    InputKind input = InputKind::Refused; // how the file parameter was taken, if any
+    bool downloadStarted = false;
+};
+
+// The application object: the start-up sequence and what it sets up for the life of the
+// process (the filter tree, the crawl controller, the document, the single-instance
+// guard and the URL log).
+class ApplicationStartup {
+public:
+    ApplicationStartup(StartupOptions options, StartupHooks hooks);
+    ~ApplicationStartup();
+    ApplicationStartup(const ApplicationStartup&) = delete;
+    ApplicationStartup& operator=(const ApplicationStartup&) = delete;
+
+    // Command-line mode logged and the URL log opened, the single-instance check, the
+    // first-run notices, the log file, a new document, and with a file parameter its Open
+    // input and the download started at once.
+    StartupResult start();
+
+    // A file or URL handed over by a later start, taken like this program's own file
+    // parameter. Refused (false) while a download runs; an empty text only brings the
+    // window to the front.
+    bool handleHandOff(const std::string& text);
+
+    // Writes the settings and closes the log file.
+    void shutdown();
+
+    // The document exists once start() has run.
+    CVorrabineDoc& document() { return *m_document; }
+    CrawlController& controller() { return *m_controller; }
+    FilterTree& filter() { return m_filter; }
+    // The listening single-instance guard, or null (handed over, failed or not guarded).
+    SingleInstance* instance() { return m_instance.get(); }
+
+private:
+    // Open input without starting (asking before the root is replaced), then Go.
+    StartupResult openFileParameter(const std::string& text);
+    // Command-line mode: the log goes where the opened profile says.
+    void followLogFileSetting();
+
+    StartupOptions m_options;
+    StartupHooks m_hooks;
+    FilterTree m_filter;
+    std::unique_ptr<UrlLog> m_urlLog; // written by the controller's workers
+    std::unique_ptr<CrawlController> m_controller;
+    std::unique_ptr<CVorrabineDoc> m_document;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::string m_openLogFile;
+};
+
+} // namespace vorrabine

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "crawl/crawl_run.h"
+
+#include <string>
+#include <vector>
+
+namespace vorrabine {
+
+// What the window shows of the document; every call comes on the user-interface thread.
+// The defaults do nothing, so a command-line run needs no listener at all.
+class DocumentListener {
+public:
+    virtual ~DocumentListener() = default;
+    // The main window caption: the title, " - " and "Vorrabine".
+    virtual void captionChanged(const std::string& /*caption*/) {}
+    // A batch file was read: show the batch window with these rows.
+    virtual void batchListChanged(const std::vector<std::string>& /*entries*/) {}
+    // An opened input: put the text at the top of the URL box and select it.
+    virtual void urlBoxSelected(const std::string& /*text*/) {}
+    // The end of a crawl was logged: the status bar's message and the tree rebuilt. Runs
+    // before the end-of-download actions.
+    virtual void crawlEnded(CrawlOutcome /*outcome*/) {}
+};
+
+} // namespace vorrabine

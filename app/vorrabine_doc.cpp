@@ -1,0 +1,161 @@
+#include "app/vorrabine_doc.h"
+
+#include "app/document_title.h"
+#include "crawl/crawl_controller.h"
+#include "crawl/view_sink.h"
+#include "filters/filter_tree.h"
+#include "output/log.h"
+#include "resources/string_table.h"
+
+namespace vorrabine {
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The root text of an empty URL box: asking before replacing it would only be noise.
+constexpr std::string_view BareRootUrl = "http://";
+
+} // namespace
+
+CVorrabineDoc::CVorrabineDoc(CrawlController& controller, FilterTree& filter, DocumentHooks hooks)
+    : m_controller(controller)
+    , m_filter(filter)
+    , m_hooks(std::move(hooks))
+    , m_store(m_hooks.desktopFolder, filter, m_hooks.prompt, m_hooks.font)
+    , m_registry(Hive::CurrentUser, ApplicationKey)
+{
+    m_controller.setFilter(&m_filter);
+    m_store.applyNotifyVersion(m_controller.settings());
+}
+
+MessagePrompt::Button CVorrabineDoc::ask(std::string_view text, MessagePrompt::Icon icon,
+                                         MessagePrompt::Buttons buttons)
+{
+    MessagePrompt& prompt = m_hooks.prompt ? *m_hooks.prompt : m_headlessPrompt;
+    return prompt.showMessage(text, icon, buttons);
+}
+
+void CVorrabineDoc::notifyViews(int code)
+{
+    m_controller.notifyViews(code, nullptr);
+}
+
+void CVorrabineDoc::newDocument()
+{
+    m_path.clear();
+    Settings& settings = m_controller.settings();
+    (void)m_store.load(settings);
+    m_controller.applySettings();
+    m_controller.clearResumeList();
+    // An empty root: the URL cannot be used, which leaves the root without one.
+    (void)m_controller.tree().setRoot("");
+    m_controller.tree().clear();
+    m_controller.robots().clear();
+    SetShowInfoEntries(settings.testFlag(Settings::showInfoEntries));
+    updateTitle();
+    notifyViews(static_cast<int>(ViewCode::TreeCleared));
+}
+
+bool CVorrabineDoc::setRoot(std::string_view url, bool ask)
+{
+    if (ask && !equalsIgnoringCase(m_controller.tree().root().url(), BareRootUrl)
+        && this->ask(LoadString(ClearDownloadQuestion), MessagePrompt::Icon::Question, MessagePrompt::Buttons::YesNo)
+            != MessagePrompt::Button::Yes)
+        return false;
+
+    // The resume list points into the tree that is about to go.
+    m_controller.clearResumeList();
+    m_controller.robots().clear();
+    m_controller.applySettings();
+    const bool accepted = m_controller.tree().setRoot(url);
+    if (accepted)
+        updateTitle();
+    notifyViews(static_cast<int>(ViewCode::TreeCleared));
+    return accepted;
+}
+
+bool CVorrabineDoc::startDownload(std::string_view url)
+{
+    // Set root empties what running workers use.
+    if (m_controller.running())
+        return false;
+    const LinkRecord& root = m_controller.tree().root();
+    if (!SameRootUrl(url, root.url()) && !SameRootUrl(url, root.foundUrl()) && !setRoot(url, false))
+        return false;
+
+    m_downloading = true;
+    m_controller.applySettings();
+    if (m_controller.startCrawl()) {
+        notifyViews(static_cast<int>(ViewCode::CrawlStarted));
+        return true;
+    }
+    m_controller.waitForWorkers();
+    Log(LoadString(NothingToDoText));
+    m_downloading = false;
+    return false;
+}
+
+bool CVorrabineDoc::go(std::string_view url)
+{
+    if (m_downloading)
+        return false;
+    m_controller.resetStopState();
+    return nextEntry() || startDownload(url);
+}
+
+void CVorrabineDoc::stopDownload(bool abortNow)
+{
+    if (m_downloading)
+        m_controller.stop(abortNow);
+}
+
+void CVorrabineDoc::updateTitle()
+{
+    const bool offline = m_hooks.workingOffline && m_hooks.workingOffline();
+    m_title = DocumentTitle(m_controller.tree().root().url(), offline);
+    (m_hooks.listener ? *m_hooks.listener : m_noListener).captionChanged(WindowCaption(m_title));
+}
+
+bool CVorrabineDoc::canClose()
+{
+    if (!m_downloading)
+        return true;
+    if (ask(LoadString(CloseWhileDownloadingQuestion), MessagePrompt::Icon::Warning, MessagePrompt::Buttons::YesNo)
+        != MessagePrompt::Button::Yes)
+        return false;
+    m_controller.stop(false);
+    m_controller.waitForWorkers();
+    return true;
+}
+
+bool CVorrabineDoc::close()
+{
+    return m_store.save(m_controller.settings());
+}
+
+void CVorrabineDoc::loadUrlHistory()
+{
+    m_history.load(m_registry);
+}
+
+bool CVorrabineDoc::commitUrlHistory(std::string_view text)
+{
+    return m_history.commit(text, m_registry);
+}
+
+bool CVorrabineDoc::clearUrlHistory()
+{
+    return m_history.clear(m_registry);
+}
+
+} // namespace vorrabine

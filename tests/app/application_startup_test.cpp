@@ -1,0 +1,178 @@
+#include "app/application_startup.h"
+
+#include "app/exit_codes.h"
+#include "app/profile_file.h"
+#include "app/settings_store.h"
+#include "crawl/crawl_controller.h"
+#include "output/log.h"
+#include "output/log_file.h"
+#include "platform/data_protection.h"
+#include "platform/registry_store.h"
+#include "platform/single_instance.h"
+#include "tests/app/doc_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace vorrabine::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds CrawlTimeout{60};
+constexpr int HandOffWaitMs = 5000;
+constexpr int NoHandOffWaitMs = 300;
+
+class ApplicationStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StoreTestSettings(saveDir.str());
+        server.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"(<html><body><a href="a.html">a</a></body></html>)", "text/html");
+        });
+        server.server().Get("/a.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html>A</html>", "text/html");
+        });
+        server.start();
+    }
+
+    StartupOptions options(bool display, std::optional<std::string> fileOrUrl = std::nullopt,
+                           bool commandLineMode = false)
+    {
+        StartupOptions result;
+        result.commandLine.fileOrUrl = std::move(fileOrUrl);
+        result.commandLine.commandLineMode = commandLineMode;
+        result.displayAvailable = display;
+        result.socketPath = (socketDir.path() / "instance").string();
+        result.desktopFolder = saveDir.str();
+        return result;
+    }
+
+    // Hands crawl-finished notifications to the document until the crawl has ended.
+    static CrawlEnd runToEnd(ApplicationStartup& app, CrawlFinishedSignal& finished)
+    {
+        for (;;) {
+            if (!finished.take(CrawlTimeout))
+                return {};
+            CrawlEnd end = app.document().handleCrawlFinished();
+            if (end.kind == CrawlEnd::Kind::Finished)
+                return end;
+        }
+    }
+
+    ScopedConfigHome config;
+    TempDir saveDir;
+    TempDir socketDir;
+    AppLogCapture log;
+    TestServer server;
+};
+
+TEST_F(ApplicationStartupTest, ASecondStartHandsItsUrlToTheFirstWhichDownloadsIt)
+{
+    CrawlFinishedSignal finished;
+    RecordingPrompt prompt(MessagePrompt::Button::No);
+    int activations = 0;
+    StartupHooks hooks;
+    hooks.views = &finished;
+    hooks.prompt = &prompt;
+    hooks.activateWindow = [&activations] { ++activations; };
+    ApplicationStartup first(options(true), hooks);
+    const StartupResult started = first.start();
+    ASSERT_EQ(started.outcome, StartupResult::Outcome::Running);
+    EXPECT_FALSE(started.downloadStarted);
+    ASSERT_NE(first.instance(), nullptr);
+
+    ApplicationStartup second(options(true, server.url("/")), StartupHooks{});
+    EXPECT_EQ(second.start().outcome, StartupResult::Outcome::HandedOver);
+    EXPECT_EQ(second.instance(), nullptr);
+
+    const std::optional<std::string> text = first.instance()->waitForHandOff(HandOffWaitMs);
+    ASSERT_EQ(text, server.url("/"));
+    // The URL replaces the empty root after the question; whatever the answer, it is
+    // then downloaded, as Go takes it from the URL box.
+    EXPECT_TRUE(first.handleHandOff(*text));
+    EXPECT_EQ(activations, 1);
+    ASSERT_EQ(prompt.questions.size(), 1u);
+    EXPECT_EQ(prompt.questions[0], "This will clear the current download. Are you sure?");
+
+    const CrawlEnd end = runToEnd(first, finished);
+    EXPECT_EQ(end.outcome, CrawlOutcome::Complete) << log.dump();
+    EXPECT_FALSE(end.exitCode);
+    EXPECT_TRUE(fs::exists(saveDir.path() / "127.0.0.1" / "a.html"));
+
+    // While a download runs a hand-over is refused; an empty one only activates.
+    EXPECT_FALSE(first.handleHandOff(""));
+    EXPECT_EQ(activations, 2);
+    first.shutdown();
+}
+
+TEST_F(ApplicationStartupTest, ACommandLineRunWithoutDisplayRunsOnItsOwn)
+{
+    CrawlFinishedSignal unused;
+    StartupHooks windowHooks;
+    windowHooks.views = &unused;
+    ApplicationStartup first(options(true), windowHooks);
+    ASSERT_EQ(first.start().outcome, StartupResult::Outcome::Running);
+    ASSERT_NE(first.instance(), nullptr);
+
+    // As in a fresh process, where information entries pass until the settings are read.
+    SetShowInfoEntries(true);
+    CrawlFinishedSignal finished;
+    StartupHooks hooks;
+    hooks.views = &finished;
+    ApplicationStartup headless(options(false, server.url("/"), true), hooks);
+    const StartupResult started = headless.start();
+    EXPECT_EQ(started.outcome, StartupResult::Outcome::Running);
+    EXPECT_EQ(started.input, InputKind::Url);
+    EXPECT_TRUE(started.downloadStarted);
+    EXPECT_EQ(headless.instance(), nullptr);
+    EXPECT_TRUE(log.contains("Command-Line mode activated.")) << log.dump();
+
+    const CrawlEnd end = runToEnd(headless, finished);
+    ASSERT_TRUE(end.exitCode);
+    EXPECT_EQ(*end.exitCode, ExitComplete);
+    EXPECT_FALSE(first.instance()->waitForHandOff(NoHandOffWaitMs)) << "nothing was handed over";
+    EXPECT_FALSE(first.document().downloading());
+    headless.shutdown();
+}
+
+TEST_F(ApplicationStartupTest, TheStoredLogFileOpensFirstAndACommandLineProfileMovesIt)
+{
+    const fs::path storedLog = saveDir.path() / "stored.log";
+    const fs::path profileLog = saveDir.path() / "profile.log";
+    ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::LogFile, storedLog.string()));
+    ProfileData profile;
+    profile.rootUrl = server.url("/");
+    profile.filterTreeText = "{9;0;1}";
+    profile.settings.saveFolder = (saveDir.path() / "from-profile").string();
+    profile.settings.logFile = profileLog.string();
+    const fs::path profilePath = saveDir.path() / "site.vorr";
+    ASSERT_TRUE(WriteProfileFile(profilePath.string(), profile, DataProtection()));
+
+    CrawlFinishedSignal finished;
+    StartupHooks hooks;
+    hooks.views = &finished;
+    {
+        ApplicationStartup app(options(false, profilePath.string(), true), hooks);
+        const StartupResult started = app.start();
+        EXPECT_EQ(started.input, InputKind::Profile);
+        ASSERT_TRUE(started.downloadStarted);
+        EXPECT_EQ(*runToEnd(app, finished).exitCode, ExitComplete);
+        app.shutdown();
+    }
+    EXPECT_FALSE(IsLogFileOpen());
+    const std::string stored = readFile(storedLog);
+    EXPECT_NE(stored.find("Log file: " + profileLog.string()), std::string::npos) << stored;
+    const std::string moved = readFile(profileLog);
+    EXPECT_NE(moved.find("Download complete"), std::string::npos) << moved;
+    EXPECT_EQ(stored.find("Download complete"), std::string::npos);
+    EXPECT_TRUE(fs::exists(saveDir.path() / "from-profile" / "127.0.0.1" / "a.html"));
+    // The profile's settings are written back at the end of the run.
+    EXPECT_EQ(RegistryStore().readText(settings_value::Section, settings_value::SaveFolder),
+              (saveDir.path() / "from-profile").string());
+}
+
+} // namespace
+} // namespace vorrabine::test

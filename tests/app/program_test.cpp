@@ -1,0 +1,179 @@
+// The built program run as a child process, as a script would run it.
+
+#include "app/exit_codes.h"
+#include "app/profile_file.h"
+#include "platform/data_protection.h"
+#include "tests/app/doc_fixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vorrabine::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto ProgramTimeout = 60s;
+
+struct ProgramRun {
+    int status = -1; // the exit status, or -1 when it did not exit normally in time
+    std::string output; // standard output and standard error
+};
+
+// Runs the program with the test's settings home and without any display.
+ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& outputFile)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY="))
+            continue;
+        environment.emplace_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> words{VORRABINE_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
+    if (spawned != 0)
+        return run;
+
+    const auto until = std::chrono::steady_clock::now() + ProgramTimeout;
+    int waitStatus = 0;
+    while (::waitpid(pid, &waitStatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &waitStatus, 0);
+            run.output = readFile(outputFile);
+            return run;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    if (WIFEXITED(waitStatus))
+        run.status = WEXITSTATUS(waitStatus);
+    run.output = readFile(outputFile);
+    return run;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StoreTestSettings(saveDir.str());
+        server.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"(<html><head><title>Home</title></head><body><a href="a.html">a</a>)"
+                            R"(<img src="pic.png"></body></html>)",
+                            "text/html");
+        });
+        server.server().Get("/a.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"(<html><body><a href="/">home</a></body></html>)", "text/html");
+        });
+        server.server().Get("/pic.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(2000, 'P'), "image/png");
+        });
+        server.server().Get("/other.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html>other</html>", "text/html");
+        });
+        server.start();
+    }
+
+    ProgramRun run(const std::vector<std::string>& arguments) { return runProgram(arguments, work.path() / "output.txt"); }
+
+    fs::path saved(const std::string& relative) const { return saveDir.path() / "127.0.0.1" / relative; }
+
+    ScopedConfigHome config;
+    TempDir saveDir;
+    TempDir work;
+    TestServer server;
+};
+
+TEST_F(ProgramTest, DownloadsAUrlIntoTheStoredSaveFolderAndExitsZero)
+{
+    const ProgramRun result = run({"-q", server.url("/")});
+    ASSERT_EQ(result.status, ExitComplete) << result.output;
+    EXPECT_NE(result.output.find("Download complete"), std::string::npos) << result.output;
+    EXPECT_EQ(readFile(saved("pic.png")), std::string(2000, 'P'));
+    EXPECT_TRUE(fs::exists(saved("a.html")));
+    EXPECT_TRUE(fs::exists(saved("index.html")));
+    EXPECT_TRUE(fs::exists(saveDir.path() / "Home.url")) << "the shortcut next to the saved site";
+}
+
+TEST_F(ProgramTest, DownloadsAProfileIntoItsOwnFolder)
+{
+    const fs::path profileFolder = work.path() / "profile-sites";
+    ProfileData profile;
+    profile.rootUrl = server.url("/other.html");
+    profile.filterTreeText = "{9;0;1}";
+    profile.settings.saveFolder = profileFolder.string();
+    profile.settings.maxThreads = 1;
+    const fs::path path = work.path() / "site.vorr";
+    ASSERT_TRUE(WriteProfileFile(path.string(), profile, DataProtection()));
+
+    const ProgramRun result = run({"-q", path.string()});
+    ASSERT_EQ(result.status, ExitComplete) << result.output;
+    EXPECT_EQ(readFile(profileFolder / "127.0.0.1" / "other.html"), "<html>other</html>");
+    EXPECT_NE(result.output.find("Save folder: " + profileFolder.string()), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(saved("other.html")));
+}
+
+TEST_F(ProgramTest, DownloadsEveryEntryOfABatchFile)
+{
+    const fs::path batch = work.path() / "list.txt";
+    writeFile(batch, "  " + server.url("/other.html") + "\n\n" + server.url("/") + "\n");
+    const ProgramRun result = run({"-q", batch.string()});
+    ASSERT_EQ(result.status, ExitComplete) << result.output;
+    EXPECT_TRUE(fs::exists(saved("other.html")));
+    EXPECT_TRUE(fs::exists(saved("pic.png")));
+    EXPECT_EQ(result.output.find("Download complete"), result.output.rfind("Download complete"))
+        << "one end message for the whole batch\n" << result.output;
+}
+
+TEST_F(ProgramTest, ExitStatusTellsAbortsAndUsageErrors)
+{
+    ProgramRun result = run({"-q", "http://127.0.0.1:" + std::to_string(closedPort()) + "/"});
+    EXPECT_EQ(result.status, ExitAborted) << result.output;
+    EXPECT_NE(result.output.find("Download aborted."), std::string::npos) << result.output;
+
+    result = run({"-q"});
+    EXPECT_EQ(result.status, ExitUsage);
+    EXPECT_NE(result.output.find("usage: vorrabine"), std::string::npos) << result.output;
+
+    result = run({server.url("/")});
+    EXPECT_EQ(result.status, ExitUsage) << "no display and no -q";
+
+    // Q in capitals is not the command-line switch.
+    result = run({"-Q", server.url("/")});
+    EXPECT_EQ(result.status, ExitUsage);
+
+    result = run({"--version"});
+    EXPECT_EQ(result.status, ExitComplete);
+    EXPECT_NE(result.output.find(std::string("Vorrabine ") + VORRABINE_VERSION), std::string::npos);
+}
+
+} // namespace
+} // namespace vorrabine::test
