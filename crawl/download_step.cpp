@@ -63,6 +63,11 @@ bool DownloadStep::run()
             } else {
                 ready = robotsAllowed() && request();
             }
+            if (!ready && m_redirectedToKnown) {
+                m_record.setState(LinkState::Complete);
+                AdjustAncestorPendingCounts(m_record, -1);
+                ok = true;
+            }
             if (ready) {
                 ok = processObject();
                 if (ok) {

@@ -78,6 +78,8 @@ private:
     OutputFile m_output;
     // Set by a redirect or a retry: the record is queued again when the step ends.
     bool m_requeue = false;
+    // Set by a redirect to a URL that another record already stands for.
+    bool m_redirectedToKnown = false;
 };
 
 // Whether a connection failure for this record stops the whole crawl: only when it

@@ -301,6 +301,16 @@ void DownloadStep::redirect()
     if (!ParseUrl(target))
         if (std::optional<std::string> combined = CombineUrl(oldUrl, target); combined && ParseUrl(*combined))
             target = *combined;
+    // The destination already has a record of its own, which fetches it: this one ends
+    // here, so that no two records write the same file.
+    if (LinkRecord* known = m_controller.tree().registry().find(target); known && known != &m_record) {
+        m_controller.tree().redirects().remember(UrlRegistry::keyOf(oldUrl), target);
+        const std::string note = oldUrl + " redirected to " + target;
+        m_record.setInfo(note);
+        Log(note, true);
+        m_redirectedToKnown = true;
+        return;
+    }
     if (!m_record.setUrl(target)) {
         m_record.setInfo("Redirection with no destination.");
         m_record.setState(LinkState::Failed);

@@ -38,6 +38,29 @@ TEST_F(CrawlStatus, FollowsAChainOf301And302ToTheFinalPage)
     EXPECT_EQ(controller.stats().failed(), 0);
 }
 
+TEST_F(CrawlStatus, RedirectToAUrlWithARecordOfItsOwnIsNotFetchedTwice)
+{
+    controller.settings().maxThreads = 1;
+    serve("/", R"(<html><body><a href="/a.html">a</a> <a href="/alias.html">alias</a></body></html>)");
+    serveWith("/alias.html", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.url("/a.html"), 302);
+    });
+    serve("/a.html", "<html><body>a</body></html>");
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(requests("/a.html"), 1);
+    EXPECT_EQ(requests("/alias.html"), 1);
+    LinkRecord* alias = record("/alias.html");
+    ASSERT_NE(alias, nullptr);
+    EXPECT_NE(alias, record("/a.html"));
+    EXPECT_EQ(alias->state(), LinkState::Complete);
+    EXPECT_EQ(alias->info(), server.url("/alias.html") + " redirected to " + server.url("/a.html"));
+    EXPECT_EQ(saved("a.html"), "<html><body>a</body></html>");
+    EXPECT_EQ(controller.tree().root().pendingCount(), 0);
+    EXPECT_EQ(controller.stats().failed(), 0);
+}
+
 TEST_F(CrawlStatus, FollowsARedirectToARelativeLocation)
 {
     serve("/", R"(<html><body><a href="/dir/old.html">old</a></body></html>)");
