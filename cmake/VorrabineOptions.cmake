@@ -11,6 +11,9 @@ target_compile_definitions(vorrabine_options INTERFACE
     VORRABINE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
     VORRABINE_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     VORRABINE_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+# The server asked for new releases ("host" or "host:port"); empty: never asked.
+set(VORRABINE_UPDATE_SERVER "" CACHE STRING "Update server of this deployment")
+target_compile_definitions(vorrabine_options INTERFACE VORRABINE_UPDATE_SERVER="${VORRABINE_UPDATE_SERVER}")
 if(VORRABINE_SANITIZE)
     target_compile_options(vorrabine_options INTERFACE -fsanitize=${VORRABINE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(vorrabine_options INTERFACE -fsanitize=${VORRABINE_SANITIZE})

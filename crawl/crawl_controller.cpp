@@ -198,14 +198,6 @@ void CrawlController::workerFinished(int slot)
         notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
 }
 
-void CrawlController::runReleaseCheckOnce()
-{
-    std::call_once(m_releaseCheckOnce, [this] {
-        if (m_releaseCheck)
-            m_releaseCheck();
-    });
-}
-
 bool CrawlController::startWorker(int slot)
 {
     // Runs under the queue lock: the new thread's first take waits until push returns.

@@ -4,6 +4,7 @@
 #include "crawl/crawl_stats.h"
 #include "crawl/link_tree.h"
 #include "crawl/pending_queue.h"
+#include "crawl/release_check.h"
 #include "crawl/robots_cache.h"
 #include "crawl/settings.h"
 
@@ -20,6 +21,7 @@ namespace vorrabine {
 
 class DownloadThread;
 class FilterCheck;
+class PasswordPrompt;
 class ViewSink;
 
 // How a crawl is being stopped.
@@ -91,9 +93,12 @@ public:
     // Worker-side services.
     PendingQueue& queue() { return m_queue; }
     void workerFinished(int slot);
-    // The new-release check runs once per process, from the first worker that connects.
-    void runReleaseCheckOnce();
-    void setReleaseCheck(std::function<void()> check) { m_releaseCheck = std::move(check); }
+    // Who is asked for credentials on a 401 or 407; none in a headless run.
+    void setPasswordPrompt(PasswordPrompt* prompt) { m_passwordPrompt = prompt; }
+    PasswordPrompt* passwordPrompt() const { return m_passwordPrompt; }
+    // Who is told of a newer release (the window); none in a headless run.
+    void setReleaseAnnouncer(ReleaseAnnouncer announce) { m_releaseAnnouncer = std::move(announce); }
+    const ReleaseAnnouncer& releaseAnnouncer() const { return m_releaseAnnouncer; }
 
 private:
     bool startWorker(int slot);
@@ -118,8 +123,8 @@ private:
     std::atomic<std::uint32_t> m_endTick{0};
     std::string m_requestHeaders;
 
-    std::once_flag m_releaseCheckOnce;
-    std::function<void()> m_releaseCheck;
+    ReleaseAnnouncer m_releaseAnnouncer;
+    PasswordPrompt* m_passwordPrompt = nullptr;
 };
 
 } // namespace vorrabine

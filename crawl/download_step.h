@@ -42,6 +42,7 @@ private:
     // The request (request_step.cpp).
     [[nodiscard]] bool robotsAllowed();
     [[nodiscard]] bool request();
+    void openRequest();
     [[nodiscard]] bool acceptResponse(int status);
     void adoptCanonicalUrl();
     void decideKind();
@@ -80,6 +81,8 @@ private:
     bool m_requeue = false;
     // Set by a redirect to a URL that another record already stands for.
     bool m_redirectedToKnown = false;
+    // The user gave new credentials for this record's server after a 401 or 407.
+    bool m_passwordGiven = false;
 };
 
 // Whether a connection failure for this record stops the whole crawl: only when it

@@ -97,7 +97,7 @@ void DownloadThread::loop()
                 m_controller.addToResumeList(record);
                 m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), record);
             } else {
-                m_controller.runReleaseCheckOnce();
+                RunReleaseCheck(m_controller, *m_session, *record, m_controller.releaseAnnouncer());
                 m_buffer.outputText.clear();
                 m_buffer.readLength = 0;
                 record->setThreadBuffer(&m_buffer);

@@ -4,6 +4,7 @@
 #include "crawl/download_step.h"
 #include "crawl/download_thread.h"
 #include "crawl/link_tree.h"
+#include "crawl/password_prompt.h"
 #include "crawl/robots_rules.h"
 #include "crawl/tick.h"
 #include "output/format.h"
@@ -117,7 +118,7 @@ bool DownloadStep::robotsAllowed()
     return m_controller.robots().allowed(m_record.host(), m_record.port(), m_record.displayPath(), fetch);
 }
 
-bool DownloadStep::request()
+void DownloadStep::openRequest()
 {
     const LinkRecord* parent = m_record.parentRecord();
     m_request = m_connection.openRequest(m_record.object(), parent ? parent->foundUrl() : std::string());
@@ -127,22 +128,36 @@ bool DownloadStep::request()
     // lets the copy be read instead of the network.
     if (std::optional<FileTime> since = m_record.ifModifiedSince())
         headers += "If-Modified-Since: " + FormatInternetTime(*since) + "\r\n";
-    if (!m_record.authorization().empty() && ConnectionFailureStopsCrawl(m_controller, m_record)
+    if ((!m_record.authorization().empty() || m_passwordGiven) && ConnectionFailureStopsCrawl(m_controller, m_record)
         && !m_settings.credential.empty())
         headers += "Authorization: Basic " + m_settings.credential + "\r\n";
     if (!m_settings.proxyCredential.empty())
         headers += "Proxy-Authorization: Basic " + m_settings.proxyCredential + "\r\n";
     (void)m_request->addHeaders(headers);
+}
 
-    SetThreadStatus("Requesting " + m_record.url() + "...");
-    if (!m_request->send()) {
-        if (m_request->lastError())
-            throw NetworkFailure{m_request->lastError()};
-    }
-    const int status = m_request->statusCode();
-    if (status == 0) {
-        Log("Error sending request for " + m_record.object());
-        return false;
+bool DownloadStep::request()
+{
+    openRequest();
+    int status = 0;
+    for (;;) {
+        SetThreadStatus("Requesting " + m_record.url() + "...");
+        if (!m_request->send()) {
+            if (m_request->lastError())
+                throw NetworkFailure{m_request->lastError()};
+        }
+        status = m_request->statusCode();
+        if (status == 0) {
+            Log("Error sending request for " + m_record.object());
+            return false;
+        }
+        PasswordPrompt* prompt = m_controller.passwordPrompt();
+        const bool refused = status == 401 || status == 407;
+        if (!refused || !prompt || !m_settings.testFlag(Settings::promptForPassword)
+            || !prompt->askAgain(m_record, status))
+            break;
+        m_passwordGiven = true;
+        openRequest(); // with the credentials the user has just given
     }
 
     if (status < 301 || status > 304) {

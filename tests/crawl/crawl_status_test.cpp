@@ -1,5 +1,7 @@
 #include "tests/crawl/crawl_fixture.h"
 
+#include "crawl/password_prompt.h"
+
 #include <filesystem>
 
 namespace vorrabine::test {
@@ -59,6 +61,49 @@ TEST_F(CrawlStatus, RedirectToAUrlWithARecordOfItsOwnIsNotFetchedTwice)
     EXPECT_EQ(saved("a.html"), "<html><body>a</body></html>");
     EXPECT_EQ(controller.tree().root().pendingCount(), 0);
     EXPECT_EQ(controller.stats().failed(), 0);
+}
+
+class GivingPrompt : public PasswordPrompt {
+public:
+    explicit GivingPrompt(Settings& settings) : m_settings(settings) {}
+    bool askAgain(const LinkRecord&, int status) override
+    {
+        ++asked;
+        lastStatus = status;
+        m_settings.credential = "dXNlcjpwYXNz"; // user:pass
+        return asked == 1;
+    }
+    int asked = 0;
+    int lastStatus = 0;
+
+private:
+    Settings& m_settings;
+};
+
+TEST_F(CrawlStatus, RefusedCredentialsAreAskedForAndTheRequestSentAgain)
+{
+    serveWith("/", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != "Basic dXNlcjpwYXNz") {
+            res.status = 401;
+            return;
+        }
+        res.set_content("<html><body>secret</body></html>", "text/html");
+    });
+    GivingPrompt prompt(controller.settings());
+    controller.setPasswordPrompt(&prompt);
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(prompt.lastStatus, 401);
+    EXPECT_EQ(saved("index.html"), "<html><body>secret</body></html>");
+}
+
+TEST_F(CrawlStatus, RefusedCredentialsFailTheRecordWithoutAPrompt)
+{
+    serveWith("/", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+    EXPECT_EQ(controller.tree().root().state(), LinkState::Failed);
+    EXPECT_EQ(controller.tree().root().info(), "Status: HTTP_STATUS_DENIED - " + server.url("/"));
 }
 
 TEST_F(CrawlStatus, FollowsARedirectToARelativeLocation)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vorrabine {
+
+class CrawlController;
+class InternetSession;
+class LinkRecord;
+
+// Tells the user that a newer release exists; true when the user asked not to be told
+// again. A headless run has nobody to tell.
+using ReleaseAnnouncer = std::function<bool(const std::string& release)>;
+
+// The new-release check that every worker runs before a link; only the first call of the
+// process asks the update server, over the worker's own session.
+void RunReleaseCheck(CrawlController& controller, InternetSession& session, const LinkRecord& record,
+                     const ReleaseAnnouncer& announce);
+
+} // namespace vorrabine
