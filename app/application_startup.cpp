@@ -35,11 +35,6 @@ StartupResult ApplicationStartup::start()
     const CommandLine& commandLine = m_options.commandLine;
     if (commandLine.commandLineMode)
         Log("Command-Line mode activated.", true);
-    if (commandLine.logUrls) {
-        m_urlLog = std::make_unique<UrlLog>();
-        m_controller->setUrlLog([log = m_urlLog.get()](std::string_view line) { log->writeLine(line); });
-    }
-
     if (m_options.displayAvailable || !commandLine.commandLineMode) {
         m_instance = std::make_unique<SingleInstance>(
             m_options.socketPath.empty() ? SingleInstance::DefaultSocketPath() : m_options.socketPath);
@@ -54,6 +49,11 @@ StartupResult ApplicationStartup::start()
             m_instance->setHandOffHandler([this](const std::string& text) { (void)handleHandOff(text); });
             break;
         }
+    }
+
+    if (commandLine.logUrls) {
+        m_urlLog = std::make_unique<UrlLog>();
+        m_controller->setUrlLog([log = m_urlLog.get()](std::string_view line) { log->writeLine(line); });
     }
 
     RegistryStore store(Hive::CurrentUser, ApplicationKey);

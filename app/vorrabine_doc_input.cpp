@@ -81,7 +81,7 @@ CrawlEnd CVorrabineDoc::handleCrawlFinished()
     // The workers are on their way out; none may still touch the tree the next entry
     // replaces.
     m_controller.waitForWorkers();
-    if (false) {
+    if (nextEntry()) {
         end.kind = CrawlEnd::Kind::NextEntryStarted;
         return end;
     }

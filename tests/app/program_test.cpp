@@ -31,8 +31,9 @@ struct ProgramRun {
 };
 
 // Runs the program with the test's settings home and without any display.
-ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& outputFile)
+ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& folder)
 {
+    const fs::path outputFile = folder / "output.txt";
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
@@ -54,6 +55,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path&
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
@@ -102,7 +104,7 @@ protected:
         server.start();
     }
 
-    ProgramRun run(const std::vector<std::string>& arguments) { return runProgram(arguments, work.path() / "output.txt"); }
+    ProgramRun run(const std::vector<std::string>& arguments) { return runProgram(arguments, work.path()); }
 
     fs::path saved(const std::string& relative) const { return saveDir.path() / "127.0.0.1" / relative; }
 
@@ -151,6 +153,15 @@ TEST_F(ProgramTest, DownloadsEveryEntryOfABatchFile)
     EXPECT_TRUE(fs::exists(saved("pic.png")));
     EXPECT_EQ(result.output.find("Download complete"), result.output.rfind("Download complete"))
         << "one end message for the whole batch\n" << result.output;
+}
+
+TEST_F(ProgramTest, TheUrlLogSwitchInAnyCaseListsEveryUrlInTheCurrentFolder)
+{
+    const ProgramRun result = run({"/LogURLs", "-q", server.url("/")});
+    ASSERT_EQ(result.status, ExitComplete) << result.output;
+    const std::string urlLog = readFile(work.path() / "vorrabine_url.log");
+    EXPECT_NE(urlLog.find(server.url("/pic.png") + "\t"), std::string::npos) << urlLog;
+    EXPECT_NE(urlLog.find(server.url("/a.html") + "\t"), std::string::npos) << urlLog;
 }
 
 TEST_F(ProgramTest, ExitStatusTellsAbortsAndUsageErrors)
