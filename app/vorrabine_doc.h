@@ -24,8 +24,6 @@ class FontHook;
 // String-table numbers of the document's messages and log entries.
 inline constexpr int CloseWhileDownloadingQuestion = 31008;
 inline constexpr int ClearDownloadQuestion = 31015;
-inline constexpr int DownloadAbortedText = 31030;
-inline constexpr int DownloadCompleteText = 31031;
 inline constexpr int NothingToDoText = 31077;
 inline constexpr int BatchReadText = 31091;
 
@@ -74,7 +72,7 @@ struct CrawlEnd {
 // and outlive the document (the filter bar and the options dialog share the same tree);
 // the document only drives them.
 //
-// Runs on the user-interface thread, except where noted.
+// Runs on the user-interface thread.
 class CVorrabineDoc {
 public:
     CVorrabineDoc(CrawlController& controller, FilterTree& filter, DocumentHooks hooks);
