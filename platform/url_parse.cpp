@@ -163,6 +163,26 @@ std::optional<UrlParts> ParseUrl(std::string_view url)
     return parts;
 }
 
+namespace {
+
+// A copy of the parsed base URL. A page's links are all combined with the same base, so
+// each thread keeps the last one it parsed and copies it instead of parsing it again.
+UrlHandle parsedBase(const std::string& base)
+{
+    thread_local std::string lastText;
+    thread_local UrlHandle lastHandle;
+    if (!lastHandle || base != lastText) {
+        UrlHandle handle(curl_url());
+        if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
+            return nullptr;
+        lastHandle = std::move(handle);
+        lastText = base;
+    }
+    return UrlHandle(curl_url_dup(lastHandle.get()));
+}
+
+} // namespace
+
 std::optional<std::string> CombineUrl(std::string_view base, std::string_view relative,
                                       const CombineOptions& options)
 {
@@ -173,10 +193,8 @@ std::optional<std::string> CombineUrl(std::string_view base, std::string_view re
         baseText.insert(0, FileScheme);
     const std::string relativeText = cleanRelative(relative);
 
-    UrlHandle handle(curl_url());
+    UrlHandle handle = parsedBase(protect(baseText));
     if (!handle)
-        return std::nullopt;
-    if (curl_url_set(handle.get(), CURLUPART_URL, protect(baseText).c_str(), 0) != CURLUE_OK)
         return std::nullopt;
 
     std::string combined;
