@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<void>(rules.disallows(input.substr(start, end - start)));
         start = end + 1;
     }
-    // A rule of exactly "/" refuses everything, whatever was read before.
-    if (rules.addRule("/") && !rules.disallows("/any/path"))
+    // A rule of exactly "/" marks the root: the root path itself is then refused. (Deeper
+    // paths may be allowed again by deeper rules: the deepest node reached decides.)
+    if (rules.addRule("/") && !rules.disallows("/"))
         std::abort();
     return 0;
 }
