@@ -69,9 +69,9 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
                                     Settings::MaxWorkerPause);
 
     settings.userName = m_registry.readText(section, value::UserName);
-    settings.credential = m_protection.unprotectCredential(m_registry.readText(section, value::Credential));
+    settings.credential = readCredential(value::Credential);
     settings.proxyUserName = m_registry.readText(section, value::ProxyUserName);
-    settings.proxyCredential = m_protection.unprotectCredential(m_registry.readText(section, value::ProxyCredential));
+    settings.proxyCredential = readCredential(value::ProxyCredential);
     settings.logFile = m_registry.readText(section, value::LogFile);
 
     const std::string flags = m_registry.readText(section, value::Flags);
@@ -150,8 +150,22 @@ bool SettingsStore::writeTextOrDelete(std::string_view name, const std::string& 
     return m_registry.writeText(value::Section, name, text);
 }
 
+std::string SettingsStore::readCredential(std::string_view name)
+{
+    const std::string stored = m_registry.readText(value::Section, name);
+    std::string credential = m_protection.unprotectCredential(stored);
+    if (credential.empty() && stored.starts_with(ProtectedMarker))
+        m_unreadableCredentials.emplace(name);
+    else
+        m_unreadableCredentials.erase(std::string(name));
+    return credential;
+}
+
 bool SettingsStore::writeCredential(std::string_view name, const std::string& credential)
 {
+    if (credential.empty() && m_unreadableCredentials.contains(name))
+        return true;
+    m_unreadableCredentials.erase(std::string(name));
     if (credential.empty())
         return m_registry.deleteValue(value::Section, name);
     std::optional<std::string> stored = m_protection.protectCredential(credential);

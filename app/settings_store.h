@@ -7,6 +7,8 @@
 #include "platform/registry_store.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -66,7 +68,8 @@ public:
     // Reads the whole set into settings and the filter tree.
     LoadOutcome load(Settings& settings);
     // Writes the whole set; false when a value could not be written (a credential that
-    // cannot be protected is removed rather than stored in the clear).
+    // cannot be protected is removed rather than stored in the clear). A credential that
+    // could not be opened at load and is still empty is left as it is stored.
     [[nodiscard]] bool save(const Settings& settings);
 
     // When the document is constructed: the new-release bit follows "Notify Version".
@@ -77,6 +80,7 @@ public:
 
 private:
     [[nodiscard]] bool writeTextOrDelete(std::string_view name, const std::string& text);
+    std::string readCredential(std::string_view name);
     [[nodiscard]] bool writeCredential(std::string_view name, const std::string& credential);
     void recover(const Settings& settings);
 
@@ -86,6 +90,9 @@ private:
     FontHook* m_font;
     RegistryStore m_registry;
     DataProtection m_protection;
+    // Credentials stored sealed that could not be opened at the last load (their key is
+    // out of reach in this run): saving them back empty must not destroy them.
+    std::set<std::string, std::less<>> m_unreadableCredentials;
 };
 
 } // namespace vorrabine

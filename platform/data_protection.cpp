@@ -1,14 +1,14 @@
 #include "platform/data_protection.h"
 
 #include "platform/config_folder.h"
+#include "platform/key_file.h"
 
 #include <sodium.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <algorithm>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace vorrabine {
 namespace {
@@ -16,8 +16,8 @@ namespace {
 constexpr std::size_t KeySize = crypto_secretbox_KEYBYTES;
 constexpr std::size_t NonceSize = crypto_secretbox_NONCEBYTES;
 constexpr std::size_t MacSize = crypto_secretbox_MACBYTES;
-constexpr mode_t KeyFileMode = 0600;
 constexpr int Base64Variant = sodium_base64_VARIANT_ORIGINAL;
+constexpr std::string_view KeyringLabel = "Vorrabine credential key";
 
 // The key's bytes, wiped when they go.
 class Key {
@@ -29,141 +29,106 @@ public:
 
     unsigned char* data() { return m_bytes; }
     const unsigned char* data() const { return m_bytes; }
+    std::string_view view() const { return {reinterpret_cast<const char*>(m_bytes), KeySize}; }
+    void assign(std::string_view bytes) { std::copy_n(bytes.data(), KeySize, m_bytes); }
 
 private:
     unsigned char m_bytes[KeySize] = {};
 };
 
-enum class KeyRead { Loaded, Missing, WrongSize, Unusable };
+// A secret text that is wiped when it goes.
+struct WipedText {
+    std::string text;
+    ~WipedText() { sodium_memzero(text.data(), text.size()); }
+};
 
 bool sodiumReady()
 {
     return sodium_init() >= 0;
 }
 
-bool readAll(int fd, unsigned char* buffer, std::size_t size)
+// The keyring's key, read back after a store so that a keyring that only seemed to take
+// it is never trusted with the only copy.
+bool keyringHolds(const SecretService& keyring, const SecretAttributes& attributes, const Key& key)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, buffer + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    WipedText held{keyring.find(attributes).secret};
+    return held.text == key.view();
 }
 
-bool writeAll(int fd, const unsigned char* buffer, std::size_t size)
+// The key that seals: the keyring's when one answers (moving the file's key there, or
+// making a new one there), else the key file's.
+bool sealingKey(const std::string& keyFilePath, const std::string& busAddress, Key& key)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t put = write(fd, buffer + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Only a regular file of this user, exactly one key long, is taken. Wider permissions
-// than the user's own are narrowed.
-KeyRead readKey(const std::string& path, Key& key)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? KeyRead::Missing : KeyRead::Unusable;
-    KeyRead outcome = KeyRead::Unusable;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
-        if ((info.st_mode & 077) != 0)
-            (void)fchmod(fd, KeyFileMode);
-        if (info.st_size != static_cast<off_t>(KeySize))
-            outcome = KeyRead::WrongSize;
-        else if (readAll(fd, key.data(), KeySize))
-            outcome = KeyRead::Loaded;
-    }
-    close(fd);
-    return outcome;
-}
-
-void syncFolder(const std::string& folder)
-{
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync(fd);
-        close(fd);
-    }
-}
-
-// Writes a new random key to a private temporary file and then puts it in place: a
-// crash never leaves a half-written key. When another process got there first, its key
-// wins; a key file of the wrong size (useless for opening anything) is replaced.
-bool createKey(const std::string& path, bool replace, Key& key)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (!EnsureConfigFolder(folder))
-        return false;
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data()); // mode 0600
-    if (fd < 0)
-        return false;
-    randombytes_buf(key.data(), KeySize);
-    bool written = fchmod(fd, KeyFileMode) == 0 && writeAll(fd, key.data(), KeySize) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    bool placed = false;
-    if (written) {
-        if (replace) {
-            placed = rename(temporary.c_str(), path.c_str()) == 0;
-        } else {
-            placed = link(temporary.c_str(), path.c_str()) == 0;
-            const bool lostRace = !placed && errno == EEXIST;
-            unlink(temporary.c_str());
-            if (lostRace)
-                return readKey(path, key) == KeyRead::Loaded;
+    const SecretService keyring(busAddress);
+    if (keyring.answered()) {
+        const SecretAttributes attributes = DataProtection::KeyringAttributes(keyFilePath);
+        WipedText found;
+        SecretService::Outcome outcome = SecretService::Outcome::Failed;
+        {
+            SecretService::Lookup lookup = keyring.find(attributes);
+            outcome = lookup.outcome;
+            found.text.swap(lookup.secret);
+        }
+        if (outcome == SecretService::Outcome::Found && found.text.size() == KeySize) {
+            key.assign(found.text);
+            return true;
+        }
+        // A missing key, or one of the wrong size that opens nothing, is put in place.
+        if (outcome == SecretService::Outcome::Found || outcome == SecretService::Outcome::Missing) {
+            const bool fromFile = ReadKeyFile(keyFilePath, key.data(), KeySize) == KeyFileRead::Loaded;
+            if (!fromFile)
+                randombytes_buf(key.data(), KeySize);
+            if (keyring.store(KeyringLabel, attributes, key.view()) && keyringHolds(keyring, attributes, key)) {
+                if (fromFile)
+                    (void)unlink(keyFilePath.c_str());
+                return true;
+            }
+            if (fromFile)
+                return true;
         }
     }
-    if (!placed) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(folder);
-    return true;
+    return LoadOrCreateKeyFile(keyFilePath, key.data(), KeySize);
 }
 
-bool loadOrCreateKey(const std::string& path, Key& key)
+// Every key that may have sealed a text: the keyring's, then the file's.
+std::vector<std::unique_ptr<Key>> openingKeys(const std::string& keyFilePath, const std::string& busAddress)
 {
-    switch (readKey(path, key)) {
-    case KeyRead::Loaded:
-        return true;
-    case KeyRead::Missing:
-        return createKey(path, false, key);
-    case KeyRead::WrongSize:
-        return createKey(path, true, key);
-    case KeyRead::Unusable:
-        break;
+    std::vector<std::unique_ptr<Key>> keys;
+    const SecretService keyring(busAddress);
+    if (keyring.answered()) {
+        WipedText found{keyring.find(DataProtection::KeyringAttributes(keyFilePath)).secret};
+        if (found.text.size() == KeySize) {
+            keys.push_back(std::make_unique<Key>());
+            keys.back()->assign(found.text);
+        }
     }
-    return false;
+    auto fileKey = std::make_unique<Key>();
+    if (ReadKeyFile(keyFilePath, fileKey->data(), KeySize) == KeyFileRead::Loaded)
+        keys.push_back(std::move(fileKey));
+    return keys;
 }
 
 } // namespace
 
-DataProtection::DataProtection() : m_keyFilePath(ConfigFolder() + "/" + std::string(KeyFileName))
+DataProtection::DataProtection()
+    : m_keyFilePath(ConfigFolder() + "/" + std::string(KeyFileName)), m_busAddress(SessionBusAddress())
 {
 }
 
-DataProtection::DataProtection(std::string keyFilePath) : m_keyFilePath(std::move(keyFilePath))
+DataProtection::DataProtection(std::string keyFilePath, std::string busAddress)
+    : m_keyFilePath(std::move(keyFilePath)), m_busAddress(std::move(busAddress))
 {
+}
+
+SecretAttributes DataProtection::KeyringAttributes(const std::string& keyFilePath)
+{
+    return {{"xdg:schema", "com.tallmoor.Vorrabine.CredentialKey"}, {"key-path", keyFilePath}};
 }
 
 std::optional<std::string> DataProtection::protect(std::string_view plain) const
 {
     Key key;
-    if (!sodiumReady() || !loadOrCreateKey(m_keyFilePath, key))
+    if (!sodiumReady() || !sealingKey(m_keyFilePath, m_busAddress, key))
         return std::nullopt;
     std::string sealed(NonceSize + MacSize + plain.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
@@ -179,16 +144,15 @@ std::optional<std::string> DataProtection::unprotect(std::string_view sealed) co
 {
     if (sealed.size() < NonceSize + MacSize || !sodiumReady())
         return std::nullopt;
-    Key key;
-    if (readKey(m_keyFilePath, key) != KeyRead::Loaded)
-        return std::nullopt;
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
     std::string plain(sealed.size() - NonceSize - MacSize, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + NonceSize,
-                                   sealed.size() - NonceSize, in, key.data())
-        != 0)
-        return std::nullopt;
-    return plain;
+    for (const std::unique_ptr<Key>& key : openingKeys(m_keyFilePath, m_busAddress)) {
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + NonceSize,
+                                       sealed.size() - NonceSize, in, key->data())
+            == 0)
+            return plain;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> DataProtection::protectCredential(std::string_view plain) const

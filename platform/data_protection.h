@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/secret_service.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,14 +12,19 @@ namespace vorrabine {
 // alphabet, "=" padding) of the nonce followed by the sealed bytes.
 inline constexpr std::string_view ProtectedMarker = "vrb1:";
 
-// Per-user protection of secrets at rest: authenticated encryption with a random key
-// that only this user can read. The key is a 32-byte file, mode 0600, created on first
-// use in the configuration folder. Nothing here logs or prints a secret.
+// Per-user protection of secrets at rest: authenticated encryption with a random 32-byte
+// key that only this user can read. The key lives in the desktop keyring when one answers
+// on the session bus, else in a key file (mode 0600) in the configuration folder; a key
+// file met while the keyring answers is moved into the keyring. Sealed texts are opened
+// with either key, so credentials sealed during a run without a keyring stay readable.
+// Nothing here logs or prints a secret.
 class DataProtection {
 public:
-    // The key file in the program's configuration folder, resolved now.
+    // The key file in the program's configuration folder and the user's session bus,
+    // both resolved now.
     DataProtection();
-    explicit DataProtection(std::string keyFilePath);
+    // An empty bus address keeps the key in the file.
+    explicit DataProtection(std::string keyFilePath, std::string busAddress = SessionBusAddress());
 
     const std::string& keyFilePath() const { return m_keyFilePath; }
 
@@ -36,8 +43,13 @@ public:
     // The key file's name inside the configuration folder.
     static constexpr std::string_view KeyFileName = "vorrabine.key";
 
+    // How the keyring knows the key: one key per key location, so that a second
+    // configuration folder (tests, portable use) has a key of its own.
+    static SecretAttributes KeyringAttributes(const std::string& keyFilePath);
+
 private:
     std::string m_keyFilePath;
+    std::string m_busAddress;
 };
 
 } // namespace vorrabine

@@ -326,9 +326,24 @@ TEST_F(SettingsStoreTest, CredentialSealedWithAnotherKeyReadsEmpty)
     ASSERT_TRUE(foreign);
     ASSERT_TRUE(registry.writeText(value::Section, value::Credential, *foreign));
     ASSERT_TRUE(registry.writeText(value::Section, value::ProxyCredential, "vrb1:garbage"));
-    const Settings settings = loaded();
+    Settings settings = loaded();
     EXPECT_EQ(settings.credential, "");
     EXPECT_EQ(settings.proxyCredential, "");
+
+    // Saving the unreadable credentials back empty keeps what is stored: in a run whose
+    // key is out of reach (no desktop keyring), an exit must not destroy them.
+    ASSERT_TRUE(store.save(settings));
+    EXPECT_EQ(stored(value::Credential), *foreign);
+    EXPECT_EQ(stored(value::ProxyCredential), "vrb1:garbage");
+
+    // A credential the user gives replaces it; one the user then clears is gone.
+    settings.credential = "bmV3OnBhc3M=";
+    ASSERT_TRUE(store.save(settings));
+    EXPECT_EQ(loaded().credential, "bmV3OnBhc3M=");
+    settings.credential.clear();
+    ASSERT_TRUE(store.save(settings));
+    EXPECT_FALSE(registry.contains(value::Section, value::Credential));
+    EXPECT_EQ(stored(value::ProxyCredential), "vrb1:garbage");
 }
 
 TEST_F(SettingsStoreTest, CredentialThatCannotBeProtectedIsNeverStoredInTheClear)
