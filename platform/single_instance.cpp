@@ -1,8 +1,9 @@
 #include "platform/single_instance.h"
 
+#include "platform/private_folder.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -30,7 +31,6 @@ constexpr int kLockWaitMs = 3000;
 constexpr int kHandOffTimeoutMs = 5000;
 // Connections being read at once; further ones are closed at once.
 constexpr int kMaxOpenHandOffs = 8;
-constexpr mode_t kPrivateFolderMode = 0700;
 
 QString toQString(const std::string& text)
 {
@@ -46,13 +46,6 @@ bool peerIsThisUser(const QLocalSocket& socket)
     const auto fd = static_cast<int>(socket.socketDescriptor());
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
         && credentials.uid == ::geteuid();
-}
-
-bool isPrivateFolder(const std::string& folder)
-{
-    struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string folderOf(const std::string& path)
@@ -209,12 +202,7 @@ SingleInstance::~SingleInstance() = default;
 
 std::string SingleInstance::DefaultSocketPath()
 {
-    const std::string name = "vorrabine-" + std::to_string(::geteuid()) + ".instance";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && isPrivateFolder(runtime)) {
-        return std::string(runtime) + "/" + name;
-    }
-    const std::string folder = QDir::tempPath().toStdString() + "/vorrabine-" + std::to_string(::geteuid());
-    return folder + "/" + name;
+    return PrivateSocketFolder() + "/vorrabine-" + std::to_string(::geteuid()) + ".instance";
 }
 
 SingleInstance::Role SingleInstance::start(std::string_view handOffText)
@@ -223,10 +211,7 @@ SingleInstance::Role SingleInstance::start(std::string_view handOffText)
         return Role::First;
     }
     const std::string folder = folderOf(m_impl->socketPath);
-    if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
-        return Role::Failed;
-    }
-    if (!isPrivateFolder(folder)) {
+    if (!EnsurePrivateFolder(folder)) {
         return Role::Failed;
     }
     const QString path = toQString(m_impl->socketPath);

@@ -21,21 +21,21 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-ScopedConfigHome::ScopedConfigHome()
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : m_name(std::move(name))
 {
-    if (const char* old = std::getenv("VORRABINE_CONFIG_HOME")) {
+    if (const char* old = std::getenv(m_name.c_str())) {
         m_previous = old;
         m_hadPrevious = true;
     }
-    setenv("VORRABINE_CONFIG_HOME", m_dir.str().c_str(), 1);
+    setenv(m_name.c_str(), value.c_str(), 1);
 }
 
-ScopedConfigHome::~ScopedConfigHome()
+ScopedEnvironment::~ScopedEnvironment()
 {
     if (m_hadPrevious)
-        setenv("VORRABINE_CONFIG_HOME", m_previous.c_str(), 1);
+        setenv(m_name.c_str(), m_previous.c_str(), 1);
     else
-        unsetenv("VORRABINE_CONFIG_HOME");
+        unsetenv(m_name.c_str());
 }
 
 std::string readFile(const std::filesystem::path& path)

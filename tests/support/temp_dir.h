@@ -21,21 +21,44 @@ private:
     std::filesystem::path m_path;
 };
 
+// Sets an environment variable for the life of the object and restores it afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
 // Points the settings store (VORRABINE_CONFIG_HOME) at a fresh folder for the life of
-// the object and restores the previous value afterwards.
+// the object.
 class ScopedConfigHome {
 public:
-    ScopedConfigHome();
-    ~ScopedConfigHome();
-    ScopedConfigHome(const ScopedConfigHome&) = delete;
-    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
+    ScopedConfigHome() = default;
 
     const std::filesystem::path& path() const { return m_dir.path(); }
 
 private:
     TempDir m_dir;
-    std::string m_previous;
-    bool m_hadPrevious = false;
+    ScopedEnvironment m_variable{"VORRABINE_CONFIG_HOME", m_dir.str()};
+};
+
+// Points the user's socket folder (XDG_RUNTIME_DIR) at a fresh private folder, so that
+// local sockets of one test never meet those of another test program.
+class ScopedRuntimeDir {
+public:
+    ScopedRuntimeDir() = default;
+
+    const std::filesystem::path& path() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    ScopedEnvironment m_variable{"XDG_RUNTIME_DIR", m_dir.str()};
 };
 
 std::string readFile(const std::filesystem::path& path);

@@ -1,0 +1,36 @@
+#include "platform/private_folder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorrabine {
+
+bool IsPrivateFolder(const std::string& folder)
+{
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string PrivateSocketFolder()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && IsPrivateFolder(runtime))
+        return runtime;
+    std::string temporary = "/tmp";
+    if (const char* folder = std::getenv("TMPDIR"); folder && folder[0] == '/')
+        temporary = folder;
+    while (temporary.size() > 1 && temporary.back() == '/')
+        temporary.pop_back();
+    return temporary + "/vorrabine-" + std::to_string(::geteuid());
+}
+
+bool EnsurePrivateFolder(const std::string& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return IsPrivateFolder(folder);
+}
+
+} // namespace vorrabine
