@@ -7,6 +7,7 @@
 #include "crawl/release_check.h"
 #include "crawl/robots_cache.h"
 #include "crawl/settings.h"
+#include "output/getright_handoff.h"
 
 #include <atomic>
 #include <cstddef>
@@ -99,6 +100,9 @@ public:
     // Who is told of a newer release (the window); none in a headless run.
     void setReleaseAnnouncer(ReleaseAnnouncer announce) { m_releaseAnnouncer = std::move(announce); }
     const ReleaseAnnouncer& releaseAnnouncer() const { return m_releaseAnnouncer; }
+    // Where large objects may be handed over; the process-wide hand-off unless set.
+    void setGetRight(GetRightHandOff& handOff) { m_getRight = &handOff; }
+    GetRightHandOff& getRight() const { return *m_getRight; }
 
 private:
     bool startWorker(int slot);
@@ -125,6 +129,7 @@ private:
 
     ReleaseAnnouncer m_releaseAnnouncer;
     PasswordPrompt* m_passwordPrompt = nullptr;
+    GetRightHandOff* m_getRight = &ProcessGetRightHandOff();
 };
 
 } // namespace vorrabine

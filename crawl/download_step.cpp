@@ -152,8 +152,12 @@ bool DownloadStep::processObject()
             // The server said the object has not changed: its links are read from the copy.
             m_record.addFlags(LinkFlag::FromLocalCopy);
         }
-        if (!resume && !unchanged && !m_record.hasFlags(LinkFlag::FromLocalCopy))
+        // Decided before an old copy is emptied: GetRight may still fail to fetch it.
+        if (!resume && !unchanged && !m_record.hasFlags(LinkFlag::FromLocalCopy)) {
+            if (handToGetRight())
+                return true;
             (void)m_output.truncate();
+        }
     }
 
     bool ok = true;
@@ -172,6 +176,35 @@ bool DownloadStep::processObject()
     if (ok && m_settings.testFlag(Settings::saveToDisk))
         afterSaving();
     return ok;
+}
+
+bool DownloadStep::handToGetRight()
+{
+    const std::uint64_t announced = m_record.contentLength();
+    const std::uint64_t threshold = static_cast<std::uint64_t>(m_settings.getRightThreshold) * 1024;
+    if (!m_settings.testFlag(Settings::useGetRight) || announced == 0
+        || (announced <= threshold && announced < FourGigabytes))
+        return false;
+    if (m_settings.testFlag(Settings::getRightBinaryOnly) && m_record.kind() != LinkKind::Binary)
+        return false;
+    GetRightHandOff& getRight = m_controller.getRight();
+    if (!getRight.isInstalled())
+        return false;
+    const std::string path = m_record.localPath();
+    const bool emptyFile = m_output.size() == 0;
+    // The request stays open: when GetRight does not take the object, it is read here.
+    closeOutputFile();
+    const bool intoSite = !m_settings.testFlag(Settings::getRightOwnFolder);
+    if (!getRight.submit(m_record.url(), intoSite ? &path : nullptr)) {
+        (void)openOutputFile();
+        return false;
+    }
+    // The empty file just made for the object would stand in the way of GetRight's own.
+    if (emptyFile)
+        (void)std::remove(path.c_str());
+    m_record.addFlags(LinkFlag::HandedToGetRight);
+    Log("File submitted to GetRight (" + m_record.url() + ")", true);
+    return true;
 }
 
 bool DownloadStep::openOutputFile()

@@ -54,6 +54,8 @@ private:
     // The object (download_step.cpp).
     [[nodiscard]] bool processObject();
     [[nodiscard]] bool openOutputFile();
+    // Hands a large object to GetRight instead of reading it; true when GetRight took it.
+    [[nodiscard]] bool handToGetRight();
     void closeOutputFile();
     void afterSaving();
     bool timesAgree() const;
