@@ -72,6 +72,7 @@ bool DownloadStep::run()
                 ok = processObject();
                 if (ok) {
                     m_record.setState(LinkState::Complete);
+                    m_controller.tree().stubs().recordCompleted(m_record);
                     m_controller.stats().countCompleted(m_record.kind() == LinkKind::Binary);
                     m_controller.queueChildren(m_record);
                 }

@@ -47,6 +47,8 @@ private:
     void adoptCanonicalUrl();
     void decideKind();
     void redirect();
+    // Pages may already point at the local name the record had before its URL changed.
+    void keepOldLocalName(LinkRecord& record, const std::string& oldLocalPath);
     bool retry(const char* message);
     void statusLine(int status);
     void showProgress();

@@ -65,6 +65,7 @@ bool LinkTree::setRoot(std::string_view url)
 {
     m_registry.clear();
     m_redirects.clear();
+    m_stubs.clear();
     if (!m_root->initialise(nullptr, url, 0))
         return false;
     m_root->removeAllChildren();
@@ -83,6 +84,7 @@ void LinkTree::clear()
     m_root->removeAllChildren();
     m_registry.clear();
     m_redirects.clear();
+    m_stubs.clear();
 }
 
 std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::string_view text,

@@ -2,6 +2,7 @@
 
 #include "crawl/link_record.h"
 #include "crawl/redirect_memory.h"
+#include "crawl/redirect_stubs.h"
 #include "crawl/url_registry.h"
 
 #include <cstddef>
@@ -39,13 +40,13 @@ public:
     const LinkRecord& root() const { return *m_root; }
     CrawlContext& context() { return m_context; }
 
-    // Empties the registry and the redirect memory, then gives the root the URL; on
+    // Empties the registry, the redirect memory and the stubs, then gives the root the URL; on
     // success every record below the root is deleted and the root shown expanded. False
     // when the URL is unusable (the tables stay emptied).
     [[nodiscard]] bool setRoot(std::string_view url);
     // Registers the root's URL (when a crawl starts from the root).
     void registerRoot();
-    // Deletes every record below the root and empties both tables.
+    // Deletes every record below the root and empties the tables.
     void clear();
 
     // Resolves a URL text found in page against the page's URL and registers it:
@@ -64,6 +65,7 @@ public:
 
     UrlRegistry& registry() { return m_registry; }
     RedirectMemory& redirects() { return m_redirects; }
+    RedirectStubs& stubs() { return m_stubs; }
 
 private:
     void writeUrlLogLine(const LinkRecord& record) const;
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<LinkRecord> m_root;
     UrlRegistry m_registry;
     RedirectMemory m_redirects;
+    RedirectStubs m_stubs;
 };
 
 // The filter check run before a record is queued and again as its response arrives:

@@ -248,8 +248,18 @@ void DownloadStep::adoptCanonicalUrl()
     std::optional<std::string> combined = CombineUrl(base, value, options);
     if (!combined || *combined == oldUrl)
         return;
-    if (m_record.setUrl(*combined))
+    const std::string oldLocalPath = m_record.localPath();
+    if (m_record.setUrl(*combined)) {
         m_controller.tree().recordRedirect(oldUrl, m_record);
+        keepOldLocalName(m_record, oldLocalPath);
+    }
+}
+
+void DownloadStep::keepOldLocalName(LinkRecord& record, const std::string& oldLocalPath)
+{
+    // Only saved pages with rewritten links can point at the old name.
+    if (m_settings.testFlag(Settings::saveToDisk) && m_settings.testFlag(Settings::adjustLinks))
+        m_controller.tree().stubs().addAlias(record, oldLocalPath);
 }
 
 void DownloadStep::decideKind()
@@ -320,18 +330,21 @@ void DownloadStep::redirect()
     // here, so that no two records write the same file.
     if (LinkRecord* known = m_controller.tree().registry().find(target); known && known != &m_record) {
         m_controller.tree().redirects().remember(UrlRegistry::keyOf(oldUrl), target);
+        keepOldLocalName(*known, m_record.localPath());
         const std::string note = oldUrl + " redirected to " + target;
         m_record.setInfo(note);
         Log(note, true);
         m_redirectedToKnown = true;
         return;
     }
+    const std::string oldLocalPath = m_record.localPath();
     if (!m_record.setUrl(target)) {
         m_record.setInfo("Redirection with no destination.");
         m_record.setState(LinkState::Failed);
         return;
     }
     m_controller.tree().recordRedirect(oldUrl, m_record);
+    keepOldLocalName(m_record, oldLocalPath);
     const std::string note = oldUrl + " redirected to " + m_record.url();
     m_record.setInfo(note);
     Log(note, true);
