@@ -1,6 +1,5 @@
 #include "output/getright_handoff.h"
 
-
 namespace vorrabine {
 namespace {
 
@@ -32,8 +31,6 @@ ConfigValues readConfig(const RegistryStore& store)
     values.noFilenamePrompt = number(g::NoFilenamePrompt, 0);
     values.downloadNow = number(g::DownloadNow, 1);
     values.promptToDownload = number(g::PromptToDownload, 0);
-    // Read for completeness; it is never changed.
-    (void)number(g::FmlSameFilename, 1);
     return values;
 }
 

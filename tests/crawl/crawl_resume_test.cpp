@@ -89,7 +89,7 @@ TEST_F(CrawlResume, UnchangedBinaryIsNotReadAgainAndADatelessPageIs)
     EXPECT_EQ(pic->state(), LinkState::Complete);
     EXPECT_EQ(pic->info(), "Read local file " + pic->localPath());
     EXPECT_TRUE(pic->hasFlags(LinkFlag::Unchanged));
-    EXPECT_EQ(again.stats().unchanged(), 1);
+    EXPECT_EQ(again.stats().unchanged(), 1) << log.dump();
     EXPECT_EQ(again.stats().completed(), 2) << "an unchanged object counts as processed too";
     EXPECT_NE(saved("index.html").find("second"), std::string::npos);
 }
