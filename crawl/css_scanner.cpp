@@ -1,5 +1,7 @@
 #include "crawl/css_scanner.h"
 
+#include "crawl/scan_guard.h"
+
 #include "crawl/found_value.h"
 #include "crawl/html_attribute.h"
 #include "crawl/link_sink.h"
@@ -29,40 +31,18 @@ CssScanner::CssScanner(LinkSink& sink, CssScanOptions options) : m_sink(sink), m
 
 bool CssScanner::scanBlock(std::string_view block, std::string& out)
 {
-    if (m_failed)
-        return false;
-    try {
+    return GuardedScanStep(m_failed, m_failure, [&] {
         out.reserve(out.size() + block.size() + block.size() / 2);
         scan(block, out);
-        return true;
-    } catch (const std::exception& error) {
-        fail(error.what());
-    } catch (...) {
-        fail("unknown exception");
-    }
-    return false;
+    });
 }
 
 bool CssScanner::finish(std::string& out)
 {
-    if (m_failed)
-        return false;
-    try {
+    return GuardedScanStep(m_failed, m_failure, [&] {
         if (m_state != State::Text)
             abandonUrl(out);
-        return true;
-    } catch (const std::exception& error) {
-        fail(error.what());
-    } catch (...) {
-        fail("unknown exception");
-    }
-    return false;
-}
-
-void CssScanner::fail(const char* why)
-{
-    m_failed = true;
-    m_failure = why;
+    });
 }
 
 void CssScanner::scan(std::string_view block, std::string& out)

@@ -43,7 +43,6 @@ private:
     void textByte(char byte, std::string& out);
     void endUrl(std::string& out);
     void abandonUrl(std::string& out);
-    void fail(const char* why);
 
     LinkSink& m_sink;
     CssScanOptions m_options;

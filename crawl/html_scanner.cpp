@@ -1,5 +1,7 @@
 #include "crawl/html_scanner.h"
 
+#include "crawl/scan_guard.h"
+
 #include "crawl/found_value.h"
 #include "crawl/html_attribute.h"
 #include "crawl/link_sink.h"
@@ -68,44 +70,22 @@ HtmlScanner::HtmlScanner(LinkSink& sink, HtmlScanOptions options)
 
 bool HtmlScanner::scanBlock(std::string_view block, std::string& out)
 {
-    if (m_failed)
-        return false;
-    try {
+    return GuardedScanStep(m_failed, m_failure, [&] {
         out.reserve(out.size() + block.size() + block.size() / 2);
         scan(block, out);
         reportTitle();
-        return true;
-    } catch (const std::exception& error) {
-        fail(error.what());
-    } catch (...) {
-        fail("unknown exception");
-    }
-    return false;
+    });
 }
 
 bool HtmlScanner::finish(std::string& out)
 {
-    if (m_failed)
-        return false;
-    try {
+    return GuardedScanStep(m_failed, m_failure, [&] {
         if (m_state == State::ImportUrl)
             abandonImportUrl(out);
         m_state = State::Text;
         m_tag.clear();
         reportTitle();
-        return true;
-    } catch (const std::exception& error) {
-        fail(error.what());
-    } catch (...) {
-        fail("unknown exception");
-    }
-    return false;
-}
-
-void HtmlScanner::fail(const char* why)
-{
-    m_failed = true;
-    m_failure = why;
+    });
 }
 
 void HtmlScanner::scan(std::string_view block, std::string& out)

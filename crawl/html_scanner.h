@@ -69,7 +69,6 @@ private:
     void appendScript(std::string_view text);
     void appendTitle(std::string_view text);
     void reportTitle();
-    void fail(const char* why);
 
     LinkSink& m_sink;
     HtmlTagProcessor m_tagProcessor;
