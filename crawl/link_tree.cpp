@@ -112,6 +112,19 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
     if (auto destination = m_redirects.destinationOf(url))
         url = std::move(*destination);
 
+    const auto resolvedTo = [&fragment](LinkRecord& record) {
+        ResolvedLink resolved{&record, record.localPath()};
+        if (fragment) {
+            resolved.localPath += '#';
+            resolved.localPath += *fragment;
+        }
+        return resolved;
+    };
+    // Most links of a site point at pages met before: those need no new record (and no
+    // look at the disk for a local copy).
+    if (LinkRecord* known = m_registry.find(url))
+        return resolvedTo(*known);
+
     auto fresh = std::make_unique<LinkRecord>(m_context);
     if (!fresh->initialise(&page, url, addFlags))
         return std::nullopt;
@@ -138,12 +151,7 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
         (void)ApplyFilterCheck(*record);
     }
 
-    ResolvedLink resolved{record, record->localPath()};
-    if (fragment) {
-        resolved.localPath += '#';
-        resolved.localPath += *fragment;
-    }
-    return resolved;
+    return resolvedTo(*record);
 }
 
 void LinkTree::recordRedirect(std::string_view oldUrl, LinkRecord& record)
