@@ -69,6 +69,16 @@ TEST_F(CrawlRedirect, EveryReferenceOfAPageSavedBeforeTheRedirectsStillResolves)
     EXPECT_EQ(controller.stats().failed(), 0);
 }
 
+TEST_F(CrawlRedirect, ARootThatRedirectsLeavesAnIndexLeadingToTheSite)
+{
+    moved("/", "/en/");
+    serve("/en/", R"(<html><head><title>Home</title></head><body><a href="a.html">a</a></body></html>)");
+    serve("/en/a.html", "<html><body>a</body></html>");
+    ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
+    EXPECT_EQ(readFile(followed(savedPath("index.html"))), saved("en/index.html"));
+    EXPECT_EQ(saved("en/a.html"), "<html><body>a</body></html>");
+}
+
 TEST_F(CrawlRedirect, AFileAlreadyAtTheOldNameIsKept)
 {
     serveMovedSite();
