@@ -48,7 +48,15 @@ std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_v
     // sends that one.
     if (parsed == static_cast<time_t>(-1))
         return std::nullopt;
-    return std::chrono::system_clock::from_time_t(parsed);
+    // The clock counts nanoseconds: beyond about 292 years either side of 1970 a date
+    // cannot be held ("02 Nov 8894" would wrap round to some other time).
+    using std::chrono::seconds;
+    using Clock = std::chrono::system_clock;
+    constexpr auto latest = std::chrono::duration_cast<seconds>(Clock::time_point::max().time_since_epoch()).count();
+    constexpr auto earliest = std::chrono::duration_cast<seconds>(Clock::time_point::min().time_since_epoch()).count();
+    if (parsed > latest || parsed < earliest)
+        return std::nullopt;
+    return Clock::from_time_t(parsed);
 }
 
 } // namespace vorrabine

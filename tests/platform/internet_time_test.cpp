@@ -53,8 +53,14 @@ TEST(InternetTime, RejectsWhatIsNoDate)
 {
     using namespace std::string_literals;
     for (const std::string& text : {""s, "yesterday"s, "not a date at all"s, "Sun, 06 Nov 1994 08:49:37 GMT\0x"s,
-                                    std::string(1000, '9')})
+                                    std::string(1000, '9'),
+                                    // Dates the clock cannot hold: they must not wrap round.
+                                    "2Nov8894"s, "Sun, 02 Nov 8894 00:00:00 GMT"s, "Sat, 01 Jan 2263 00:00:00 GMT"s})
         EXPECT_FALSE(ParseHttpDate(text)) << text;
+    // The far end of what it can hold is still a date.
+    const auto late = ParseHttpDate("Wed, 01 Jan 2262 00:00:00 GMT");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(FormatInternetTime(*late), "Wed, 01 Jan 2262 00:00:00 GMT");
 }
 
 } // namespace
