@@ -192,17 +192,14 @@ bool DownloadStep::handToGetRight()
     if (!getRight.isInstalled())
         return false;
     const std::string path = m_record.localPath();
-    const bool emptyFile = m_output.size() == 0;
     // The request stays open: when GetRight does not take the object, it is read here.
+    // Closing removes a file that is still empty, so it does not stand in GetRight's way.
     closeOutputFile();
     const bool intoSite = !m_settings.testFlag(Settings::getRightOwnFolder);
     if (!getRight.submit(m_record.url(), intoSite ? &path : nullptr)) {
         (void)openOutputFile();
         return false;
     }
-    // The empty file just made for the object would stand in the way of GetRight's own.
-    if (emptyFile)
-        (void)std::remove(path.c_str());
     m_record.addFlags(LinkFlag::HandedToGetRight);
     Log("File submitted to GetRight (" + m_record.url() + ")", true);
     return true;

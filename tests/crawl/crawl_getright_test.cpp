@@ -3,6 +3,7 @@
 #include "output/getright_handoff.h"
 #include "platform/window_messaging.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vorrabine::test {
@@ -16,7 +17,8 @@ constexpr std::size_t Threshold = ThresholdKb * 1024;
 
 // The site: one binary just over the threshold, one exactly at it, and a large page.
 constexpr const char* Home =
-    R"(<html><body><a href="big.zip">big</a> <a href="exact.zip">exact</a> <a href="page.html">page</a></body></html>)";
+    R"(<html><body><a href="big.zip">big</a> <a href="new.zip">new</a> <a href="exact.zip">exact</a> )"
+    R"(<a href="page.html">page</a></body></html>)";
 
 class CrawlGetRight : public CrawlFixture {
 protected:
@@ -34,6 +36,7 @@ protected:
 
         serve("/", Home);
         serve("/big.zip", std::string(Threshold + 1, 'z'), "application/zip");
+        serve("/new.zip", std::string(Threshold * 3, 'n'), "application/zip");
         serve("/exact.zip", std::string(Threshold, 'e'), "application/zip");
         serve("/page.html", "<html><body>" + std::string(Threshold * 2, 'p') + "</body></html>");
     }
@@ -60,8 +63,10 @@ TEST_F(CrawlGetRight, LargeBinaryGoesToGetRightAndEverythingElseIsReadHere)
 
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
 
-    ASSERT_EQ(queued.size(), 1u) << log.dump();
+    std::sort(queued.begin(), queued.end());
+    ASSERT_EQ(queued.size(), 2u) << log.dump();
     EXPECT_EQ(queued[0].first, server.url("/big.zip"));
+    EXPECT_EQ(queued[1].first, server.url("/new.zip"));
     EXPECT_EQ(queued[0].second, savedPath("").string());
     EXPECT_TRUE(log.contains("File submitted to GetRight (" + server.url("/big.zip") + ")")) << log.dump();
     LinkRecord* big = record("/big.zip");
@@ -69,6 +74,8 @@ TEST_F(CrawlGetRight, LargeBinaryGoesToGetRightAndEverythingElseIsReadHere)
     EXPECT_TRUE(big->hasFlags(LinkFlag::HandedToGetRight));
     EXPECT_EQ(big->state(), LinkState::Complete);
     EXPECT_EQ(saved("big.zip"), "older copy");
+    // Nothing of its own stands where GetRight will put the new one.
+    EXPECT_FALSE(fs::exists(savedPath("new.zip")));
 
     // At the threshold, and a page when only binaries go: read by the crawl itself.
     EXPECT_EQ(saved("exact.zip"), std::string(Threshold, 'e'));
