@@ -20,7 +20,9 @@ if(VORRABINE_SANITIZE)
 endif()
 if(VORRABINE_FUZZ)
     # Engine code carries coverage for libFuzzer; the fuzz targets add the driver.
-    target_compile_options(vorrabine_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # Undefined behaviour stops the run, so that the fuzzer keeps the input that caused it.
+    target_compile_options(vorrabine_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(vorrabine_options INTERFACE -fsanitize=address,undefined)
 endif()
 
