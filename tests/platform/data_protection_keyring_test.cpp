@@ -80,6 +80,25 @@ TEST_F(DataProtectionKeyring, TextsSealedInARunWithoutTheKeyringStayReadable)
     EXPECT_EQ(protection.unprotectCredential(*inFile), "ZmlsZQ==");
 }
 
+TEST_F(DataProtectionKeyring, ALockedKeyringIsNotAskedToPromptAndTheKeyFileServes)
+{
+    const std::string path = keyPath();
+    const auto inKeyring = withKeyring(path).protectCredential("a2V5cmluZw==");
+    ASSERT_TRUE(inKeyring);
+    ASSERT_TRUE(keyring.lockKeyring());
+
+    // Unlocking would need the user's password: no dialog, no wait, the file takes over.
+    const auto started = std::chrono::steady_clock::now();
+    const DataProtection protection = withKeyring(path);
+    const auto inFile = protection.protectCredential("ZmlsZQ==");
+    ASSERT_TRUE(inFile);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(protection.unprotectCredential(*inFile), "ZmlsZQ==");
+    // The keyring's key is out of reach while it is locked.
+    EXPECT_EQ(protection.unprotectCredential(*inKeyring), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(SecretService::CallTimeoutMs / 1000));
+}
+
 TEST(DataProtectionWithoutKeyring, BusWithoutAKeyringOrNoBusKeepsTheKeyInTheFile)
 {
     KeyringPeer busOnly(KeyringPeer::With::BusOnly);

@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -149,6 +152,30 @@ KeyringPeer::KeyringPeer(With with)
         }
     }
     m_address = address;
+}
+
+bool KeyringPeer::lockKeyring() const
+{
+    if (m_address.empty())
+        return false;
+    const QString name = QStringLiteral("keyring-peer-lock");
+    bool locked = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(m_address), name);
+        const QString service = QStringLiteral("org.freedesktop.secrets");
+        const QString path = QStringLiteral("/org/freedesktop/secrets");
+        const QString interface = QStringLiteral("org.freedesktop.Secret.Service");
+        QDBusMessage alias = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ReadAlias"));
+        alias << QStringLiteral("default");
+        const QDBusMessage collection = bus.call(alias);
+        if (collection.type() == QDBusMessage::ReplyMessage && collection.arguments().size() == 1) {
+            QDBusMessage lock = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Lock"));
+            lock << QVariant::fromValue(QList<QDBusObjectPath>{qvariant_cast<QDBusObjectPath>(collection.arguments().at(0))});
+            locked = bus.call(lock).type() == QDBusMessage::ReplyMessage;
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return locked;
 }
 
 KeyringPeer::~KeyringPeer()

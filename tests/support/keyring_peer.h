@@ -23,6 +23,9 @@ public:
     // Empty when the bus (or the keyring asked for) did not come up.
     const std::string& busAddress() const { return m_address; }
     const std::string& failure() const { return m_failure; }
+    // Locks the keyring's default collection, as a screen lock or the user would; opening
+    // it again needs the user's password in a prompt.
+    [[nodiscard]] bool lockKeyring() const;
 
 private:
     TempDir m_dir;
