@@ -3,6 +3,7 @@
 #include "crawl/link_record.h"
 #include "crawl/page_link_sink.h"
 #include "crawl/relative_reference.h"
+#include "platform/descriptor_io.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -47,15 +48,9 @@ bool createNewFile(const std::string& path, const std::string& bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put <= 0)
-            break;
-        done += static_cast<std::size_t>(put);
-    }
+    const bool written = WriteFully(fd, bytes);
     const bool closed = ::close(fd) == 0;
-    if (done != bytes.size() || !closed) {
+    if (!written || !closed) {
         ::unlink(path.c_str());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "output/file_bytes.h"
 
+#include "platform/descriptor_io.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,21 +41,6 @@ public:
 private:
     int m_fd;
 };
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -124,7 +111,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     if (file.get() < 0) {
         return false;
     }
-    const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+    const bool written = WriteFully(file.get(), bytes) && ::fsync(file.get()) == 0;
     if (!file.close() || !written || ::rename(tempPath.c_str(), path.c_str()) != 0) {
         ::unlink(tempPath.c_str());
         return false;

@@ -1,6 +1,7 @@
 #include "platform/key_file.h"
 
 #include "platform/config_folder.h"
+#include "platform/descriptor_io.h"
 
 #include <sodium.h>
 
@@ -14,34 +15,6 @@ namespace vorrabine {
 namespace {
 
 constexpr mode_t KeyFileMode = 0600;
-
-bool readAll(int fd, unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, buffer + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t put = write(fd, buffer + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 void syncFolder(const std::string& folder)
 {
@@ -63,7 +36,8 @@ bool createKeyFile(const std::string& path, bool replace, unsigned char* key, st
     if (fd < 0)
         return false;
     randombytes_buf(key, size);
-    bool written = fchmod(fd, KeyFileMode) == 0 && writeAll(fd, key, size) && fsync(fd) == 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(key), size);
+    bool written = fchmod(fd, KeyFileMode) == 0 && WriteFully(fd, bytes) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     bool placed = false;
     if (written) {
@@ -99,7 +73,7 @@ KeyFileRead ReadKeyFile(const std::string& path, unsigned char* key, std::size_t
             (void)fchmod(fd, KeyFileMode);
         if (info.st_size != static_cast<off_t>(size))
             outcome = KeyFileRead::WrongSize;
-        else if (readAll(fd, key, size))
+        else if (ReadFully(fd, key, size))
             outcome = KeyFileRead::Loaded;
     }
     close(fd);

@@ -65,7 +65,7 @@ protected:
     ScopedConfigHome config;
     TempDir saveDir;
     TempDir socketDir;
-    AppLogCapture log;
+    LogCapture log;
     TestServer server;
 };
 

@@ -1,46 +1,9 @@
 #include "tests/app/doc_fixture.h"
 
 #include "app/settings_store.h"
-#include "output/log_queue.h"
 #include "platform/registry_store.h"
 
 namespace vorrabine::test {
-
-AppLogCapture::AppLogCapture()
-{
-    LogQueue::instance().setListener([this](std::string_view text) {
-        std::lock_guard lock(m_lock);
-        m_entries.emplace_back(text);
-    });
-}
-
-AppLogCapture::~AppLogCapture()
-{
-    LogQueue::instance().setListener({});
-}
-
-std::vector<std::string> AppLogCapture::entries() const
-{
-    std::lock_guard lock(m_lock);
-    return m_entries;
-}
-
-int AppLogCapture::count(std::string_view text) const
-{
-    std::lock_guard lock(m_lock);
-    int n = 0;
-    for (const std::string& entry : m_entries)
-        n += entry == text ? 1 : 0;
-    return n;
-}
-
-std::string AppLogCapture::dump() const
-{
-    std::string out;
-    for (const std::string& entry : entries())
-        out += entry + "\n";
-    return out;
-}
 
 void StoreTestSettings(const std::string& saveFolder)
 {

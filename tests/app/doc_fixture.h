@@ -7,6 +7,7 @@
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "filters/filter_tree.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -20,24 +21,6 @@
 #include <vector>
 
 namespace vorrabine::test {
-
-// Every log entry made while the object lives.
-class AppLogCapture {
-public:
-    AppLogCapture();
-    ~AppLogCapture();
-    AppLogCapture(const AppLogCapture&) = delete;
-    AppLogCapture& operator=(const AppLogCapture&) = delete;
-
-    std::vector<std::string> entries() const;
-    int count(std::string_view text) const;
-    bool contains(std::string_view text) const { return count(text) > 0; }
-    std::string dump() const;
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_entries;
-};
 
 // A message box that records every question and gives a fixed answer.
 class RecordingPrompt : public MessagePrompt {
@@ -100,7 +83,7 @@ protected:
 
     ScopedConfigHome config;
     TempDir saveDir;
-    AppLogCapture log;
+    LogCapture log;
     TestServer server;
     RecordingPrompt prompt;
     RecordingEndActions endActions;

@@ -3,6 +3,7 @@
 #include "crawl/crawl_controller.h"
 #include "crawl/crawl_run.h"
 #include "crawl/link_tree.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -19,28 +20,6 @@
 #include <vector>
 
 namespace vorrabine::test {
-
-// Every log entry made while the object lives, in the order they were made.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> entries() const;
-    // How many entries are exactly text.
-    int count(std::string_view text) const;
-    bool contains(std::string_view text) const { return count(text) > 0; }
-    // How many entries contain part.
-    int countContaining(std::string_view part) const;
-    // The entries, one a line, for failure messages.
-    std::string dump() const;
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_entries;
-};
 
 // Settings for a crawl of a local test site into folder: no pauses, small and quick.
 void UseTestSettings(Settings& settings, const std::string& folder, int maxThreads = 2);
