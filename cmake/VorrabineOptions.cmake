@@ -44,3 +44,17 @@ function(vorrabine_engine_library name)
         set_property(GLOBAL APPEND PROPERTY VORRABINE_ENGINE_LIBRARIES ${name})
     endif()
 endfunction()
+
+# vorrabine_widget_library(NAME LIBS...) builds every .cpp of the current folder into one
+# static library of windows, with moc.
+function(vorrabine_widget_library name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE vorrabine_options ${ARGN} Qt6::Widgets)
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PUBLIC vorrabine_options ${ARGN} Qt6::Widgets)
+endfunction()
