@@ -158,4 +158,9 @@ bool CVorrabineDoc::clearUrlHistory()
     return m_history.clear(m_registry);
 }
 
+bool CVorrabineDoc::toggleNotifyNewRelease()
+{
+    return m_store.toggleNotifyNewRelease(m_controller.settings());
+}
+
 } // namespace vorrabine

@@ -137,6 +137,9 @@ public:
     // Writes the settings; false when the store could not be written.
     [[nodiscard]] bool close();
 
+    // "Check for new releases": toggles the bit and writes it at once; the new state.
+    bool toggleNotifyNewRelease();
+
     void loadUrlHistory();
     // Moves a non-empty text to the top and writes the list.
     [[nodiscard]] bool commitUrlHistory(std::string_view text);

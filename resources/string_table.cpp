@@ -23,6 +23,7 @@ constexpr StringEntry Strings[] = {
     {31024, "Status"},
     {31025, "Last Modified"},
     {31026, "Information"},
+    {31028, "Vorrabine is free to use for any lawful purpose. It is provided as it is, without warranty of any kind, express or implied, including the warranties of merchantability and fitness for a particular purpose. In no event shall its authors be liable for any claim, damages or other liability arising from its use.\n\nYou alone are responsible for what you download with it: respect the terms of use and the copyright of every site you copy, and the wishes of its administrators."},
     {31030, "Download aborted."},
     {31031, "Download complete"},
     {31053, "No URL Selected"},

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "app/document_listener.h"
+#include "app/end_of_download_actions.h"
+#include "app/view_font.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QSplitter;
+
+namespace vorrabine {
+
+class ApplicationStartup;
+class CBatchWindow;
+class CrawlController;
+class CVorrabineDetailsView;
+class CVorrabineDoc;
+class CVorrabineTreeView;
+class CVorrabineView;
+class LinkRecord;
+class LinkViewUpdater;
+class LogBar;
+class ThreadBar;
+class TrayIcon;
+class ViewNotificationQueue;
+
+// The main window: menus, tool bar with the URL box, status bar, the two link views in a
+// splitter and the docking windows "Log", "Batch", "Thread" and "Filter". It is one more
+// listener of the engine: the crawl runs the same way with or without it.
+class CMainFrame : public QMainWindow, public DocumentListener, public EndOfDownloadActions, public FontHook {
+    Q_OBJECT
+public:
+    // Status-bar and tray refresh period.
+    static constexpr int TimerPeriodMs = 150;
+    static constexpr int UrlBoxWidth = 300;
+
+    explicit CMainFrame(ViewNotificationQueue& views, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Binds the window to the started application: document, controller and the saved
+    // layout. Before this the window only collects what start-up tells it.
+    void attach(ApplicationStartup& application);
+    // Shows the window as its saved placement says (maximized or normal).
+    void showAsPlaced();
+    // Brings the window to the front (a later start handed over).
+    void activate();
+
+    // One action per command number.
+    QAction* action(int command) const;
+    // Runs every command's enabled and checked rule now.
+    void updateCommands();
+
+    CVorrabineTreeView& treeView() { return *m_tree; }
+    CVorrabineDetailsView& detailsView() { return *m_details; }
+    LogBar& logBar() { return *m_logBar; }
+    ThreadBar& threadBar() { return *m_threadBar; }
+    CBatchWindow& batchWindow() { return *m_batch; }
+    QComboBox& urlBox() { return *m_urlBox; }
+    QSplitter& splitter() { return *m_splitter; }
+    QDockWidget* dock(int viewCommand) const;
+    // The status bar's panes after the message: rate, pending, threads, time.
+    QLabel& pane(int index) const { return *m_panes[index]; }
+    LinkViewUpdater& updater() { return *m_updater; }
+    // The view the link commands act on: the one that had the focus last.
+    CVorrabineView& activeView() const;
+    bool idle() const;
+
+    // DocumentListener.
+    void captionChanged(const std::string& caption) override;
+    void batchListChanged(const std::vector<std::string>& entries) override;
+    void urlBoxSelected(const std::string& text) override;
+    void crawlEnded(CrawlOutcome outcome) override;
+    // EndOfDownloadActions.
+    void run(bool aborted) override;
+    // FontHook.
+    std::optional<ViewFont> viewFont() const override;
+    void setViewFont(const ViewFont& font) override;
+
+    // Go with the URL box's text (the command 1030).
+    void go();
+    // A URL entered from outside (a drop): at the top of the URL box, selected.
+    void enterUrl(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createDocks();
+    void createViews();
+    QAction* addCommand(int command, const QString& iconName = {});
+    void connectCommands();
+    void restoreLayout();
+    void saveLayout();
+    void refreshUrlBox();
+    void onTimer();
+    void onCrawlStarted();
+    void onCrawlFinished();
+    void applyFont();
+    void toggleFlag(std::uint32_t flag);
+
+    // Commands.
+    void openProfile();
+    void saveProfileAs();
+    void saveProfile();
+    void clearLinks();
+    void clearUrlHistory();
+    void openLink();
+    void openLocally();
+    void excludeLink();
+    void setAsRoot();
+    void showHelp(int context);
+    void editCommand(int command);
+    void focusOtherPane();
+
+    ViewNotificationQueue& m_views;
+    ApplicationStartup* m_application = nullptr;
+    CVorrabineDoc* m_document = nullptr;
+    CrawlController* m_controller = nullptr;
+    std::map<int, QAction*> m_actions;
+    QComboBox* m_urlBox = nullptr;
+    QSplitter* m_splitter = nullptr;
+    CVorrabineTreeView* m_tree = nullptr;
+    CVorrabineDetailsView* m_details = nullptr;
+    CVorrabineView* m_activeView = nullptr;
+    LogBar* m_logBar = nullptr;
+    ThreadBar* m_threadBar = nullptr;
+    CBatchWindow* m_batch = nullptr;
+    std::map<int, QDockWidget*> m_docks;
+    QLabel* m_panes[4] = {};
+    QMenu* m_treeMenu = nullptr;
+    QMenu* m_listMenu = nullptr;
+    LinkViewUpdater* m_updater = nullptr;
+    TrayIcon* m_tray = nullptr;
+    QTimer m_timer;
+    std::optional<ViewFont> m_font;
+    bool m_placedMaximized = false;
+    bool m_closing = false;
+};
+
+} // namespace vorrabine

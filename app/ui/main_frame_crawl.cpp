@@ -1,0 +1,258 @@
+#include "app/application_startup.h"
+#include "app/ui/batch_window.h"
+#include "app/ui/command_ids.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/tray_icon.h"
+#include "app/ui/window_placement.h"
+#include "app/vorrabine_doc.h"
+#include "crawl/crawl_controller.h"
+#include "crawl/crawl_stats.h"
+#include "platform/registry_store.h"
+#include "resources/string_table.h"
+#include "views/link_list_model.h"
+#include "views/link_view_updater.h"
+#include "views/vorrabine_details_view.h"
+#include "views/vorrabine_tree_view.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkInformation>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QWindowStateChangeEvent>
+
+namespace vorrabine {
+namespace {
+
+constexpr std::string_view WindowSection = "Window";
+constexpr std::string_view PositionValue = "Position";
+constexpr std::string_view ToolbarsSection = "Toolbars";
+constexpr std::string_view LayoutValue = "Layout";
+constexpr std::string_view ColumnsSection = "Columns";
+constexpr std::string_view GeneralSection = "General";
+constexpr std::string_view TreeWidthValue = "Treeview Width";
+constexpr int IdleMessage = 57345;
+constexpr int CompleteMessage = 31031;
+constexpr int AbortedMessage = 31030;
+constexpr const char* DownloadingMessage = "Download in progress";
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The desktop's view of the network; a desktop that cannot tell counts as connected.
+QString connectedText()
+{
+    static const bool loaded = QNetworkInformation::loadDefaultBackend();
+    const QNetworkInformation* info = loaded ? QNetworkInformation::instance() : nullptr;
+    const bool connected = !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    return connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
+}
+
+} // namespace
+
+void CMainFrame::attach(ApplicationStartup& application)
+{
+    m_application = &application;
+    m_document = &application.document();
+    m_controller = &application.controller();
+    refreshUrlBox();
+    if (m_urlBox->count() > 0 && m_urlBox->currentText().isEmpty())
+        m_urlBox->setCurrentIndex(0);
+    restoreLayout();
+    m_updater->rebuild();
+    applyFont();
+    updateCommands();
+}
+
+void CMainFrame::restoreLayout()
+{
+    RegistryStore store;
+    const std::string layout = store.readText(ToolbarsSection, LayoutValue);
+    if (!layout.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(layout)));
+    if (std::optional<WindowPlacement> placement = ParseWindowPlacement(store.readText(WindowSection, PositionValue))) {
+        setGeometry(placement->normal);
+        m_placedMaximized = placement->maximized();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        resize(screen->availableSize() * 4 / 5);
+    }
+    m_details->applyColumnWidths([&store](const QString& header) {
+        return static_cast<int>(store.readNumber(ColumnsSection, header.toStdString(), 0));
+    });
+    const int saved = static_cast<int>(store.readNumber(GeneralSection, TreeWidthValue, 0));
+    const int width = saved > 0 ? saved : std::max(1, this->width() / 3);
+    m_splitter->setSizes({width, std::max(1, this->width() - width)});
+}
+
+void CMainFrame::saveLayout()
+{
+    RegistryWriteBatch batch;
+    RegistryStore store;
+    WindowPlacement placement;
+    placement.showState = isMaximized() ? WindowPlacement::ShowMaximized
+                                        : (isMinimized() ? WindowPlacement::ShowMinimized : WindowPlacement::ShowNormal);
+    placement.normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    (void)store.writeText(WindowSection, PositionValue, placement.text());
+    (void)store.writeText(ToolbarsSection, LayoutValue, saveState().toBase64().toStdString());
+    for (const auto& [header, width] : m_details->columnWidths())
+        (void)store.writeNumber(ColumnsSection, header.toStdString(), static_cast<std::uint32_t>(width));
+    const QList<int> sizes = m_splitter->sizes();
+    if (!sizes.isEmpty() && sizes.first() > 0)
+        (void)store.writeNumber(GeneralSection, TreeWidthValue, static_cast<std::uint32_t>(sizes.first()));
+    (void)batch.commit();
+}
+
+void CMainFrame::showAsPlaced()
+{
+    if (m_placedMaximized)
+        showMaximized();
+    else
+        show();
+}
+
+void CMainFrame::activate()
+{
+    m_tray->hide();
+    if (isMinimized() || !isVisible())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::captionChanged(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void CMainFrame::batchListChanged(const std::vector<std::string>& entries)
+{
+    m_batch->refresh(entries);
+    if (QDockWidget* d = dock(command::ViewBatch))
+        d->show();
+}
+
+void CMainFrame::urlBoxSelected(const std::string& text)
+{
+    refreshUrlBox();
+    const QString entry = QString::fromStdString(text);
+    const int at = m_urlBox->findText(entry);
+    if (at >= 0)
+        m_urlBox->setCurrentIndex(at);
+    else
+        m_urlBox->setEditText(entry);
+    m_urlBox->lineEdit()->selectAll();
+}
+
+void CMainFrame::crawlEnded(CrawlOutcome outcome)
+{
+    const int message = outcome == CrawlOutcome::Complete ? CompleteMessage : AbortedMessage;
+    statusBar()->showMessage(fromView(LoadString(message)));
+    m_updater->rebuild();
+}
+
+void CMainFrame::run(bool)
+{
+    if (!m_controller)
+        return;
+    const Settings& settings = m_controller->settings();
+    if (m_tray->shown()) {
+        if (settings.testFlag(Settings::restoreWhenDone))
+            activate();
+        else
+            m_tray->showStill();
+    }
+    updateCommands();
+}
+
+std::optional<ViewFont> CMainFrame::viewFont() const
+{
+    return m_font;
+}
+
+void CMainFrame::setViewFont(const ViewFont& font)
+{
+    m_font = font;
+    applyFont();
+}
+
+void CMainFrame::applyFont()
+{
+    if (!m_font || m_font->faceName.empty())
+        return;
+    QFont font(QString::fromStdString(m_font->faceName));
+    if (m_font->pointSize > 0)
+        font.setPointSize(static_cast<int>(m_font->pointSize));
+    m_tree->setFont(font);
+    m_details->setFont(font);
+}
+
+void CMainFrame::onCrawlStarted()
+{
+    statusBar()->showMessage(QString::fromLatin1(DownloadingMessage));
+    updateCommands();
+}
+
+void CMainFrame::onCrawlFinished()
+{
+    if (!m_document)
+        return;
+    (void)m_document->handleCrawlFinished();
+    m_details->linkModel().relist();
+    updateCommands();
+}
+
+void CMainFrame::onTimer()
+{
+    const bool downloading = !idle();
+    if (statusBar()->currentMessage().isEmpty())
+        statusBar()->showMessage(downloading ? QString::fromLatin1(DownloadingMessage) : fromView(LoadString(IdleMessage)));
+    if (!m_controller)
+        return;
+    CrawlController& controller = *m_controller;
+    m_panes[0]->setText(downloading ? QString::fromStdString(controller.stats().rateText()) : connectedText());
+    m_panes[1]->setText(QString::fromStdString(controller.pendingText()));
+    m_panes[2]->setText(QString::fromStdString(CrawlStats::threadCountText(controller.activeWorkers())));
+    m_panes[3]->setText(QString::fromStdString(CrawlStats::timeText(
+        downloading, controller.settings().testFlag(Settings::timeLimit), controller.millisecondsLeft())));
+    if (downloading && controller.settings().testFlag(Settings::animateTrayIcon))
+        m_tray->animate(QString::fromStdString(controller.pendingText()));
+    updateCommands();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_document && !m_document->canClose()) {
+        event->ignore();
+        return;
+    }
+    saveLayout();
+    m_tray->hide();
+    event->accept();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_controller)
+        return;
+    if (!m_controller->settings().testFlag(Settings::minimizeToTray))
+        return;
+    if (isMinimized() && TrayIcon::available()) {
+        // Hidden only where a tray can bring it back; elsewhere it minimizes as usual.
+        m_tray->showStill();
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    } else if (!isMinimized()) {
+        m_tray->hide();
+    }
+}
+
+} // namespace vorrabine

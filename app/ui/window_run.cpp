@@ -1,0 +1,51 @@
+#include "app/ui/window_run.h"
+
+#include "app/application_startup.h"
+#include "app/exit_codes.h"
+#include "app/ui/first_run_dialogs.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/message_box_prompt.h"
+#include "views/view_notification_queue.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace vorrabine {
+
+int RunWindow(int& argc, char** argv, const CommandLine& commandLine)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorrabine"));
+    QApplication::setOrganizationName(QStringLiteral("Tallmoor"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vorrabine.svg")));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    ViewNotificationQueue views;
+    MessageBoxPrompt prompt;
+    FirstRunDialogs notices;
+    CMainFrame frame(views);
+    prompt.setParent(&frame);
+
+    StartupOptions options;
+    options.commandLine = commandLine;
+    options.displayAvailable = true;
+    StartupHooks hooks;
+    hooks.prompt = &prompt;
+    hooks.listener = &frame;
+    hooks.endActions = &frame;
+    hooks.notices = &notices;
+    hooks.font = &frame;
+    hooks.views = &views;
+    hooks.activateWindow = [&frame] { frame.activate(); };
+    ApplicationStartup startup(std::move(options), std::move(hooks));
+    const StartupResult started = startup.start();
+    if (started.outcome == StartupResult::Outcome::HandedOver)
+        return ExitComplete;
+    frame.attach(startup);
+    frame.showAsPlaced();
+    const int status = application.exec();
+    startup.shutdown();
+    return status;
+}
+
+} // namespace vorrabine

@@ -1,0 +1,239 @@
+#include "views/link_tree_model.h"
+
+#include "crawl/link_record.h"
+#include "views/link_icons.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace vorrabine {
+
+std::vector<LinkRecord*> VisibleChildren(const LinkRecord& record)
+{
+    std::vector<LinkRecord*> result;
+    const std::size_t count = record.childCount();
+    result.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        LinkRecord* child = record.childRecord(i);
+        if (child && child->visible())
+            result.push_back(child);
+    }
+    return result;
+}
+
+bool HasVisibleChild(const LinkRecord& record)
+{
+    const std::size_t count = record.childCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const LinkRecord* child = record.childRecord(i);
+        if (child && child->visible())
+            return true;
+    }
+    return false;
+}
+
+void SortByLabel(std::vector<LinkRecord*>& records)
+{
+    std::vector<std::pair<QString, LinkRecord*>> keyed;
+    keyed.reserve(records.size());
+    for (LinkRecord* record : records)
+        keyed.emplace_back(QString::fromStdString(record->label()).toCaseFolded(), record);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = keyed[i].second;
+}
+
+LinkTreeModel::LinkTreeModel(QObject* parent) : QAbstractItemModel(parent)
+{
+    m_top.populated = true;
+}
+
+LinkTreeModel::~LinkTreeModel() = default;
+
+void LinkTreeModel::rebuild(LinkRecord* root)
+{
+    beginResetModel();
+    m_top.children.clear();
+    m_byRecord.clear();
+    m_root = root;
+    if (root)
+        addChildNode(m_top, root);
+    endResetModel();
+}
+
+LinkTreeModel::Node* LinkTreeModel::addChildNode(Node& parent, LinkRecord* record)
+{
+    auto child = std::make_unique<Node>();
+    child->record = record;
+    child->parent = &parent;
+    child->row = static_cast<int>(parent.children.size());
+    Node* raw = child.get();
+    parent.children.push_back(std::move(child));
+    m_byRecord[record] = raw;
+    return raw;
+}
+
+void LinkTreeModel::addInserted(const std::vector<LinkRecord*>& records)
+{
+    // Grouped by parent, in the order the parents first appear.
+    std::vector<std::pair<Node*, std::vector<LinkRecord*>>> groups;
+    std::unordered_map<Node*, std::size_t> groupOf;
+    for (LinkRecord* record : records) {
+        if (m_byRecord.count(record) || !record->visible())
+            continue;
+        LinkRecord* parentRecord = record->parentRecord();
+        const auto found = parentRecord ? m_byRecord.find(parentRecord) : m_byRecord.end();
+        if (found == m_byRecord.end() || !found->second->populated)
+            continue;
+        auto [slot, isNew] = groupOf.try_emplace(found->second, groups.size());
+        if (isNew)
+            groups.emplace_back(found->second, std::vector<LinkRecord*>());
+        groups[slot->second].second.push_back(record);
+    }
+    for (auto& [parentNode, added] : groups) {
+        SortByLabel(added);
+        const int first = static_cast<int>(parentNode->children.size());
+        beginInsertRows(indexOfNode(parentNode), first, first + static_cast<int>(added.size()) - 1);
+        for (LinkRecord* record : added)
+            addChildNode(*parentNode, record);
+        endInsertRows();
+    }
+}
+
+void LinkTreeModel::forget(Node& node)
+{
+    for (auto& child : node.children) {
+        forget(*child);
+        m_byRecord.erase(child->record);
+    }
+    node.children.clear();
+}
+
+void LinkTreeModel::collapse(const QModelIndex& index)
+{
+    Node* n = node(index);
+    if (!n || n == &m_top || !n->populated)
+        return;
+    if (!n->children.empty()) {
+        beginRemoveRows(index, 0, static_cast<int>(n->children.size()) - 1);
+        forget(*n);
+        n->populated = false;
+        endRemoveRows();
+    } else {
+        n->populated = false;
+    }
+}
+
+LinkTreeModel::Node* LinkTreeModel::node(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return const_cast<Node*>(&m_top);
+    return static_cast<Node*>(index.internalPointer());
+}
+
+QModelIndex LinkTreeModel::indexOfNode(Node* n) const
+{
+    if (!n || n == &m_top)
+        return {};
+    return createIndex(n->row, 0, n);
+}
+
+LinkRecord* LinkTreeModel::record(const QModelIndex& index) const
+{
+    return index.isValid() ? node(index)->record : nullptr;
+}
+
+QModelIndex LinkTreeModel::indexOf(const LinkRecord* record) const
+{
+    const auto found = m_byRecord.find(record);
+    return found == m_byRecord.end() ? QModelIndex() : indexOfNode(found->second);
+}
+
+QModelIndex LinkTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const Node* p = node(parent);
+    if (column != 0 || row < 0 || static_cast<std::size_t>(row) >= p->children.size())
+        return {};
+    return createIndex(row, 0, p->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex LinkTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return indexOfNode(node(child)->parent);
+}
+
+int LinkTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return static_cast<int>(node(parent)->children.size());
+}
+
+int LinkTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool LinkTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    const Node* n = node(parent);
+    if (n == &m_top)
+        return !n->children.empty();
+    if (n->populated)
+        return !n->children.empty();
+    return HasVisibleChild(*n->record);
+}
+
+bool LinkTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    const Node* n = node(parent);
+    return n != &m_top && !n->populated && HasVisibleChild(*n->record);
+}
+
+void LinkTreeModel::fetchMore(const QModelIndex& parent)
+{
+    Node* n = node(parent);
+    if (n == &m_top || n->populated)
+        return;
+    std::vector<LinkRecord*> children = VisibleChildren(*n->record);
+    SortByLabel(children);
+    n->populated = true;
+    if (children.empty())
+        return;
+    beginInsertRows(parent, 0, static_cast<int>(children.size()) - 1);
+    for (LinkRecord* child : children)
+        addChildNode(*n, child);
+    endInsertRows();
+}
+
+QVariant LinkTreeModel::data(const QModelIndex& index, int role) const
+{
+    const LinkRecord* r = record(index);
+    if (!r)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(r->label());
+    case Qt::DecorationRole:
+        return LinkIcons::instance().icon(*r);
+    case Qt::ToolTipRole:
+        return QString::fromStdString(r->url());
+    case RecordRole:
+        return QVariant::fromValue(static_cast<void*>(const_cast<LinkRecord*>(r)));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags LinkTreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+}
+
+} // namespace vorrabine
