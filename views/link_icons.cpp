@@ -1,6 +1,7 @@
 #include "views/link_icons.h"
 
 #include "crawl/link_record.h"
+#include "resources/art/art_icon.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,17 +15,17 @@ namespace {
 constexpr int IconSize = 16;
 constexpr int OverlaySize = 9;
 
-QString overlayResource(int overlay)
+const char* overlayResource(int overlay)
 {
     switch (overlay) {
     case LinkOverlay::Complete:
-        return QStringLiteral(":/icons/overlay-complete.svg");
+        return "overlay-complete";
     case LinkOverlay::Failed:
-        return QStringLiteral(":/icons/overlay-failed.svg");
+        return "overlay-failed";
     case LinkOverlay::Skipped:
-        return QStringLiteral(":/icons/overlay-skipped.svg");
+        return "overlay-skipped";
     default:
-        return {};
+        return nullptr;
     }
 }
 
@@ -60,7 +61,7 @@ QIcon LinkIcons::overlaid(const QString& suffix, int overlay)
         pixmap = QPixmap(IconSize, IconSize);
         pixmap.fill(Qt::transparent);
     }
-    const QIcon mark(overlayResource(overlay));
+    const QIcon mark = ArtIcon(overlayResource(overlay));
     if (!mark.isNull()) {
         QPainter painter(&pixmap);
         mark.paint(&painter, QRect(0, IconSize - OverlaySize, OverlaySize, OverlaySize));
@@ -74,7 +75,7 @@ QIcon LinkIcons::icon(const LinkRecord& record)
 {
     const QString suffix = QFileInfo(QString::fromStdString(record.localPath())).suffix().toLower();
     const int overlay = record.overlayIndex();
-    if (overlayResource(overlay).isEmpty())
+    if (!overlayResource(overlay))
         return baseIcon(suffix);
     return overlaid(suffix, overlay);
 }

@@ -28,7 +28,7 @@ LinkViewUpdater::LinkViewUpdater(ViewNotificationQueue& queue, CVorrabineTreeVie
 void LinkViewUpdater::drain()
 {
     m_timer.stop();
-    ViewBatch batch = m_queue.take();
+    ViewUpdateBatch batch = m_queue.take();
     if (!batch.inserted.empty())
         m_tree.linkModel().addInserted(batch.inserted);
     if (!batch.inserted.empty() || !batch.changed.empty()) {
@@ -44,8 +44,21 @@ void LinkViewUpdater::drain()
 
 void LinkViewUpdater::rebuild()
 {
+    LinkRecord* selected = m_tree.selectedRecord();
     m_tree.rebuild(m_root());
-    m_details.linkModel().relist();
+    showSelection(selected);
+}
+
+// The selection survives a rebuild when its record is still shown; otherwise the root
+// is selected, so that the details list always shows something.
+void LinkViewUpdater::showSelection(LinkRecord* selected)
+{
+    if (selected)
+        m_tree.selectRecord(selected);
+    if (!m_tree.selectedRecord() && m_root())
+        m_tree.selectRecord(m_root());
+    if (m_tree.selectedRecord() == m_details.linkModel().shownNode())
+        m_details.linkModel().relist();
 }
 
 void LinkViewUpdater::handleImmediate(int code)
@@ -57,6 +70,7 @@ void LinkViewUpdater::handleImmediate(int code)
         m_timer.stop();
         m_details.linkModel().clear();
         m_tree.rebuild(m_root());
+        showSelection(nullptr);
         break;
     case ViewCode::CrawlStarted:
         emit crawlStarted();

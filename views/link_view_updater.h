@@ -35,6 +35,7 @@ signals:
 
 private:
     void handleImmediate(int code);
+    void showSelection(LinkRecord* selected);
 
     ViewNotificationQueue& m_queue;
     CVorrabineTreeView& m_tree;

@@ -35,10 +35,10 @@ void ViewNotificationQueue::notify(int code, LinkRecord* record)
         emit immediate(code);
 }
 
-ViewBatch ViewNotificationQueue::take()
+ViewUpdateBatch ViewNotificationQueue::take()
 {
     std::lock_guard lock(m_lock);
-    ViewBatch batch;
+    ViewUpdateBatch batch;
     std::swap(batch, m_batch);
     m_changedSet.clear();
     m_insertedSet.clear();

@@ -13,7 +13,7 @@
 namespace vorrabine {
 
 // What the views have to catch up with, taken in one piece by the window's thread.
-struct ViewBatch {
+struct ViewUpdateBatch {
     std::vector<LinkRecord*> inserted; // in the order they were announced
     std::vector<LinkRecord*> changed;  // each record once
     bool crawlFinished = false;
@@ -36,7 +36,7 @@ public:
     void notify(int code, LinkRecord* record) override;
 
     // Everything queued so far; the queue is empty afterwards.
-    ViewBatch take();
+    ViewUpdateBatch take();
     // Forgets everything queued (the records it points at are gone).
     void discard();
 
@@ -49,7 +49,7 @@ signals:
 private:
     std::thread::id m_windowThread;
     std::mutex m_lock;
-    ViewBatch m_batch;
+    ViewUpdateBatch m_batch;
     std::unordered_set<LinkRecord*> m_changedSet;
     std::unordered_set<LinkRecord*> m_insertedSet;
     bool m_wakeRequested = false;

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/headless_run.h"
+#include "app/ui/window_run.h"
 
 #include <QCoreApplication>
 
@@ -47,6 +48,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorrabine: no display found; use -q to download without a window\n");
         return ExitUsage;
     }
-    std::fprintf(stderr, "vorrabine: the main window is not available in this build; use -q\n");
-    return ExitUsage;
+    return RunWindow(argc, argv, commandLine);
 }

@@ -1,6 +1,6 @@
 #include "app/ui/help_topics.h"
 
-#include "resources/art/art_paths.h"
+#include "resources/art/help_pages.h"
 
 #include <QDir>
 

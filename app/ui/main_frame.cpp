@@ -8,6 +8,7 @@
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "platform/registry_store.h"
+#include "resources/art/art_icon.h"
 #include "resources/string_table.h"
 #include "views/link_list_model.h"
 #include "views/link_view_updater.h"
@@ -102,7 +103,7 @@ QAction* CMainFrame::addCommand(int command, const QString& iconName)
                                                                       : both.section(QLatin1Char('\n'), 1, 1));
     }
     if (!iconName.isEmpty())
-        act->setIcon(QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/%1.svg").arg(iconName))));
+        act->setIcon(ArtIcon(iconName.toLatin1().constData()));
     m_actions[command] = act;
     addAction(act);
     return act;
@@ -330,6 +331,7 @@ void CMainFrame::createDocks()
     m_batch = new CBatchWindow(this);
     auto* filterPlaceholder = new QWidget(this);
     filterPlaceholder->setObjectName(QStringLiteral("FilterBar"));
+    filterPlaceholder->setMinimumWidth(DockSize.width() * 2 / 3);
     makeDock(ViewFilter, QStringLiteral("Filter"), filterPlaceholder, Qt::LeftDockWidgetArea);
     QDockWidget* log = makeDock(ViewLog, QStringLiteral("Log"), m_logBar, Qt::BottomDockWidgetArea);
     QDockWidget* thread = makeDock(ViewThreads, QStringLiteral("Thread"), m_threadBar, Qt::BottomDockWidgetArea);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "app/ui/tray_icon.h"
 
+#include "resources/art/art_icon.h"
+
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -8,7 +10,7 @@ namespace vorrabine {
 TrayIcon::TrayIcon(QMenu* menu, QObject* parent) : QObject(parent), m_menu(menu)
 {
     for (int i = 0; i < FrameCount; ++i)
-        m_frames[static_cast<std::size_t>(i)] = QIcon(QStringLiteral(":/icons/tray-%1.svg").arg(i));
+        m_frames[static_cast<std::size_t>(i)] = ArtIcon(QStringLiteral("tray-%1").arg(i).toLatin1().constData());
 }
 
 bool TrayIcon::available()

@@ -5,6 +5,7 @@
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/message_box_prompt.h"
+#include "resources/art/art_icon.h"
 #include "views/view_notification_queue.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ int RunWindow(int& argc, char** argv, const CommandLine& commandLine)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorrabine"));
     QApplication::setOrganizationName(QStringLiteral("Tallmoor"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vorrabine.svg")));
+    QApplication::setWindowIcon(ArtIcon("vorrabine"));
     QApplication::setQuitOnLastWindowClosed(true);
 
     ViewNotificationQueue views;
