@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vorrabine {
 
@@ -80,8 +81,9 @@ void LinkTreeModel::addInserted(const std::vector<LinkRecord*>& records)
     // Grouped by parent, in the order the parents first appear.
     std::vector<std::pair<Node*, std::vector<LinkRecord*>>> groups;
     std::unordered_map<Node*, std::size_t> groupOf;
+    std::unordered_set<const LinkRecord*> seen;
     for (LinkRecord* record : records) {
-        if (m_byRecord.count(record) || !record->visible())
+        if (m_byRecord.count(record) || !record->visible() || !seen.insert(record).second)
             continue;
         LinkRecord* parentRecord = record->parentRecord();
         const auto found = parentRecord ? m_byRecord.find(parentRecord) : m_byRecord.end();

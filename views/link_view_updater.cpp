@@ -1,5 +1,6 @@
 #include "views/link_view_updater.h"
 
+#include "crawl/link_record.h"
 #include "crawl/view_sink.h"
 #include "views/link_list_model.h"
 #include "views/link_tree_model.h"
@@ -23,6 +24,8 @@ LinkViewUpdater::LinkViewUpdater(ViewNotificationQueue& queue, CVorrabineTreeVie
     }, Qt::QueuedConnection);
     connect(&m_queue, &ViewNotificationQueue::immediate, this, &LinkViewUpdater::handleImmediate,
             Qt::DirectConnection);
+    connect(&m_tree, &CVorrabineTreeView::showRecord, this,
+            [this](LinkRecord* record) { m_details.linkModel().list(record); });
 }
 
 void LinkViewUpdater::drain()

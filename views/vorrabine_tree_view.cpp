@@ -18,6 +18,7 @@ CVorrabineTreeView::CVorrabineTreeView(QWidget* parent) : CVorrabineView(parent)
     header()->setStretchLastSection(true);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (LinkRecord* record = m_model->record(index)) {
+            m_model->fetchMore(index);
             record->setExpanded(true);
             if (currentIndex() == index)
                 emit showRecord(record);
@@ -55,8 +56,8 @@ void CVorrabineTreeView::expandMarked(const QModelIndex& index)
     LinkRecord* record = m_model->record(index);
     if (!record || !record->expanded())
         return;
-    if (m_model->canFetchMore(index))
-        m_model->fetchMore(index);
+    // Rows now, even none yet: records found later are added under an expanded record.
+    m_model->fetchMore(index);
     expand(index);
     const int rows = m_model->rowCount(index);
     for (int row = 0; row < rows; ++row)

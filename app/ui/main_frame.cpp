@@ -204,9 +204,6 @@ void CMainFrame::createViews()
     connect(m_updater, &LinkViewUpdater::crawlStarted, this, &CMainFrame::onCrawlStarted);
     connect(m_updater, &LinkViewUpdater::crawlFinished, this, &CMainFrame::onCrawlFinished);
     connect(m_updater, &LinkViewUpdater::fontChanged, this, &CMainFrame::applyFont);
-    connect(m_tree, &CVorrabineTreeView::showRecord, this, [this](LinkRecord* record) {
-        m_details->linkModel().list(record);
-    });
     for (CVorrabineView* view : {static_cast<CVorrabineView*>(m_tree), static_cast<CVorrabineView*>(m_details)}) {
         view->setDropAllowed([this] { return idle(); });
         connect(view, &CVorrabineView::urlDropped, this, &CMainFrame::enterUrl);
