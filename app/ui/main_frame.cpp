@@ -125,7 +125,7 @@ void CMainFrame::createActions()
 {
     using namespace command;
     addCommand(Go, QStringLiteral("go"));
-    addCommand(Stop, QStringLiteral("stop"));
+    addCommand(Stop, QStringLiteral("stop"))->setCheckable(true);
     addCommand(Options, QStringLiteral("options"));
     addCommand(WorkOffline)->setCheckable(true);
     addCommand(OpenProfile, QStringLiteral("open-profile"));
