@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -75,6 +76,9 @@ CMainFrame::CMainFrame(ViewNotificationQueue& views, QWidget* parent) : QMainWin
     m_timer.setInterval(TimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::onTimer);
     m_timer.start();
+    // Alt+A is both an accelerator and the Favourites menu's mnemonic; the accelerator
+    // goes first, so the key is taken before the shortcuts see it.
+    qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == m_tree || now == m_details)
             m_activeView = static_cast<CVorrabineView*>(now);
@@ -86,6 +90,21 @@ CMainFrame::~CMainFrame()
 {
     // The engine may still hold the queue; nothing may reach the views being destroyed.
     m_views.disconnect(m_updater);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->keyCombination() == QKeyCombination(Qt::AltModifier, Qt::Key_A) && widget && widget->window() == this) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && action(command::FocusUrlBox)->isEnabled())
+                action(command::FocusUrlBox)->trigger();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QAction* CMainFrame::addCommand(int command, const QString& iconName)
@@ -162,7 +181,6 @@ void CMainFrame::createActions()
         addCommand(id);
     // The texts carry the menu's shortcut captions; the keys themselves are these.
     const Accelerator accelerators[] = {
-        {FocusUrlBox, QKeySequence(Qt::ALT | Qt::Key_A)},
         {Go, QKeySequence(Qt::CTRL | Qt::Key_G)},
         {WorkOffline, QKeySequence(Qt::ALT | Qt::Key_O)},
         {SaveProfile, QKeySequence(Qt::CTRL | Qt::Key_S)},
