@@ -52,6 +52,11 @@ QPoint rightClickOn(FileTypeCheckList& list, const QString& text)
     return item ? rightClick(list, list.visualItemRect(item).center()) : QPoint();
 }
 
+QString currentText(const FileTypeCheckList& list)
+{
+    return list.currentItem() ? list.currentItem()->text() : QString();
+}
+
 enum MenuItem { CheckAll, UncheckAll, CheckType, UncheckType };
 
 QAction* menuItem(const FileTypeCheckList& list, MenuItem which)
@@ -160,8 +165,8 @@ private slots:
 
         const QPoint center = m_list->visualItemRect(itemNamed(*m_list, "image/jpeg")).center();
         QCOMPARE(rightClick(*m_list, center), m_list->viewport()->mapToGlobal(center));
-        QCOMPARE(m_list->currentItem()->text(), QStringLiteral("image/jpeg"));
-        QVERIFY(m_list->currentItem()->isSelected());
+        QCOMPARE(currentText(*m_list), QStringLiteral("image/jpeg"));
+        QVERIFY(m_list->selectedItems() == QList<QListWidgetItem*>{m_list->currentItem()});
         QCOMPARE(menuItem(*m_list, CheckType)->text(), QStringLiteral("Check 'image'"));
         QCOMPARE(menuItem(*m_list, UncheckType)->text(), QStringLiteral("Uncheck 'image'"));
         QVERIFY(menuItem(*m_list, CheckType)->isEnabled());
@@ -175,7 +180,7 @@ private slots:
 
         // A right click beside the items keeps the selection.
         rightClick(*m_list, QPoint(5, m_list->viewport()->height() - 2));
-        QCOMPARE(m_list->currentItem()->text(), QStringLiteral("image/jpeg"));
+        QCOMPARE(currentText(*m_list), QStringLiteral("image/jpeg"));
         QVERIFY(menuItem(*m_list, CheckType)->isEnabled());
 
         // Another item changes the texts.
@@ -190,8 +195,10 @@ private slots:
         m_list->fill(QString());
 
         for (const QString& text : {QStringLiteral("image"), QStringLiteral("/orphan")}) {
+            rightClickOn(*m_list, QStringLiteral("image/gif"));
+            QVERIFY(menuItem(*m_list, CheckType)->isEnabled());
             rightClickOn(*m_list, text);
-            QCOMPARE(m_list->currentItem()->text(), text);
+            QCOMPARE(currentText(*m_list), text);
             QVERIFY(!menuItem(*m_list, CheckType)->isEnabled());
             QVERIFY(!menuItem(*m_list, UncheckType)->isEnabled());
             QCOMPARE(menuItem(*m_list, CheckType)->text(), QStringLiteral("Check &Type"));
