@@ -92,7 +92,8 @@ bool LogBar::followsEnd() const
     const int top = std::max(0, view()->indexAt(QPoint(0, 0)).row());
     const int rowHeight = std::max(1, view()->sizeHintForRow(top));
     const int page = view()->viewport()->height() / rowHeight;
-    return top < last && last <= top + page;
+    // A single line is the last line in view too, so a burst after it is followed.
+    return top <= last && last <= top + page;
 }
 
 void LogBar::runClearLog()

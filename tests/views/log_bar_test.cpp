@@ -23,6 +23,13 @@ bool rowInView(const LogBar& bar, int row)
     return !rect.isEmpty() && bar.view()->viewport()->rect().contains(rect);
 }
 
+bool shownWithRoomForAFewLines(LogBar& bar)
+{
+    bar.resize(300, 150);
+    bar.show();
+    return QTest::qWaitForWindowExposed(&bar);
+}
+
 void queueNumbered(LogQueue& queue, int first, int count)
 {
     for (int i = first; i < first + count; ++i)
@@ -83,9 +90,7 @@ private slots:
     {
         LogQueue queue;
         LogBar bar(queue);
-        bar.resize(300, 150);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY(shownWithRoomForAFewLines(bar));
 
         // An empty list follows: the last of the first batch is in view.
         queueNumbered(queue, 0, 100);
@@ -111,6 +116,18 @@ private slots:
         queueNumbered(queue, 140, 20);
         bar.refresh();
         QVERIFY(rowInView(bar, 159));
+    }
+
+    void aBurstAfterASingleLineIsFollowed()
+    {
+        LogQueue queue;
+        LogBar bar(queue);
+        QVERIFY(shownWithRoomForAFewLines(bar));
+        queue.append("Command-Line mode activated.");
+        bar.refresh();
+        queueNumbered(queue, 1, 100);
+        bar.refresh();
+        QVERIFY(rowInView(bar, 100));
     }
 
     void clearLogEmptiesTheListAndLaterEntriesAppear()
