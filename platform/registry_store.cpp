@@ -97,11 +97,10 @@ bool syncHive(HiveState& state)
     const auto before = fileIdentity(state.path);
     // QSettings keeps the first error it met for the life of the object, so a fresh object
     // must report on this write. The values not yet written stay in Qt's cache of the
-    // file, which both objects share, and the new one writes them as it opens.
-    if (state.settings->status() != QSettings::NoError) {
-        std::unique_ptr<HiveSettings> fresh = makeHiveSettings(state.path);
-        state.settings = std::move(fresh);
-    }
+    // file, which both objects share (the new one is made before the old one goes), and
+    // the new one writes them as it opens.
+    if (state.settings->status() != QSettings::NoError)
+        state.settings = makeHiveSettings(state.path);
     state.settings->sync();
     state.dirty = false;
     switch (state.settings->status()) {
