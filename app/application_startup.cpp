@@ -35,7 +35,9 @@ StartupResult ApplicationStartup::start()
     const CommandLine& commandLine = m_options.commandLine;
     if (commandLine.commandLineMode)
         Log("Command-Line mode activated.", true);
-    if (m_options.displayAvailable || !commandLine.commandLineMode) {
+    // A command-line run does its own crawl, so that its exit status tells what became of
+    // its file; it neither hands over nor takes hand-offs.
+    if (!commandLine.commandLineMode) {
         m_instance = std::make_unique<SingleInstance>(
             m_options.socketPath.empty() ? SingleInstance::DefaultSocketPath() : m_options.socketPath);
         switch (m_instance->start(commandLine.fileOrUrl.value_or(std::string()))) {

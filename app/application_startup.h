@@ -23,10 +23,9 @@ class ViewSink;
 
 struct StartupOptions {
     CommandLine commandLine;
-    // A desktop session to show a window in. A command-line run without one does not
-    // hand its file over to a running instance: scripts run crawls side by side.
-    bool displayAvailable = false;
-    std::string socketPath;    // the single-instance socket; empty: the per-user default
+    // The single-instance socket of a run with a window; empty: the per-user default. A
+    // command-line run never hands its file over: scripts run crawls side by side.
+    std::string socketPath;
     std::string desktopFolder; // gives the default save folder; empty: the user's desktop
     std::uint32_t versionMarker = 0; // 100 times the version; 0: this program's own
 };

@@ -1,6 +1,7 @@
 #include "app/batch_file.h"
 
 #include "output/file_bytes.h"
+#include "output/text_encoding.h"
 
 #include <iterator>
 
@@ -19,10 +20,17 @@ bool isControl(char c)
     return byte < 0x20 || byte == 0x7F;
 }
 
+// A binary file (an image, a profile) holds NUL bytes near its start; text never does.
+constexpr std::size_t FirstBlockBytes = 4096;
+
 } // namespace
 
 std::vector<std::string> ParseBatchText(std::string_view text)
 {
+    (void)DropByteOrderMark(text);
+    if (text.substr(0, FirstBlockBytes).find('\0') != std::string_view::npos) {
+        return {};
+    }
     std::vector<std::string> entries;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -39,6 +47,9 @@ std::vector<std::string> ParseBatchText(std::string_view text)
         }
         if (isControl(line.front())) {
             break;
+        }
+        if (!IsValidUtf8(line)) {
+            return {};
         }
         entries.emplace_back(line);
     }

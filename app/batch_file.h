@@ -11,10 +11,12 @@ namespace vorrabine {
 // Batch files are lists of start addresses; one far larger than this is not one.
 inline constexpr std::size_t kMaxBatchFileBytes = 4 * 1024 * 1024;
 
-// The entries of a batch file's text, one per line (LF or CR LF), in file order. Leading
-// white space is stripped from each line, trailing white space stays, empty lines are
-// skipped, and the first line that starts with a control character ends the list (so a
-// binary file yields nothing).
+// The entries of a batch file's text, one per line (LF or CR LF), in file order. A leading
+// UTF-8 byte-order mark is dropped. Leading white space is stripped from each line,
+// trailing white space stays, empty lines are skipped, and the first line that starts
+// with a control character ends the list. A text with a NUL byte in its first 4096 bytes,
+// or with an entry that is not valid UTF-8, is not a batch file and yields nothing (so an
+// image or a profile never becomes a list of start addresses).
 //   "  http://a.example/\n\nhttp://b.example/ \r\n\x01junk\nhttp://c.example/\n"
 //     -> "http://a.example/", "http://b.example/ "
 [[nodiscard]] std::vector<std::string> ParseBatchText(std::string_view text);

@@ -4,7 +4,6 @@
 #include "app/crawl_finished_signal.h"
 #include "crawl/crawl_controller.h"
 #include "output/log_queue.h"
-#include "platform/single_instance.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +16,6 @@ namespace vorrabine {
 namespace {
 
 constexpr auto ProgressPeriod = std::chrono::milliseconds(250);
-// How long each progress tick listens for a later start's hand-off (display runs only).
-constexpr int HandOffPollMs = 20;
 
 std::atomic<int> g_interrupts{0};
 
@@ -95,17 +92,12 @@ int RunToEnd(ApplicationStartup& app, CrawlFinishedSignal& finished, Console& co
         }
         console.progress(controller.pendingText() + ", " + CrawlStats::threadCountText(controller.activeWorkers())
                          + ", " + controller.stats().rateText());
-        // No event loop runs here, so a later start's hand-off is fetched by hand.
-        if (SingleInstance* instance = app.instance()) {
-            if (std::optional<std::string> text = instance->waitForHandOff(HandOffPollMs))
-                (void)app.handleHandOff(*text);
-        }
     }
 }
 
 } // namespace
 
-int RunHeadless(const CommandLine& commandLine, const HeadlessOptions& options)
+int RunHeadless(const CommandLine& commandLine)
 {
     if (!commandLine.fileOrUrl) {
         std::fprintf(stderr, "%s", CommandLineUsage().c_str());
@@ -119,8 +111,6 @@ int RunHeadless(const CommandLine& commandLine, const HeadlessOptions& options)
     {
         StartupOptions startupOptions;
         startupOptions.commandLine = commandLine;
-        startupOptions.displayAvailable = options.displayAvailable;
-        startupOptions.socketPath = options.socketPath;
         StartupHooks hooks;
         hooks.views = &finished;
         ApplicationStartup app(std::move(startupOptions), std::move(hooks));
@@ -128,9 +118,7 @@ int RunHeadless(const CommandLine& commandLine, const HeadlessOptions& options)
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
         const StartupResult started = app.start();
-        if (started.outcome == StartupResult::Outcome::HandedOver)
-            status = ExitComplete;
-        else if (started.downloadStarted)
+        if (started.downloadStarted)
             status = RunToEnd(app, finished, console);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);

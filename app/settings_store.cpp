@@ -1,6 +1,7 @@
 #include "app/settings_store.h"
 
 #include "crawl/filter_check.h"
+#include "output/log.h"
 #include "resources/string_table.h"
 
 #include <algorithm>
@@ -100,10 +101,13 @@ void SettingsStore::recover(const Settings& settings)
 {
     m_filterTree.buildDefaultTree();
     const std::string_view text = LoadString(SettingsReadErrorMessage);
-    if (m_prompt)
+    if (m_prompt) {
         m_prompt->showMessage(text, MessagePrompt::Icon::Information, MessagePrompt::Buttons::Ok);
-    else
+    } else {
+        // Nobody sees the box of a run without a window; the log (standard error) does.
+        Log(text);
         HeadlessMessagePrompt().showMessage(text, MessagePrompt::Icon::Information, MessagePrompt::Buttons::Ok);
+    }
     // The bad values are overwritten now; a failed write leaves them for the next start.
     (void)save(settings);
 }

@@ -13,7 +13,6 @@
 #include "output/thread_status_table.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 namespace vorrabine {
@@ -165,9 +164,7 @@ bool DownloadStep::processObject()
     if (!unchanged) {
         ok = readBody(resume);
         if (ok) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Read file in %0.2fs (", m_record.elapsed() * 0.001);
-            Log(text + m_record.url() + ")", true);
+            Log("Read file in " + FormatDecimal(m_record.elapsed() * 0.001, 2) + "s (" + m_record.url() + ")", true);
         }
     } else {
         m_controller.stats().countUnchanged();

@@ -3,11 +3,11 @@
 #include "crawl/crawl_controller.h"
 #include "crawl/download_step.h"
 #include "crawl/view_sink.h"
+#include "output/format.h"
 #include "output/log.h"
 #include "output/thread_status_table.h"
 
 #include <chrono>
-#include <cstdio>
 #include <strings.h>
 
 namespace vorrabine {
@@ -15,15 +15,13 @@ namespace {
 
 constexpr auto DelayStep = std::chrono::milliseconds(100);
 
+} // namespace
+
 std::string SessionAgent()
 {
-    char agent[64];
-    std::snprintf(agent, sizeof agent, "Vorrabine v%0.1f - vorrabine.tallmoor.example",
-                  VORRABINE_VERSION_MAJOR + VORRABINE_VERSION_MINOR / 10.0);
-    return agent;
+    return "Vorrabine v" + FormatDecimal(VORRABINE_VERSION_MAJOR + VORRABINE_VERSION_MINOR / 10.0, 1)
+        + " - vorrabine.tallmoor.example";
 }
-
-} // namespace
 
 DownloadThread::DownloadThread(CrawlController& controller, int slot, int delaySeconds)
     : m_controller(controller)

@@ -12,6 +12,10 @@ namespace vorrabine {
 
 class CrawlController;
 
+// The agent name of the workers' Internet sessions, sent where a request carries no
+// User-Agent header of its own: "Vorrabine v0.1 - vorrabine.tallmoor.example".
+std::string SessionAgent();
+
 // One worker: takes links from the pending queue and runs each one's download step with
 // its own Internet session and the one connection it keeps open while host and port
 // stay the same.

@@ -45,7 +45,8 @@ void RunReleaseCheck(CrawlController& controller, InternetSession& session, cons
     setup.notify = controller.settings().testFlag(Settings::notifyNewRelease);
     setup.fetch = [&session](const ReleaseRequest& request) { return FetchReleaseList(session, request); };
     setup.workingOffline = [&session] { return session.offline(); };
-    setup.announce = [&announce](const std::string& release) { return announce && announce(release); };
+    if (announce)
+        setup.announce = announce;
     setup.stopNotifying = [&controller] { controller.settings().setFlag(Settings::notifyNewRelease, false); };
     (void)check.run(setup, record.url());
 }

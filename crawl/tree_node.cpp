@@ -43,10 +43,12 @@ TreeNode* TreeNode::addChild(std::unique_ptr<TreeNode> child)
         if (++halvings > MaxInsertHalvings)
             return nullptr;
         const std::size_t middle = low + (high - low) / 2;
-        if (child->sortsAfterForInsert(*m_children[middle]))
-            low = middle + 1;
-        else
+        // Equal labels keep the order they were added in, so a tree read back from its
+        // text has its siblings in the order they were written.
+        if (m_children[middle]->sortsAfterForInsert(*child))
             high = middle;
+        else
+            low = middle + 1;
     }
     child->m_parent = this;
     TreeNode* raw = child.get();

@@ -42,7 +42,7 @@ public:
     // The comparison used when inserting; forwards to sortsAfter.
     virtual bool sortsAfterForInsert(const TreeNode& other) const { return sortsAfter(other); }
 
-    // Sorted insertion by binary search; a node equal to existing ones goes before them.
+    // Sorted insertion by binary search; a node equal to existing ones goes after them.
     // Returns the inserted node, or nullptr (and the node is destroyed) when refused.
     TreeNode* addChild(std::unique_ptr<TreeNode> child);
     // Unlinks the child and hands it back; clears this node's expanded mark when it was

@@ -1,6 +1,7 @@
 #include "filters/filter_export.h"
 
 #include "filters/saved_filters.h"
+#include "output/text_encoding.h"
 
 #include <fstream>
 
@@ -10,26 +11,11 @@ namespace {
 
 constexpr std::size_t ImportChunkBytes = 64 * 1024;
 
-// One line of an import file, without its line end.
-void importLine(SavedFilterStore& store, std::string_view line, ImportResult& result)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-        ++result.skipped;
-        return;
-    }
-    if (store.writeText(SavedFiltersSection, line.substr(0, equals), line.substr(equals + 1)))
-        ++result.imported;
-    else
-        ++result.refused;
-}
-
-// Collects lines from chunks of a file, dropping those that grow beyond the limit.
+// Collects the "name=tree text" lines of an import file from its chunks, dropping those
+// that grow beyond the limit; nothing is stored until every line is in.
 class LineCollector {
 public:
-    LineCollector(SavedFilterStore& store, ImportResult& result) : m_store(store), m_result(result) {}
+    LineCollector(const SavedFilterStore& store, ImportResult& result) : m_store(store), m_result(result) {}
 
     void feed(std::string_view chunk)
     {
@@ -41,10 +27,12 @@ public:
         append(chunk);
     }
 
-    void finish()
+    // The lines taken, in file order.
+    std::vector<TextValue> finish()
     {
         if (m_tooLong || !m_line.empty())
             finishLine();
+        return std::move(m_values);
     }
 
 private:
@@ -66,16 +54,52 @@ private:
         if (m_tooLong)
             ++m_result.skipped;
         else
-            importLine(m_store, m_line, m_result);
+            takeLine(m_line);
         m_tooLong = false;
+        m_firstLine = false;
         m_line.clear();
     }
 
-    SavedFilterStore& m_store;
+    void takeLine(std::string_view line)
+    {
+        // An editor's byte-order mark is not part of the first name.
+        if (m_firstLine)
+            (void)DropByteOrderMark(line);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            ++m_result.skipped;
+            return;
+        }
+        const std::string_view name = line.substr(0, equals);
+        if (!m_store.acceptsName(name)) {
+            ++m_result.refused;
+            return;
+        }
+        m_values.emplace_back(std::string(name), std::string(line.substr(equals + 1)));
+    }
+
+    const SavedFilterStore& m_store;
     ImportResult& m_result;
+    std::vector<TextValue> m_values;
     std::string m_line;
     bool m_tooLong = false;
+    bool m_firstLine = true;
 };
+
+// Stores the collected lines in one write, or nothing.
+void storeLines(SavedFilterStore& store, LineCollector& lines, ImportResult& result)
+{
+    const std::vector<TextValue> values = lines.finish();
+    if (values.empty())
+        return;
+    if (!store.writeTexts(SavedFiltersSection, values)) {
+        result.outcome = ImportOutcome::WriteFailed;
+        return;
+    }
+    result.imported = static_cast<int>(values.size());
+}
 
 } // namespace
 
@@ -125,7 +149,7 @@ ImportResult importSavedFiltersText(SavedFilterStore& store, std::string_view te
     ImportResult result;
     LineCollector lines(store, result);
     lines.feed(text);
-    lines.finish();
+    storeLines(store, lines, result);
     return result;
 }
 
@@ -144,7 +168,7 @@ ImportResult importSavedFilters(SavedFilterStore& store, const std::filesystem::
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         lines.feed(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
     }
-    lines.finish();
+    storeLines(store, lines, result);
     return result;
 }
 

@@ -38,18 +38,21 @@ ExportResult exportSavedFilters(SavedFilterStore& store, const std::filesystem::
 enum class ImportOutcome {
     Imported,
     CannotOpen,
+    WriteFailed, // the store could not take the filters: none was stored
 };
 struct ImportResult {
     ImportOutcome outcome = ImportOutcome::Imported;
     int imported = 0; // lines stored
     int skipped = 0;  // lines without "=" or too long
-    int refused = 0;  // lines the store refused (an empty name)
+    int refused = 0;  // lines whose name the store cannot hold (an empty name)
 };
 
 // Stores every "name=tree text" line of the text, split at its first "=", replacing
-// saved filters of the same names; lines end with a line feed, optionally preceded by a
-// carriage return. Example: "a=b=c\r\n" stores "b=c" under "a". The tree texts are not
-// checked here; a bad one shows when it is loaded.
+// saved filters of the same names, in one write of the store: all of them or, when that
+// write fails, none. Lines end with a line feed, optionally preceded by a carriage
+// return; a byte-order mark in front of the first line is dropped. Example: "a=b=c\r\n"
+// stores "b=c" under "a". The tree texts are not checked here; a bad one shows when it
+// is loaded.
 ImportResult importSavedFiltersText(SavedFilterStore& store, std::string_view text);
 
 // Remembers the path as "Last Filter Import", then imports the file line by line. The

@@ -2,6 +2,9 @@
 
 #include "platform/registry_store.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace vorrabine {
 
 std::vector<std::string> RegistrySavedFilterStore::valueNames(std::string_view section) const
@@ -27,6 +30,31 @@ bool RegistrySavedFilterStore::writeText(std::string_view section, std::string_v
 bool RegistrySavedFilterStore::deleteValue(std::string_view section, std::string_view name)
 {
     return m_store.deleteValue(section, name);
+}
+
+bool RegistrySavedFilterStore::writeTexts(std::string_view section, const std::vector<TextValue>& values)
+{
+    std::vector<std::pair<std::string, std::optional<RegistryValue>>> before;
+    RegistryWriteBatch batch(m_store.hive());
+    bool ok = true;
+    for (const auto& [name, text] : values) {
+        if (std::none_of(before.begin(), before.end(), [&](const auto& kept) { return kept.first == name; }))
+            before.emplace_back(name, m_store.readValue(section, name));
+        ok = writeText(section, name, text) && ok;
+    }
+    if (ok && batch.commit())
+        return true;
+    // The file still holds the old values; the cache must match it again, or a later
+    // write would carry half of this change to disk.
+    for (const auto& [name, value] : before) {
+        if (!value)
+            (void)m_store.deleteValue(section, name);
+        else if (value->type == RegistryValue::Type::Number)
+            (void)m_store.writeNumber(section, name, value->number);
+        else
+            (void)m_store.writeText(section, name, value->text);
+    }
+    return false;
 }
 
 } // namespace vorrabine

@@ -3,6 +3,8 @@
 #include "crawl/link_record.h"
 #include "filters/condition_configurator.h"
 #include "filters/parameter_scan.h"
+#include "filters/text_case.h"
+#include "output/media_type.h"
 
 namespace vorrabine {
 
@@ -67,8 +69,9 @@ bool MimeTypeCondition::readParameterText(std::string_view text)
 
 bool MimeTypeCondition::evaluate(LinkRecord& record)
 {
-    const std::string type = record.contentType();
-    return type.empty() || m_types.find(type) != std::string::npos;
+    // Servers add parameters ("text/html; charset=utf-8") and write types in any case.
+    const std::string type = BareMediaType(record.contentType());
+    return type.empty() || containsIgnoringCase(m_types, type);
 }
 
 bool MimeTypeCondition::configure(ConditionConfigurator& configurator)

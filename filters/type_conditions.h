@@ -28,8 +28,9 @@ private:
     std::int32_t m_html = 1;
 };
 
-// "Mime Type": the response's MIME type must occur somewhere inside the selection text
-// ("text/html;image/gif"); a record whose type is not known yet passes.
+// "Mime Type": the response's media type, without its parameters and without regard to
+// case, must occur somewhere inside the selection text ("text/html;image/gif"); a record
+// whose type is not known yet passes.
 class MimeTypeCondition : public FilterCondition {
 public:
     FilterKind kind() const override { return FilterKind::MimeType; }

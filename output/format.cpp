@@ -1,5 +1,6 @@
 #include "output/format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -28,6 +29,15 @@ constexpr std::size_t FormatBufferSize = 64;
 
 } // namespace
 
+std::string FormatDecimal(double value, int decimals)
+{
+    char text[FormatBufferSize * 8]; // room for any double in fixed notation
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return {};
+    return std::string(text, end);
+}
+
 std::string FormatSize(std::int64_t bytes)
 {
     char text[FormatBufferSize];
@@ -36,13 +46,13 @@ std::string FormatSize(std::int64_t bytes)
         // that the size fields have always shown.
         std::snprintf(text, sizeof text, "%ldb", static_cast<long>(static_cast<std::int32_t>(bytes)));
     } else if (bytes > GbThreshold) {
-        std::snprintf(text, sizeof text, "%0.1fGb", static_cast<double>(bytes) / BytesPerGb);
+        return FormatDecimal(static_cast<double>(bytes) / BytesPerGb, 1) + "Gb";
     } else if (bytes > MbThreshold) {
-        std::snprintf(text, sizeof text, "%0.1fMb", static_cast<double>(bytes) / BytesPerMb);
+        return FormatDecimal(static_cast<double>(bytes) / BytesPerMb, 1) + "Mb";
     } else if (bytes > WholeKbThreshold) {
         std::snprintf(text, sizeof text, "%dKb", static_cast<int>(bytes / WholeBytesPerKb));
     } else if (bytes > KbThreshold) {
-        std::snprintf(text, sizeof text, "%0.1fKb", static_cast<double>(bytes) / BytesPerKb);
+        return FormatDecimal(static_cast<double>(bytes) / BytesPerKb, 1) + "Kb";
     } else {
         std::snprintf(text, sizeof text, "%ldb", static_cast<long>(bytes));
     }
@@ -71,7 +81,7 @@ std::string FormatDuration(double seconds)
         std::snprintf(text, sizeof text, "%dm %ds", minutes, rest);
     } else if (seconds < 1.0) {
         // Negative durations land here too and show with their sign.
-        std::snprintf(text, sizeof text, "%0.1fs", seconds);
+        return FormatDecimal(seconds, 1) + "s";
     } else {
         std::snprintf(text, sizeof text, "%lds", static_cast<long>(seconds));
     }

@@ -1,6 +1,7 @@
 #include "output/internet_shortcut.h"
 
 #include "output/file_bytes.h"
+#include "output/text_encoding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -191,10 +192,7 @@ std::optional<std::string> ResolveShortcut(const std::string& path)
 
 std::optional<std::string> FindIniValue(std::string_view text, std::string_view section, std::string_view key)
 {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
+    (void)DropByteOrderMark(text);
     bool inSection = false;
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("\r\n");

@@ -1,5 +1,7 @@
 #include "output/known_file_types.h"
 
+#include "output/media_type.h"
+
 #include <algorithm>
 
 namespace vorrabine {
@@ -48,12 +50,13 @@ std::vector<std::string> KnownFileTypes::load()
 
 bool KnownFileTypes::add(std::string_view type)
 {
+    // The list holds media types; parameters such as a charset are not part of one.
+    const std::string bare = BareMediaType(type);
     std::lock_guard lock(m_lock);
     loadLocked();
-    type = trimmedSpaces(type);
-    if (!acceptable(type) || containsLocked(type) || m_types.size() >= MaxTypes)
+    if (!acceptable(bare) || containsLocked(bare) || m_types.size() >= MaxTypes)
         return false;
-    m_types.emplace_back(type);
+    m_types.push_back(bare);
     // The list only grows, so a section that matches it needs just the new value. A list
     // that could not be written still holds the type for this run.
     if (m_sectionMatches)

@@ -35,9 +35,10 @@ public:
     // then deleted, or the built-in list when neither holds any type) and then kept.
     std::vector<std::string> load();
 
-    // Trims spaces from both ends and appends the type when no known type equals it
-    // without regard to case, then saves the list. True when it was new. Types that are
-    // empty, too long, hold control characters or ";", or would pass MaxTypes are not
+    // Takes the media type without its parameters, trimmed and in lower case
+    // ("Text/CSS; charset=utf-8" gives "text/css"), and appends it when no known type
+    // equals it without regard to case, then saves the list. True when it was new. Types
+    // that are empty, too long, hold control characters, or would pass MaxTypes are not
     // taken.
     [[nodiscard]] bool add(std::string_view type);
 

@@ -211,11 +211,18 @@ bool NewReleaseCheck::ask(const NewReleaseCheckSetup& setup, const std::string& 
         const double offered = ReadDecimalNumber(release);
         const double lastSeen = ReadDecimalNumber(m_store.readText(GeneralSection, LastVersionName));
         if (IsNewerRelease(offered, lastSeen, OwnVersionNumber())) {
-            static_cast<void>(m_store.writeText(GeneralSection, LastVersionName, release));
-            if (setup.announce && setup.announce(release)) {
-                if (setup.stopNotifying)
-                    setup.stopNotifying();
-                static_cast<void>(m_store.writeNumber(GeneralSection, NotifyName, 0));
+            const ReleaseAnnouncement announced = setup.announce ? setup.announce(release) : ReleaseAnnouncement{};
+            if (!announced.shown) {
+                // Nobody saw it: the next run must be offered the list again, not a
+                // "not modified" answer.
+                changeDate = lastChange;
+            } else {
+                static_cast<void>(m_store.writeText(GeneralSection, LastVersionName, release));
+                if (announced.stopNotifying) {
+                    if (setup.stopNotifying)
+                        setup.stopNotifying();
+                    static_cast<void>(m_store.writeNumber(GeneralSection, NotifyName, 0));
+                }
             }
         }
     }

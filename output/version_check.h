@@ -71,14 +71,20 @@ struct ReleaseAnswer {
 // Makes the request; nothing when it failed on the way (no connection, broken transfer).
 using ReleaseFetch = std::function<std::optional<ReleaseAnswer>(const ReleaseRequest&)>;
 
+// What became of a newer release put to the user.
+struct ReleaseAnnouncement {
+    bool shown = false;         // the user saw it
+    bool stopNotifying = false; // and asked not to be told again
+};
+
 struct NewReleaseCheckSetup {
     std::string updateServer = std::string(UpdateServerAddress);
     bool notify = true; // notifyNewRelease
     ReleaseFetch fetch; // none: nothing to ask with, as a worker without an Internet session
     std::function<bool()> workingOffline;
-    // Tells the user that the release is available; true when the user asked not to be told
-    // again.
-    std::function<bool(const std::string& release)> announce;
+    // Tells the user that the release is available. None, or one that did not show it,
+    // leaves the release to a later run: nothing is recorded as seen.
+    std::function<ReleaseAnnouncement(const std::string& release)> announce;
     // Clears notifyNewRelease in the running settings ("Notify Version" is written here).
     std::function<void()> stopNotifying;
 };

@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace vorrabine {
 namespace {
@@ -64,17 +68,52 @@ HiveState& stateOf(HiveTable& table, Hive hive)
     return table.hives[hive == Hive::CurrentUser ? 0 : 1];
 }
 
+std::unique_ptr<HiveSettings> makeHiveSettings(const std::string& path)
+{
+    auto settings = std::make_unique<HiveSettings>(QString::fromStdString(path), QSettings::IniFormat);
+    settings->setAtomicSyncRequired(true);
+    settings->setFallbacksEnabled(false);
+    // The dropped update requests are delivered where an event loop runs.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && settings->thread() != app->thread())
+        settings->moveToThread(app->thread());
+    return settings;
+}
+
+// Which file is at path: an atomic write always puts a new one there.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
 // Writes the hive's file; false when it could not be written. Lock held.
 bool syncHive(HiveState& state)
 {
     const std::size_t slash = state.path.rfind('/');
     if (slash != std::string::npos && !EnsureConfigFolder(state.path.substr(0, slash)))
         return false;
+    const auto before = fileIdentity(state.path);
+    // QSettings keeps the first error it met for the life of the object, so a fresh object
+    // must report on this write. The values not yet written stay in Qt's cache of the
+    // file, which both objects share (the new one is made before the old one goes), and
+    // the new one writes them as it opens.
+    if (state.settings->status() != QSettings::NoError)
+        state.settings = makeHiveSettings(state.path);
     state.settings->sync();
     state.dirty = false;
-    // A damaged file that was read sets FormatError, which QSettings keeps; only an
-    // access error says the write failed.
-    return state.settings->status() != QSettings::AccessError;
+    switch (state.settings->status()) {
+    case QSettings::NoError:
+        return true;
+    case QSettings::FormatError:
+        // A damaged file that was read hides a failed write behind its own error; a
+        // written file is a new one.
+        return fileIdentity(state.path) != before;
+    case QSettings::AccessError:
+        break;
+    }
+    return false;
 }
 
 // The cached settings of a hive, reopened when the configuration folder has moved
@@ -85,13 +124,7 @@ QSettings& openHive(HiveState& state, Hive hive)
     if (!state.settings || state.path != path) {
         if (state.settings && state.dirty)
             (void)syncHive(state);
-        auto settings = std::make_unique<HiveSettings>(QString::fromStdString(path), QSettings::IniFormat);
-        settings->setAtomicSyncRequired(true);
-        settings->setFallbacksEnabled(false);
-        // The dropped update requests are delivered where an event loop runs.
-        if (QCoreApplication* app = QCoreApplication::instance(); app && settings->thread() != app->thread())
-            settings->moveToThread(app->thread());
-        state.settings = std::move(settings);
+        state.settings = makeHiveSettings(path);
         state.path = std::move(path);
         state.dirty = false;
     }

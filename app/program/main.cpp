@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,17 +32,13 @@ int main(int argc, char** argv)
         std::printf("%s", CommandLineUsage().c_str());
         return ExitComplete;
     }
-    const bool display = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
     if (commandLine.commandLineMode) {
-        HeadlessOptions options;
-        options.displayAvailable = display;
-        // The single-instance socket of a desktop session needs the application object;
-        // a run without a display creates none and stays small.
-        std::optional<QCoreApplication> application;
-        if (display)
-            application.emplace(argc, argv);
-        return RunHeadless(commandLine, options);
+        // Display or not, a command-line run crawls on its own and without a window. The
+        // application object also takes the user's locale for the log's date and time.
+        QCoreApplication application(argc, argv);
+        return RunHeadless(commandLine);
     }
+    const bool display = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
     if (!display) {
         std::fprintf(stderr, "vorrabine: no display found; use -q to download without a window\n");
         return ExitUsage;

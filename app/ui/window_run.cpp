@@ -20,6 +20,7 @@ int RunWindow(int& argc, char** argv, const CommandLine& commandLine)
     QApplication::setOrganizationName(QStringLiteral("Tallmoor"));
     QApplication::setWindowIcon(ArtIcon("vorrabine"));
     QApplication::setQuitOnLastWindowClosed(true);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tallmoor.Vorrabine"));
 
     ViewNotificationQueue views;
     MessageBoxPrompt prompt;
@@ -29,7 +30,6 @@ int RunWindow(int& argc, char** argv, const CommandLine& commandLine)
 
     StartupOptions options;
     options.commandLine = commandLine;
-    options.displayAvailable = true;
     StartupHooks hooks;
     hooks.prompt = &prompt;
     hooks.listener = &frame;

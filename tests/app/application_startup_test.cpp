@@ -38,13 +38,11 @@ protected:
         server.start();
     }
 
-    StartupOptions options(bool display, std::optional<std::string> fileOrUrl = std::nullopt,
-                           bool commandLineMode = false)
+    StartupOptions options(std::optional<std::string> fileOrUrl = std::nullopt, bool commandLineMode = false)
     {
         StartupOptions result;
         result.commandLine.fileOrUrl = std::move(fileOrUrl);
         result.commandLine.commandLineMode = commandLineMode;
-        result.displayAvailable = display;
         result.socketPath = (socketDir.path() / "instance").string();
         result.desktopFolder = saveDir.str();
         return result;
@@ -78,13 +76,13 @@ TEST_F(ApplicationStartupTest, ASecondStartHandsItsUrlToTheFirstWhichDownloadsIt
     hooks.views = &finished;
     hooks.prompt = &prompt;
     hooks.activateWindow = [&activations] { ++activations; };
-    ApplicationStartup first(options(true), hooks);
+    ApplicationStartup first(options(), hooks);
     const StartupResult started = first.start();
     ASSERT_EQ(started.outcome, StartupResult::Outcome::Running);
     EXPECT_FALSE(started.downloadStarted);
     ASSERT_NE(first.instance(), nullptr);
 
-    ApplicationStartup second(options(true, server.url("/")), StartupHooks{});
+    ApplicationStartup second(options(server.url("/")), StartupHooks{});
     EXPECT_EQ(second.start().outcome, StartupResult::Outcome::HandedOver);
     EXPECT_EQ(second.instance(), nullptr);
 
@@ -108,12 +106,12 @@ TEST_F(ApplicationStartupTest, ASecondStartHandsItsUrlToTheFirstWhichDownloadsIt
     first.shutdown();
 }
 
-TEST_F(ApplicationStartupTest, ACommandLineRunWithoutDisplayRunsOnItsOwn)
+TEST_F(ApplicationStartupTest, ACommandLineRunRunsOnItsOwnBesideARunningInstance)
 {
     CrawlFinishedSignal unused;
     StartupHooks windowHooks;
     windowHooks.views = &unused;
-    ApplicationStartup first(options(true), windowHooks);
+    ApplicationStartup first(options(), windowHooks);
     ASSERT_EQ(first.start().outcome, StartupResult::Outcome::Running);
     ASSERT_NE(first.instance(), nullptr);
 
@@ -122,7 +120,7 @@ TEST_F(ApplicationStartupTest, ACommandLineRunWithoutDisplayRunsOnItsOwn)
     CrawlFinishedSignal finished;
     StartupHooks hooks;
     hooks.views = &finished;
-    ApplicationStartup headless(options(false, server.url("/"), true), hooks);
+    ApplicationStartup headless(options(server.url("/"), true), hooks);
     const StartupResult started = headless.start();
     EXPECT_EQ(started.outcome, StartupResult::Outcome::Running);
     EXPECT_EQ(started.input, InputKind::Url);
@@ -155,7 +153,7 @@ TEST_F(ApplicationStartupTest, TheStoredLogFileOpensFirstAndACommandLineProfileM
     StartupHooks hooks;
     hooks.views = &finished;
     {
-        ApplicationStartup app(options(false, profilePath.string(), true), hooks);
+        ApplicationStartup app(options(profilePath.string(), true), hooks);
         const StartupResult started = app.start();
         EXPECT_EQ(started.input, InputKind::Profile);
         ASSERT_TRUE(started.downloadStarted);

@@ -33,6 +33,14 @@ TEST(BatchFileTest, ParsesLinesAsTheFileFormatSays)
         {"control character inside a line stays", "http://a.example/\x01x\n", {"http://a.example/\x01x"}},
         {"binary file", std::string("\x08\x00\x12http://a.example/", 20), {}},
         {"UTF-8 text is printable", "\xC3\x84rger/site.vorr\n", {"\xC3\x84rger/site.vorr"}},
+        {"byte-order mark dropped", "\xEF\xBB\xBFhttp://a.example/\nhttp://b.example/\n",
+         {"http://a.example/", "http://b.example/"}},
+        {"byte-order mark only at the start", "http://a.example/\n\xEF\xBB\xBFx\n", {"http://a.example/", "\xEF\xBB\xBFx"}},
+        {"PNG image", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20), {}},
+        {"JPEG image", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\n\xFF\xDBhttp://a.example/\n", 34), {}},
+        {"NUL after the first lines", std::string("http://a.example/\nhttp://b.example/\n\0", 37), {}},
+        {"Latin-1 text is not UTF-8", "http://a.example/\n\xC4rger/site.vorr\n", {}},
+        {"truncated UTF-8", "http://a.example/\xC3\n", {}},
         {"nothing", "", {}},
     };
     for (const Case& c : cases) {
@@ -70,6 +78,10 @@ TEST_F(BatchListTest, UnreadableOrEmptyFilesYieldNothing)
     EXPECT_EQ(m_batch.readFile(m_dir.str()), 0u);
     EXPECT_EQ(m_batch.readFile(write("empty.txt", "\n\n  \n")), 0u);
     EXPECT_EQ(m_batch.readFile(write("profile.vorr", std::string("\x08\x00\x05hello", 8))), 0u);
+    EXPECT_EQ(m_batch.readFile(write("picture.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16))), 0u);
+    EXPECT_EQ(m_batch.readFile(write("bom.txt", "\xEF\xBB\xBFhttp://a.example/\r\n")), 1u);
+    EXPECT_EQ(m_batch.entries(), Entries{"http://a.example/"});
+    m_batch = BatchList();
 
     std::string huge = "http://a.example/\n";
     huge.resize(kMaxBatchFileBytes + 1, 'x');

@@ -2,13 +2,22 @@
 
 #include "app/exit_codes.h"
 #include "app/profile_file.h"
+#include "app/settings_store.h"
 #include "platform/data_protection.h"
+#include "platform/registry_store.h"
+#include "platform/single_instance.h"
 #include "tests/app/doc_fixture.h"
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <future>
+#include <optional>
+#include <regex>
 #include <thread>
+
+#include <locale.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -30,17 +39,26 @@ struct ProgramRun {
     std::string output; // standard output and standard error
 };
 
-// Runs the program with the test's settings home and without any display.
-ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& folder)
+// Runs the program with the test's settings home and without any display, unless the
+// extra environment entries ("NAME=value", replacing the inherited ones) give one.
+ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& folder,
+                      const std::vector<std::string>& extraEnvironment = {})
 {
     const fs::path outputFile = folder / "output.txt";
     std::vector<std::string> environment;
+    const auto replaced = [&extraEnvironment](std::string_view entry) {
+        for (const std::string& extra : extraEnvironment)
+            if (entry.starts_with(extra.substr(0, extra.find('=') + 1)))
+                return true;
+        return false;
+    };
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
-        if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY="))
+        if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=") || replaced(text))
             continue;
         environment.emplace_back(text);
     }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -104,7 +122,10 @@ protected:
         server.start();
     }
 
-    ProgramRun run(const std::vector<std::string>& arguments) { return runProgram(arguments, work.path()); }
+    ProgramRun run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+    {
+        return runProgram(arguments, work.path(), environment);
+    }
 
     fs::path saved(const std::string& relative) const { return saveDir.path() / "127.0.0.1" / relative; }
 
@@ -184,6 +205,70 @@ TEST_F(ProgramTest, ExitStatusTellsAbortsAndUsageErrors)
     result = run({"--version"});
     EXPECT_EQ(result.status, ExitComplete);
     EXPECT_NE(result.output.find(std::string("Vorrabine ") + VORRABINE_VERSION), std::string::npos);
+}
+
+// A desktop session whose running instance takes nothing (as one that is busy with a
+// download): a command-line run still does its own crawl and reports it.
+TEST_F(ProgramTest, ACommandLineRunBesideARunningInstanceReportsItsOwnCrawl)
+{
+    const std::vector<std::string> desktop{"DISPLAY=:99", "QT_QPA_PLATFORM=offscreen"};
+    ScopedRuntimeDir runtime; // the per-user socket folder, passed on to the program
+    SingleInstance running;
+    ASSERT_EQ(running.start(""), SingleInstance::Role::First);
+    std::vector<std::string> handedOver;
+    const auto runBeside = [&](const std::vector<std::string>& arguments) {
+        std::future<ProgramRun> program =
+            std::async(std::launch::async, [&] { return run(arguments, desktop); });
+        while (program.wait_for(0ms) != std::future_status::ready)
+            if (std::optional<std::string> text = running.waitForHandOff(50))
+                handedOver.push_back(*text);
+        return program.get();
+    };
+
+    ProgramRun result = runBeside({"-q", "http://127.0.0.1:" + std::to_string(closedPort()) + "/"});
+    EXPECT_EQ(result.status, ExitAborted) << result.output;
+    EXPECT_NE(result.output.find("Download aborted."), std::string::npos) << result.output;
+
+    result = runBeside({"-q", server.url("/")});
+    EXPECT_EQ(result.status, ExitComplete) << result.output;
+    EXPECT_TRUE(fs::exists(saved("pic.png")));
+    EXPECT_TRUE(handedOver.empty()) << handedOver.front();
+}
+
+// Under a German user's locale the log file's date is German, with or without a display,
+// while sizes keep their point.
+TEST_F(ProgramTest, OnlyTheLogDateFollowsTheUserLocale)
+{
+    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+    if (!german)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (locale-gen)";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[64];
+    const std::size_t dateLength = strftime_l(date, sizeof date, "%x", &local, german);
+    freelocale(german);
+    ASSERT_GT(dateLength, 0u);
+
+    const fs::path logFile = work.path() / "run.log";
+    RegistryStore registry;
+    ASSERT_TRUE(registry.writeText(settings_value::Section, settings_value::LogFile, logFile.string()));
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "display" : "no display");
+        std::vector<std::string> environment{"LC_ALL=de_DE.UTF-8"};
+        if (display) {
+            environment.emplace_back("DISPLAY=:99");
+            environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+        }
+        fs::remove(logFile);
+        const ProgramRun result = run({"-q", server.url("/")}, environment);
+        ASSERT_EQ(result.status, ExitComplete) << result.output;
+        // pic.png and the pages: a little under 2.2Kb in all.
+        const std::regex summary(R"(, \d+\.\dKb downloaded in \d+(\.\d)?s\. Data transfer rate: \d+(\.\d)?[KMG]?b/sec\.)");
+        EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
+        const std::string written = readFile(logFile);
+        EXPECT_TRUE(written.starts_with(std::string(date, dateLength) + " ")) << date << "\n" << written;
+    }
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "crawl/filter_check.h"
 #include "platform/shell_folders.h"
 #include "resources/string_table.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace vorrabine {
@@ -364,6 +366,73 @@ TEST_F(SettingsStoreTest, CredentialThatCannotBeProtectedIsNeverStoredInTheClear
     EXPECT_EQ(stored(value::UserAgent), DefaultUserAgent());
 }
 
+// Ways to make the settings file unwritable that hold for root as well (the tests run as
+// root), each undone again.
+struct WriteBlocker {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> block;
+    std::function<void(const std::filesystem::path& file)> unblock;
+};
+
+const WriteBlocker WriteBlockers[] = {
+    {"the file's name is taken by a folder",
+     [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+     },
+     [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
+    {"the folder's name is taken by a file",
+     [](const std::filesystem::path& file) {
+         const std::filesystem::path folder = file.parent_path();
+         std::filesystem::rename(folder, folder.string() + ".away");
+         test::writeFile(folder, "not a folder");
+     },
+     [](const std::filesystem::path& file) {
+         const std::filesystem::path folder = file.parent_path();
+         std::filesystem::remove(folder);
+         std::filesystem::rename(folder.string() + ".away", folder);
+     }},
+};
+
+std::string StoredThreads(int threads)
+{
+    return "Threads=dword:0000000" + std::to_string(threads);
+}
+
+TEST_F(SettingsStoreTest, AFailedSaveIsReportedAndTheNextGoodOneSucceeds)
+{
+    const std::filesystem::path file = RegistryStore::hiveFilePath(Hive::CurrentUser);
+    Settings settings = loaded();
+    ASSERT_TRUE(store.save(settings));
+    int threads = 2;
+    for (const WriteBlocker& blocker : WriteBlockers) {
+        SCOPED_TRACE(blocker.name);
+        settings.maxThreads = ++threads;
+        blocker.block(file);
+        EXPECT_FALSE(store.save(settings));
+        blocker.unblock(file);
+        EXPECT_TRUE(store.save(settings));
+        EXPECT_NE(test::readFile(file).find(StoredThreads(threads)), std::string::npos) << test::readFile(file);
+    }
+}
+
+TEST_F(SettingsStoreTest, AFailedSaveAfterReadingADamagedFileIsReported)
+{
+    const std::filesystem::path file = RegistryStore::hiveFilePath(Hive::CurrentUser);
+    test::writeFile(file, "[a\n\xff\xfe=\x01\n]]]\n==");
+    Settings settings;
+    (void)store.load(settings);
+    for (const WriteBlocker& blocker : WriteBlockers) {
+        SCOPED_TRACE(blocker.name);
+        blocker.block(file);
+        EXPECT_FALSE(store.save(settings));
+        blocker.unblock(file);
+    }
+    settings.maxThreads = 7;
+    EXPECT_TRUE(store.save(settings));
+    EXPECT_NE(test::readFile(file).find(StoredThreads(7)), std::string::npos) << test::readFile(file);
+}
+
 TEST_F(SettingsStoreTest, DamagedFilterTextShowsTheMessageAndSavesAtOnce)
 {
     ASSERT_TRUE(registry.writeNumber(value::Section, value::Threads, 7));
@@ -400,13 +469,16 @@ TEST_F(SettingsStoreTest, DamagedFilterTextShowsTheMessageAndSavesAtOnce)
     EXPECT_TRUE(registry.contains(value::Section, value::UserAgent));
 }
 
-TEST_F(SettingsStoreTest, DamagedFilterTextWithoutAPromptStillSaves)
+TEST_F(SettingsStoreTest, DamagedFilterTextWithoutAPromptIsLoggedAndSaved)
 {
     ASSERT_TRUE(registry.writeText(value::Section, value::LastFilter, "{damaged"));
     tree.acceptText = false;
     SettingsStore headless("/desk", tree);
     Settings settings;
+    test::LogCapture log;
     EXPECT_EQ(headless.load(settings), SettingsStore::LoadOutcome::Recovered);
+    // The message nobody sees goes to the log.
+    EXPECT_EQ(log.count(LoadString(SettingsReadErrorMessage)), 1) << log.dump();
     EXPECT_EQ(stored(value::LastFilter), DefaultTreeText);
     EXPECT_EQ(stored(value::SaveFolder), "/desk/Ziruvu Sites");
 }

@@ -22,7 +22,7 @@ std::vector<std::string> labels(const TreeNode& node)
     return out;
 }
 
-TEST(TreeNode, ChildrenAreKeptSortedAndEqualLabelsGoFirst)
+TEST(TreeNode, ChildrenAreKeptSortedAndEqualLabelsKeepTheirOrder)
 {
     LabelNode root("root");
     root.addChild(std::make_unique<LabelNode>("b"));
@@ -31,8 +31,10 @@ TEST(TreeNode, ChildrenAreKeptSortedAndEqualLabelsGoFirst)
     root.addChild(std::make_unique<LabelNode>("c"));
     TreeNode* secondB = root.addChild(std::make_unique<LabelNode>("b"));
     EXPECT_EQ(labels(root), (std::vector<std::string>{"a", "b", "b", "c"}));
-    EXPECT_EQ(root.indexOf(secondB), 1);
-    EXPECT_EQ(root.indexOf(firstB), 2);
+    EXPECT_EQ(root.indexOf(firstB), 1);
+    EXPECT_EQ(root.indexOf(secondB), 2);
+    TreeNode* thirdB = root.addChild(std::make_unique<LabelNode>("b"));
+    EXPECT_EQ(root.indexOf(thirdB), 3);
     EXPECT_EQ(secondB->parent(), &root);
 }
 

@@ -154,7 +154,7 @@ TEST(EvaluateObjectType, DecidesOnlyOnceTheKindIsKnown)
     }
 }
 
-TEST(EvaluateMimeType, TypeMustOccurInsideTheSelection)
+TEST(EvaluateMimeType, MediaTypeWithoutParametersMustOccurInsideTheSelection)
 {
     RecordFixture records;
     LinkRecord& record = records.add("http://www.example.com/dir/x");
@@ -162,11 +162,13 @@ TEST(EvaluateMimeType, TypeMustOccurInsideTheSelection)
     auto none = makeCondition(FilterKind::MimeType, "");
     EXPECT_TRUE(types->evaluate(record)); // not known yet
     EXPECT_TRUE(none->evaluate(record));
-    for (const char* passing : {"text/html", "image/gif", "text/h", "gif"}) {
+    // Parameters are not part of the type, and letter case does not count.
+    for (const char* passing : {"text/html", "image/gif", "text/h", "gif", "Text/HTML", "text/html; charset=utf-8",
+                                "TEXT/HTML; Charset=UTF-8", " image/GIF ;q=1"}) {
         record.setContentType(passing);
         EXPECT_TRUE(types->evaluate(record)) << passing;
     }
-    for (const char* failing : {"image/png", "Text/HTML", "text/html; charset=utf-8"}) {
+    for (const char* failing : {"image/png", "text/plain; charset=text/html", "application/xhtml+xml"}) {
         record.setContentType(failing);
         EXPECT_FALSE(types->evaluate(record)) << failing;
     }

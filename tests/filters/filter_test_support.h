@@ -91,6 +91,19 @@ public:
         return true;
     }
 
+    bool writeTexts(std::string_view section, const std::vector<TextValue>& values) override
+    {
+        ++textBatches;
+        for (const auto& [name, text] : values)
+            (void)writeText(section, name, text);
+        return true;
+    }
+
+    bool acceptsName(std::string_view) const override { return true; }
+
+    // How many times writeTexts ran.
+    int textBatches = 0;
+
     // Stores a text as it stands, even an empty one.
     void putRaw(std::string_view section, std::string_view name, std::string_view text)
     {

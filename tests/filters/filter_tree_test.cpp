@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "{9;0;1{6;3;1{3;0{1;1,512000}}{3;1{1;1,5120}}}}",
                       // every kind once, with its children in label order
                       "{0;{3;0}{1;0,1024}{2;1,45123.500000}{4;text/html}}"
-                      "{8;0;.gif{9;2;0{10;30}{11;1;two words;1}}}{5;1;cgi{6;3;1{7;20}}}"));
+                      "{8;0;.gif{9;2;0{10;30}{11;1;two words;1}}}{5;1;cgi{6;3;1{7;20}}}",
+                      // siblings with equal labels keep their written order
+                      "{3;1{1;1,5120}}{3;1{6;2;1}}", "{3;1{6;2;1}}{3;1{1;1,5120}}",
+                      "{3;1{8;0;.a}}{3;1{8;0;.b}}{3;1{8;0;.c}}{3;1}"));
 
 TEST(FilterTreeText, StructureOfTheTwoBranchExample)
 {

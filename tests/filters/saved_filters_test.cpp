@@ -139,6 +139,16 @@ TEST(FilterImport, LinesSplitAtTheFirstEqualsSign)
     EXPECT_EQ(savedFilterText(store, "last"), "{9;0;1}");
 }
 
+TEST(FilterImport, AByteOrderMarkIsNoPartOfTheFirstNameAndOneWriteTakesEveryLine)
+{
+    MemoryFilterStore store;
+    const ImportResult result = importSavedFiltersText(store, "\xEF\xBB\xBF" "first={3;1}\r\nsecond={3;0}\r\n");
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(savedFilterNames(store), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(savedFilterText(store, "first"), "{3;1}");
+    EXPECT_EQ(store.textBatches, 1);
+}
+
 TEST(FilterImport, OverlongLinesAreSkipped)
 {
     test::TempDir dir;
@@ -195,6 +205,35 @@ TEST(SavedFiltersInRegistry, SaveExportAndImportThroughTheRegistryStore)
     EXPECT_EQ(tree.writeTreeText(), "{5;0;%root%{5;1;cgi,search{6;3;1}}}");
     ASSERT_TRUE(deleteSavedFilter(target, "server"));
     EXPECT_EQ(savedFilterNames(target), std::vector<std::string>{"below root"});
+}
+
+TEST(SavedFiltersInRegistry, AFailedImportChangesNothing)
+{
+    test::ScopedConfigHome home;
+    RegistryStore registry;
+    RegistrySavedFilterStore store(registry);
+    ASSERT_TRUE(store.writeText(SavedFiltersSection, "kept", "{3;1}"));
+
+    // The settings folder's name taken by a file: the write fails, even for root.
+    const std::filesystem::path file = RegistryStore::hiveFilePath(Hive::CurrentUser);
+    const std::filesystem::path folder = file.parent_path();
+    const std::filesystem::path away = folder.string() + ".away";
+    std::filesystem::rename(folder, away);
+    test::writeFile(folder, "not a folder");
+    const ImportResult failed = importSavedFiltersText(store, "kept={3;0}\r\nunwritten={9;0;1}\r\n");
+    std::filesystem::remove(folder);
+    std::filesystem::rename(away, folder);
+
+    EXPECT_EQ(failed.outcome, ImportOutcome::WriteFailed);
+    EXPECT_EQ(failed.imported, 0);
+    EXPECT_EQ(savedFilterText(store, "kept"), "{3;1}");
+    EXPECT_EQ(savedFilterNames(store), std::vector<std::string>{"kept"});
+    // Nor does a later write carry half of it to disk.
+    ASSERT_TRUE(store.writeText(SavedFiltersSection, "later", "{6;2;1}"));
+    const std::string onDisk = test::readFile(file);
+    EXPECT_EQ(onDisk.find("unwritten"), std::string::npos) << onDisk;
+    EXPECT_EQ(onDisk.find("{3;0}"), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find("later"), std::string::npos) << onDisk;
 }
 
 } // namespace

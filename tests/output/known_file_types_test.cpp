@@ -63,7 +63,6 @@ TEST_F(KnownFileTypesTest, TypesAServerCannotUseAreRefused)
     KnownFileTypes types(m_store);
     EXPECT_FALSE(types.add(""));
     EXPECT_FALSE(types.add("   "));
-    EXPECT_FALSE(types.add("text/x;image/y"));
     EXPECT_FALSE(types.add("text/x\r\nSet-Cookie: a"));
     EXPECT_FALSE(types.add(std::string(KnownFileTypes::MaxTypeLength + 1, 'a')));
     EXPECT_TRUE(types.add(std::string(KnownFileTypes::MaxTypeLength, 'a')));
@@ -79,6 +78,20 @@ TEST_F(KnownFileTypesTest, TypesAServerCannotUseAreRefused)
     EXPECT_EQ(types.load().size(), KnownFileTypes::MaxTypes);
     KnownFileTypes nextRun(m_store);
     EXPECT_EQ(nextRun.load(), types.load());
+}
+
+TEST_F(KnownFileTypesTest, TheBareMediaTypeIsLearnedInLowerCase)
+{
+    KnownFileTypes types(m_store);
+    EXPECT_TRUE(types.add("Text/CSS; charset=utf-8"));
+    EXPECT_FALSE(types.add("text/css"));
+    EXPECT_FALSE(types.add("text/css;charset=iso-8859-1"));
+    EXPECT_FALSE(types.add("text/html; charset=utf-8"));
+    EXPECT_FALSE(types.add("; charset=utf-8")); // parameters without a type
+    Types expected = BuiltIn;
+    expected.push_back("text/css");
+    EXPECT_EQ(types.load(), expected);
+    EXPECT_EQ(storedTypes(m_store).back(), "8=text/css");
 }
 
 TEST_F(KnownFileTypesTest, OlderSingleValueIsTakenOverAndDeleted)

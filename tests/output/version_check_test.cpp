@@ -100,7 +100,7 @@ protected:
         };
         s.announce = [this](const std::string& release) {
             m_announced.push_back(release);
-            return m_tickDoNotNotify;
+            return ReleaseAnnouncement{true, m_tickDoNotNotify};
         };
         s.stopNotifying = [this] { ++m_stopped; };
         return s;
@@ -165,6 +165,35 @@ TEST_F(NewReleaseCheckTest, ReleaseNotAboveTheLastSeenShowsNothing)
     EXPECT_TRUE(older.run(setup(listAnswer("12")), "http://site.example/"));
     EXPECT_TRUE(m_announced.empty());
     EXPECT_EQ(m_store.readText("General", "Last New Version"), "99.5");
+}
+
+TEST_F(NewReleaseCheckTest, UnshownReleaseIsNotRecordedAndComesBackNextRun)
+{
+    ASSERT_TRUE(m_store.writeText("General", "Last Version Change", "Mon, 14 Nov 1994 08:00:00 GMT"));
+    {
+        // A run without a window has nobody to show it to.
+        NewReleaseCheck headless(m_store);
+        auto s = setup(listAnswer("99.5"));
+        s.announce = nullptr;
+        EXPECT_TRUE(headless.run(s, "http://a/"));
+    }
+    {
+        NewReleaseCheck notShown(m_store);
+        auto s = setup(listAnswer("99.5"));
+        s.announce = [](const std::string&) { return ReleaseAnnouncement{}; };
+        EXPECT_TRUE(notShown.run(s, "http://a/"));
+    }
+    EXPECT_FALSE(m_store.contains("General", "Last New Version"));
+    EXPECT_EQ(m_store.readText("General", "Last Version Change"), "Mon, 14 Nov 1994 08:00:00 GMT");
+
+    // The next run asks since the same date and shows the release.
+    NewReleaseCheck shown(m_store);
+    EXPECT_TRUE(shown.run(setup(listAnswer("99.5")), "http://a/"));
+    ASSERT_EQ(m_requests.size(), 3u);
+    EXPECT_EQ(m_requests[2].ifModifiedSince, "Mon, 14 Nov 1994 08:00:00 GMT");
+    EXPECT_EQ(m_announced, std::vector<std::string>{"99.5"});
+    EXPECT_EQ(m_store.readText("General", "Last New Version"), "99.5");
+    EXPECT_EQ(m_store.readText("General", "Last Version Change"), "Tue, 15 Nov 1994 08:12:31 GMT");
 }
 
 TEST_F(NewReleaseCheckTest, DoNotNotifyAgainClearsTheSetting)

@@ -360,6 +360,27 @@ TEST(RegistryStore, DamagedFileReadsWhatItCanAndIsRewrittenWhole)
     EXPECT_EQ(reread.readNumber("General", "Threads", 2), 9u);
 }
 
+// The file's name taken by a folder stops even root from writing it. (Its earlier content
+// is gone with the file: a file changed from outside is read again.)
+TEST(RegistryStore, AFailedWriteIsReportedAndTheNextGoodOneCarriesIt)
+{
+    ScopedConfigHome home;
+    const std::filesystem::path file = RegistryStore::hiveFilePath(Hive::CurrentUser);
+    RegistryStore store;
+    ASSERT_TRUE(store.writeText("General", "First", "1"));
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(store.writeText("General", "Blocked", "2"));
+    EXPECT_FALSE(store.writeText("General", "Blocked again", "3"));
+    std::filesystem::remove(file);
+    EXPECT_TRUE(store.writeText("General", "Later", "4"));
+    FreshCopy fresh;
+    RegistryStore reread;
+    EXPECT_EQ(reread.readText("General", "Blocked"), "2");
+    EXPECT_EQ(reread.readText("General", "Blocked again"), "3");
+    EXPECT_EQ(reread.readText("General", "Later"), "4");
+}
+
 TEST(RegistryStore, StoreFollowsTheConfigurationFolder)
 {
     ScopedConfigHome first;

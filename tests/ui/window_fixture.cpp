@@ -31,7 +31,6 @@ void WindowFixture::start(std::optional<std::string> fileOrUrl)
     m_frame = std::make_unique<CMainFrame>(*m_views);
     StartupOptions options;
     options.commandLine.fileOrUrl = std::move(fileOrUrl);
-    options.displayAvailable = true;
     options.socketPath = m_folder.str() + "/instance.sock";
     options.desktopFolder = m_folder.str();
     StartupHooks hooks;

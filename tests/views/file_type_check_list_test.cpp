@@ -100,7 +100,7 @@ private slots:
         QVERIFY(m_types->add("Application/PDF"));
         m_list->fill(QString());
         QCOMPARE(m_list->count(), 9);
-        QCOMPARE(m_list->item(0)->text(), QStringLiteral("Application/PDF"));
+        QCOMPARE(m_list->item(0)->text(), QStringLiteral("application/pdf")); // learned as the bare type in lower case
     }
 
     void fillChecksEveryTypeFoundInTheSelection_data()
@@ -131,7 +131,7 @@ private slots:
     void collectGivesBothListsInListOrderAndSavesTheTypes()
     {
         QVERIFY(m_types->add("Image/PNG"));
-        m_list->fill(QStringLiteral("text/html;Image/PNG;audio/wav"));
+        m_list->fill(QStringLiteral("text/html;image/png;audio/wav"));
         QVERIFY(m_store.deleteSection(KnownFileTypes::SectionName));
         const FileTypeCheckList::Selection result = m_list->collect();
         QCOMPARE(result.checked, QStringLiteral("audio/wav;image/png;text/html"));
@@ -174,7 +174,7 @@ private slots:
 
         // Every image type, whatever its case; "image" without a "/" is no image type.
         menuItem(*m_list, CheckType)->trigger();
-        QCOMPARE(checkedTexts(*m_list), (QStringList{"image/gif", "image/jpeg", "IMAGE/PNG", "text/html"}));
+        QCOMPARE(checkedTexts(*m_list), (QStringList{"image/gif", "image/jpeg", "image/png", "text/html"}));
         menuItem(*m_list, UncheckType)->trigger();
         QCOMPARE(checkedTexts(*m_list), QStringList{"text/html"});
 
