@@ -34,8 +34,8 @@ namespace {
 constexpr int MissingLocalFileText = 31073;
 constexpr const char* ProfileFilter = "Vorrabine Profiles (*.vorr);;All Files (*)";
 
-// A help request from the main window.
-constexpr int MainWindowHelpContext = 100;
+// Help Topics opens the help's first page.
+constexpr int DefaultHelpContext = 0;
 
 } // namespace
 
@@ -91,7 +91,7 @@ void CMainFrame::connectCommands()
             (void)m_document->toggleNotifyNewRelease();
         updateCommands();
     });
-    on(HelpTopics, [this] { showHelp(MainWindowHelpContext); });
+    on(HelpTopics, [this] { showHelp(DefaultHelpContext); });
     on(About, [this] { ShowAboutBox(this); });
     for (int id : {Copy, Cut, Paste, Undo})
         on(id, [this, id] { editCommand(id); });

@@ -6,6 +6,8 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/message_box_prompt.h"
 #include "resources/art/art_icon.h"
+#include "crawl/crawl_controller.h"
+#include "crawl/view_sink.h"
 #include "views/view_notification_queue.h"
 
 #include <QApplication>
@@ -44,6 +46,11 @@ int RunWindow(int& argc, char** argv, const CommandLine& commandLine)
         return ExitComplete;
     frame.attach(startup);
     frame.showAsPlaced();
+    // Records the filters turned away in an earlier session get another look.
+    if (!startup.document().downloading()) {
+        startup.controller().tree().reevaluate();
+        startup.controller().notifyViews(static_cast<int>(ViewCode::RecordsReevaluated), nullptr);
+    }
     const int status = application.exec();
     startup.shutdown();
     return status;
