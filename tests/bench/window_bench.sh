@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Crawls a generated site of about 100,000 links served by nginx on 127.0.0.1, once with
+# the main window open and once without any window (2 workers, no pause), and reports
+# wall time, peak memory and the window's longest gap between two ticks of a 10 ms timer.
+#   tests/bench/window_bench.sh [sections] [pages-per-section]   (default 100 1000)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+sections=${1:-100}
+pages=${2:-1000}
+
+command -v nginx >/dev/null || {
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nginx
+}
+# VORRABINE_BENCH_BUILD names an existing build folder (with VORRABINE_BENCH on) to use
+# as it is; otherwise a Release build is made in build-bench.
+build=${VORRABINE_BENCH_BUILD:-}
+if [ -z "$build" ]; then
+    build=build-bench
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORRABINE_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target window_crawl >/dev/null
+program=$PWD/$build/tests/bench/window_crawl
+
+work=$(mktemp -d)
+chmod 755 "$work" # nginx serves the site as another user
+python3 - "$work/site" "$sections" "$pages" <<'PY'
+import os, sys
+root, sections, pages = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+os.makedirs(root)
+with open(os.path.join(root, "index.html"), "w") as f:
+    f.write("<html><head><title>Generated site</title></head><body>")
+    f.write("".join(f'<a href="s{s}/">Section {s}</a>\n' for s in range(sections)))
+    f.write("</body></html>")
+for s in range(sections):
+    folder = os.path.join(root, f"s{s}")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write(f"<html><head><title>Section {s}</title></head><body>")
+        f.write("".join(f'<a href="p{p}.html">Page {p}</a>\n' for p in range(pages)))
+        f.write("</body></html>")
+    for p in range(pages):
+        with open(os.path.join(folder, f"p{p}.html"), "w") as f:
+            f.write(f"<html><head><title>Page {s}.{p}</title></head><body>leaf</body></html>")
+PY
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/nginx"
+cat > "$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 256; }
+http {
+    include /etc/nginx/mime.types;
+    access_log off;
+    client_body_temp_path $work/nginx;
+    proxy_temp_path $work/nginx;
+    fastcgi_temp_path $work/nginx;
+    uwsgi_temp_path $work/nginx;
+    scgi_temp_path $work/nginx;
+    server {
+        listen 127.0.0.1:$port;
+        root $work/site;
+    }
+}
+CONF
+nginx -c "$work/nginx/nginx.conf"
+trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
+sleep 0.5
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+"$program" headless "http://127.0.0.1:$port/" 2>/dev/null
+"$program" window "http://127.0.0.1:$port/" 2>/dev/null
