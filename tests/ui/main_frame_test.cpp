@@ -295,6 +295,7 @@ private slots:
         QCOMPARE(second.detailsView().header()->sectionSize(LinkListModel::TypeColumn), 123);
         QCOMPARE(second.splitter().sizes().first(), treeWidth);
         QCOMPARE(second.geometry().size(), placed.size());
+        QCOMPARE(second.geometry().topLeft(), placed.topLeft());
     }
 
     // The tray animation plays its six images forward and backward.
