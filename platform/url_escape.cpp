@@ -6,6 +6,7 @@ namespace vorrabine {
 namespace {
 
 constexpr std::string_view UnsafePrintable = "\"<>\\^`{|}";
+constexpr std::string_view Reserved = ":/?#[]@!$&'()*+,;=%";
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char Delete = 0x7F;
@@ -48,6 +49,25 @@ std::string PercentEncodeUnsafe(std::string_view text, std::string_view alsoEnco
     return out;
 }
 
+std::string PercentDecodeAll(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const auto high = hexValue(text[i + 1]);
+            const auto low = hexValue(text[i + 2]);
+            if (high && low) {
+                out += static_cast<char>(*high * 16 + *low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 std::string PercentDecode(std::string_view text)
 {
     std::string out;
@@ -58,7 +78,7 @@ std::string PercentDecode(std::string_view text)
             const auto low = hexValue(text[i + 2]);
             if (high && low) {
                 const auto byte = static_cast<unsigned char>(*high * 16 + *low);
-                if (!isControl(byte)) {
+                if (!isControl(byte) && Reserved.find(static_cast<char>(byte)) == std::string_view::npos) {
                     out += static_cast<char>(byte);
                     i += 2;
                     continue;

@@ -127,4 +127,9 @@ private:
 // Every href="..." and src="..." value of a saved page.
 std::vector<std::string> References(const std::string& page);
 
+// The file a browser opens for a reference in a page read from disk, against the folder
+// the page (or its base element) names: the reference ends at "?" or "#", and every %XX
+// escape of a file URL is taken as its byte.
+std::filesystem::path FileOfReference(const std::filesystem::path& folder, const std::string& reference);
+
 } // namespace vorrabine::test
