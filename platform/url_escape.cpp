@@ -27,6 +27,30 @@ bool isControl(unsigned char byte)
     return byte < FirstPrintable || byte == Delete;
 }
 
+// Every well-formed %XX escape whose byte the caller takes becomes that byte.
+template <typename Takes>
+std::string decodeEscapes(std::string_view text, Takes takes)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const auto high = hexValue(text[i + 1]);
+            const auto low = hexValue(text[i + 2]);
+            if (high && low) {
+                const auto byte = static_cast<unsigned char>(*high * 16 + *low);
+                if (takes(byte)) {
+                    out += static_cast<char>(byte);
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 } // namespace
 
 std::string PercentEncodeUnsafe(std::string_view text, std::string_view alsoEncode)
@@ -51,43 +75,14 @@ std::string PercentEncodeUnsafe(std::string_view text, std::string_view alsoEnco
 
 std::string PercentDecodeAll(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const auto high = hexValue(text[i + 1]);
-            const auto low = hexValue(text[i + 2]);
-            if (high && low) {
-                out += static_cast<char>(*high * 16 + *low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
+    return decodeEscapes(text, [](unsigned char) { return true; });
 }
 
 std::string PercentDecode(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const auto high = hexValue(text[i + 1]);
-            const auto low = hexValue(text[i + 2]);
-            if (high && low) {
-                const auto byte = static_cast<unsigned char>(*high * 16 + *low);
-                if (!isControl(byte) && Reserved.find(static_cast<char>(byte)) == std::string_view::npos) {
-                    out += static_cast<char>(byte);
-                    i += 2;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
-    }
-    return out;
+    return decodeEscapes(text, [](unsigned char byte) {
+        return !isControl(byte) && Reserved.find(static_cast<char>(byte)) == std::string_view::npos;
+    });
 }
 
 } // namespace vorrabine
