@@ -34,6 +34,9 @@ protected:
         UseTestSettings(controller.settings(), saveDir.str());
     }
 
+    // Handlers may use members of a derived fixture, which go before the server does.
+    void TearDown() override { server.stop(); }
+
     // Serves a fixed body with a content type at a path, counting the requests.
     void serve(const std::string& path, const std::string& body, const std::string& type = "text/html")
     {

@@ -298,6 +298,7 @@ TEST_F(CrawlResume, TransferAbortedInTheMiddleIsResumedLater)
     EXPECT_EQ(log.countContaining("Resuming /slow.bin ("), 1) << log.dump();
     EXPECT_TRUE(saved("slow.bin") == body);
     EXPECT_EQ(record("/slow.bin")->state(), LinkState::Complete);
+    server.stop(); // the aborted transfer's handler reads this test's locals
 }
 
 // A copy cut off in the middle carries no date that passes it off as current: a server
@@ -360,6 +361,7 @@ TEST_F(CrawlResume, CopyCutOffInTheMiddleIsCompletedByTheNextCrawl)
         EXPECT_TRUE(held == body) << "held " << held.size() << " bytes";
         EXPECT_EQ(recordOf(again, c.path)->state(), LinkState::Complete);
     }
+    server.stop(); // the handlers read this test's locals
 }
 
 // With "Resume local files" the saved copies are read instead of the network; a copy is
