@@ -51,8 +51,9 @@ bool SameRootUrl(std::string_view text, std::string_view rootUrl)
         return true;
     const auto a = ParseUrl(text);
     const auto b = ParseUrl(rootUrl);
-    return a && b && a->port == b->port && equalsIgnoringCase(a->host, b->host)
-        && equalsIgnoringCase(a->object, b->object);
+    // Paths and queries are case-sensitive on most servers: "/Docs/" is another site.
+    return a && b && a->scheme == b->scheme && a->port == b->port && equalsIgnoringCase(a->host, b->host)
+        && a->object == b->object;
 }
 
 } // namespace vorrabine

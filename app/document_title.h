@@ -31,9 +31,9 @@ inline constexpr int WorkingOfflineText = 31078;
 //   "example.com/docs/" -> "example.com.vorr"
 [[nodiscard]] std::string ProposedProfileFileName(std::string_view title);
 
-// Whether a URL text names the same root as rootUrl: equal texts, or the same host, path
-// and port with host and path compared without regard to letter case.
-//   "http://EXAMPLE.com/Index.html", "http://example.com:80/index.html" -> true
+// Whether a URL text names the same root as rootUrl: equal texts, or the same scheme,
+// host, port, path and query, with scheme and host compared without regard to letter case.
+//   "HTTP://EXAMPLE.com/Index.html", "http://example.com:80/Index.html" -> true
 [[nodiscard]] bool SameRootUrl(std::string_view text, std::string_view rootUrl);
 
 } // namespace vorrabine

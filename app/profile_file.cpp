@@ -97,7 +97,9 @@ std::optional<ProfileData> DecodeProfile(std::string_view bytes)
     Settings& settings = profile.settings;
     in.text(profile.rootUrl);
     in.text(profile.filterTreeText);
-    in.dword(settings.flags);
+    std::uint32_t flags = 0;
+    in.dword(flags);
+    settings.flags = flags;
     in.text(settings.userName);
     in.text(settings.proxyUserName);
     in.text(settings.credential);

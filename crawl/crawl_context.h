@@ -20,6 +20,7 @@ struct LocalNamingOptions {
     bool addHtmlExtension = true;
     bool saveToDisk = true;
     bool resumePartialFiles = true;
+    bool adjustLinks = true;
 };
 
 // What link records and the link tree need from the rest of the crawl. Owned by the

@@ -2,6 +2,7 @@
 
 #include "crawl/download_thread.h"
 #include "crawl/filter_check.h"
+#include "crawl/local_path.h"
 #include "crawl/tick.h"
 #include "crawl/view_sink.h"
 #include "output/log.h"
@@ -58,12 +59,14 @@ void CrawlController::applySettings()
     naming.addHtmlExtension = s.testFlag(Settings::addHtmlExtension);
     naming.saveToDisk = s.testFlag(Settings::saveToDisk);
     naming.resumePartialFiles = s.testFlag(Settings::resumePartialFiles);
+    naming.adjustLinks = s.testFlag(Settings::adjustLinks);
 }
 
 bool CrawlController::startCrawl()
 {
     m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
     applySettings();
+    m_tree.index().load(m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string());
     m_stats.reset();
     if (m_context.filter)
         m_context.filter->reset();
@@ -112,7 +115,8 @@ bool CrawlController::queueLink(LinkRecord& record)
     ApplyFilterCheck(record);
     if (!record.shouldFetch())
         return false;
-    m_queue.push(&record, record.hasFlags(LinkFlag::Embedded));
+    if (!m_queue.push(&record, record.hasFlags(LinkFlag::Embedded)))
+        addToResumeList(&record);
     return true;
 }
 
@@ -166,6 +170,7 @@ std::size_t CrawlController::resumeListSize() const
 
 void CrawlController::clearResumeList()
 {
+    m_queue.clear();
     std::lock_guard lock(m_resumeLock);
     m_resumeList.clear();
 }

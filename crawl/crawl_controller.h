@@ -78,6 +78,8 @@ public:
 
     void addToResumeList(LinkRecord* record);
     std::size_t resumeListSize() const;
+    // Forgets every waiting link, queued or kept for resuming: they point into a tree
+    // that is about to be emptied.
     void clearResumeList();
     std::size_t queuedCount() const { return m_queue.size(); }
     int activeWorkers() const { return m_queue.active(); }

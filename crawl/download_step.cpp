@@ -4,6 +4,7 @@
 #include "crawl/download_thread.h"
 #include "crawl/link_tree.h"
 #include "crawl/local_path.h"
+#include "crawl/page_sniff.h"
 #include "crawl/relative_reference.h"
 #include "crawl/tick.h"
 #include "crawl/view_sink.h"
@@ -162,8 +163,10 @@ bool DownloadStep::processObject()
 
     bool ok = true;
     if (!unchanged) {
+        m_writingBody = m_output.isOpen() && (resume || !m_record.hasFlags(LinkFlag::FromLocalCopy));
         ok = readBody(resume);
         if (ok) {
+            m_writingBody = false;
             Log("Read file in " + FormatDecimal(m_record.elapsed() * 0.001, 2) + "s (" + m_record.url() + ")", true);
         }
     } else {
@@ -223,11 +226,11 @@ bool DownloadStep::openOutputFile()
         if (std::optional<FileTime> when = FileModifiedTime(path); when && m_output.size() > 0)
             m_record.setLocalModified(*when);
     if (m_record.kind() == LinkKind::Unknown && m_output.size() > 0) {
-        char head[3] = {};
+        char head[PageSniffBytes] = {};
         const std::size_t got = m_output.read(head, sizeof head);
-        if (got == 3 && head[0] == '<' && (head[1] == 'h' || head[1] == 'H') && (head[2] == 't' || head[2] == 'T'))
+        if (LooksLikePage(std::string_view(head, got)))
             m_record.setKind(LinkKind::Html);
-        else if (got == 3 && head[0] == 'F' && head[1] == 'W' && head[2] == 'S')
+        else if (got >= 3 && head[0] == 'F' && head[1] == 'W' && head[2] == 'S')
             m_record.setKind(LinkKind::Flash);
         else
             m_record.setKind(LinkKind::Binary);
@@ -240,6 +243,10 @@ void DownloadStep::closeOutputFile()
 {
     if (!m_output.isOpen())
         return;
+    if (m_writingBody && !KeepsPartialCopy(m_record.kind(), m_controller.context().naming)) {
+        m_output.discard();
+        return;
+    }
     const FileTime modified = m_record.serverModified();
     m_output.close(modified == FileTime{} ? std::nullopt : std::optional<FileTime>(modified));
 }
@@ -277,6 +284,9 @@ void DownloadStep::afterSaving()
         if (!WriteInternetShortcut(folder, name, m_record.localPath()))
             Log("Failed to write the shortcut for " + m_record.url(), true);
     }
+    // A page that forbids following its links keeps that message.
+    if (m_record.noFollow())
+        return;
     const std::string relative = RelativeReference(root + "/", m_record.localPath());
     if (m_record.hasFlags(LinkFlag::FromLocalCopy) && !m_record.hasFlags(LinkFlag::Resumed))
         m_record.setInfo("Read local file " + m_record.localPath());

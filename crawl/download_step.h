@@ -85,6 +85,8 @@ private:
     bool m_requeue = false;
     // Set by a redirect to a URL that another record already stands for.
     bool m_redirectedToKnown = false;
+    // Bytes of the body go into the local file and the read has not reached its end.
+    bool m_writingBody = false;
     // The user gave new credentials for this record's server after a 401 or 407.
     bool m_passwordGiven = false;
 };

@@ -131,7 +131,7 @@ HttpConnection* DownloadThread::obtainConnection(const LinkRecord& record)
     SetThreadStatus("Initialising connection");
     const std::string host = record.host();
     const std::uint16_t port = record.port();
-    const bool https = record.url().rfind("https:", 0) == 0;
+    const bool https = strncasecmp(record.url().c_str(), "https:", 6) == 0;
     if (m_connection
         && (strcasecmp(m_connection->server().c_str(), host.c_str()) != 0 || m_connection->port() != port
             || m_connection->https() != https))

@@ -125,9 +125,12 @@ void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& 
 {
     if (found.value.front() == '#')
         return;
+    std::optional<std::string> baseReplacement;
     if (scan_ascii::startsWithIgnoreCase(tagText, "base "))
-        m_sink.foundBase(found.value);
-    const std::optional<std::string> replacement = rewriteFoundValue(m_sink, found.value, addFlags);
+        baseReplacement = m_sink.foundBase(found.value);
+    std::optional<std::string> replacement = rewriteFoundValue(m_sink, found.value, addFlags);
+    if (baseReplacement)
+        replacement = std::move(baseReplacement);
     if (!replacement)
         return;
     tagText.replace(found.start, found.end - found.start, *replacement);

@@ -22,25 +22,6 @@ constexpr std::string_view HttpPrefix = "http://";
 constexpr std::string_view HttpsPrefix = "https://";
 constexpr int SpinsBeforeYield = 64;
 
-// "mailto:x", "ftp://h/" and "javascript:..." name a scheme; "www.example.com:8080/a"
-// (a port) and "www.example.com/a" do not.
-std::optional<std::string_view> schemeOf(std::string_view text)
-{
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front())))
-        return std::nullopt;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == ':') {
-            if (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
-                return std::nullopt;
-            return text.substr(0, i);
-        }
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -114,7 +95,7 @@ bool LinkRecord::setUrl(std::string_view text)
     // would otherwise become a user name at host "b".
     std::string candidate(text);
     std::optional<UrlParts> parts = ParseUrl(candidate);
-    if (!parts && !schemeOf(text)) {
+    if (!parts && !NamedScheme(text)) {
         for (const std::string_view prefix : {HttpPrefix, HttpsPrefix}) {
             candidate = std::string(prefix) + std::string(text);
             parts = ParseUrl(candidate);
@@ -124,6 +105,10 @@ bool LinkRecord::setUrl(std::string_view text)
     }
     if (!parts || !(equalsIgnoringCase(parts->scheme, "http") || equalsIgnoringCase(parts->scheme, "https")))
         return false;
+    // "HTTPS://h/" is the same URL as "https://h/": one record, and a secure connection.
+    if (const std::size_t length = parts->scheme.size();
+        candidate.size() > length && candidate[length] == ':' && equalsIgnoringCase(candidate.substr(0, length), parts->scheme))
+        candidate.replace(0, length, parts->scheme);
 
     {
         std::lock_guard lock(m_textLock);
@@ -387,6 +372,23 @@ void LinkRecord::setIfModifiedSince(std::optional<FileTime> when)
     std::lock_guard lock(m_textLock);
     m_hasIfModifiedSince = when.has_value();
     m_ifModifiedSince = when.value_or(FileTime{});
+}
+
+std::optional<std::string_view> NamedScheme(std::string_view text)
+{
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front())))
+        return std::nullopt;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == ':') {
+            if (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
+                return std::nullopt;
+            return text.substr(0, i);
+        }
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace vorrabine

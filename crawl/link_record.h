@@ -226,4 +226,8 @@ private:
     CompactText m_authorization;
 };
 
+// The scheme a URL text names: "mailto" for "mailto:x", "ftp" for "ftp://h/"; nothing for
+// "www.example.com:8080/a" (a port) or "www.example.com/a".
+std::optional<std::string_view> NamedScheme(std::string_view text);
+
 } // namespace vorrabine

@@ -38,7 +38,13 @@ public:
     virtual void foundTitle(std::string_view title) { (void)title; }
 
     // A value found in a <base ...> tag; it is reported to foundLink as well, right after.
-    virtual void foundBase(std::string_view href) { (void)href; }
+    // Returns the value to write in the tag instead (it then wins over foundLink's
+    // answer), or nullopt to leave it to foundLink.
+    virtual std::optional<std::string> foundBase(std::string_view href)
+    {
+        (void)href;
+        return std::nullopt;
+    }
 
     // <meta name="robots" content="nofollow">: the page's links must not be queued.
     virtual void foundNoFollow() {}

@@ -2,7 +2,9 @@
 
 #include "crawl/crawl_context.h"
 #include "crawl/filter_check.h"
+#include "crawl/scan_ascii.h"
 #include "crawl/view_sink.h"
+#include "output/log.h"
 #include "platform/url_parse.h"
 
 #include <cstdio>
@@ -45,6 +47,13 @@ void appendForLog(std::string& line, std::string_view text)
     }
 }
 
+// "mailto:a@b", "javascript:go()": a text that names a scheme other than http and https.
+bool namesOtherScheme(std::string_view text)
+{
+    const std::optional<std::string_view> scheme = NamedScheme(text);
+    return scheme && !scan_ascii::equalsIgnoreCase(*scheme, "http") && !scan_ascii::equalsIgnoreCase(*scheme, "https");
+}
+
 void notifyViews(const CrawlContext& context, ViewCode code, LinkRecord* record)
 {
     if (context.views)
@@ -77,6 +86,7 @@ void LinkTree::registerRoot()
 {
     bool created = false;
     (void)m_registry.findOrRegister(m_root->url(), [this] { return m_root.get(); }, created);
+    m_index.add(m_root->localPath(), m_root->url());
 }
 
 void LinkTree::clear()
@@ -98,8 +108,15 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
     CombineOptions options;
     options.noEncode = true;
     options.decode = true;
-    options.bufferSize = MaxCombinedUrlBytes;
-    std::string url = CombineUrl(page.url(), unescaped, options).value_or(unescaped);
+    std::optional<std::string> combined = CombineUrl(page.url(), unescaped, options);
+    if (!combined) {
+        // Another scheme ("mailto:", "javascript:") is no link to fetch; anything else is
+        // a link that is broken.
+        if (!namesOtherScheme(unescaped))
+            Log("Cannot resolve link '" + unescaped + "' on page " + page.url(), true);
+        return std::nullopt;
+    }
+    std::string url = std::move(*combined);
 
     std::optional<std::string> fragment;
     if (const std::size_t hash = url.rfind('#'); hash != std::string::npos) {
@@ -113,7 +130,7 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
         url = std::move(*destination);
 
     const auto resolvedTo = [&fragment](LinkRecord& record) {
-        ResolvedLink resolved{&record, record.localPath()};
+        ResolvedLink resolved{&record, record.localPath(), fragment};
         if (fragment) {
             resolved.localPath += '#';
             resolved.localPath += *fragment;
@@ -136,8 +153,10 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
         fresh->url(),
         [&]() -> LinkRecord* {
             auto* added = static_cast<LinkRecord*>(page.addChild(std::move(fresh)));
-            if (added)
+            if (added) {
                 writeUrlLogLine(*added);
+                m_index.add(added->localPath(), added->url());
+            }
             return added;
         },
         created);
@@ -159,6 +178,7 @@ void LinkTree::recordRedirect(std::string_view oldUrl, LinkRecord& record)
     const std::string newUrl = record.url();
     m_registry.assign(newUrl, &record);
     m_redirects.remember(UrlRegistry::keyOf(oldUrl), newUrl);
+    m_index.add(record.localPath(), newUrl);
 }
 
 void LinkTree::reevaluate()

@@ -3,6 +3,7 @@
 #include "crawl/link_record.h"
 #include "crawl/redirect_memory.h"
 #include "crawl/redirect_stubs.h"
+#include "crawl/site_index.h"
 #include "crawl/url_registry.h"
 
 #include <cstddef>
@@ -21,6 +22,7 @@ struct CrawlContext;
 struct ResolvedLink {
     LinkRecord* record = nullptr;
     std::string localPath;
+    std::optional<std::string> fragment; // the link's "#fragment", without the "#"
 };
 
 // The records of one crawl under their root, with the two lookup tables that keep every
@@ -29,8 +31,6 @@ struct ResolvedLink {
 // user-interface thread while no download runs.
 class LinkTree {
 public:
-    static constexpr std::size_t MaxCombinedUrlBytes = 300;
-
     explicit LinkTree(CrawlContext& context);
     ~LinkTree();
     LinkTree(const LinkTree&) = delete;
@@ -66,6 +66,7 @@ public:
     UrlRegistry& registry() { return m_registry; }
     RedirectMemory& redirects() { return m_redirects; }
     RedirectStubs& stubs() { return m_stubs; }
+    SiteIndex& index() { return m_index; }
 
 private:
     void writeUrlLogLine(const LinkRecord& record) const;
@@ -75,6 +76,7 @@ private:
     UrlRegistry m_registry;
     RedirectMemory m_redirects;
     RedirectStubs m_stubs;
+    SiteIndex m_index;
 };
 
 // The filter check run before a record is queued and again as its response arrives:

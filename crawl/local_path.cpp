@@ -243,6 +243,11 @@ std::optional<LocalName> MakeLocalPath(std::string_view hostAndObject, const Loc
     return result;
 }
 
+bool KeepsPartialCopy(LinkKind kind, const LocalNamingOptions& options)
+{
+    return options.resumePartialFiles && (kind == LinkKind::Binary || !options.adjustLinks);
+}
+
 bool BuildLocalPath(LinkRecord& record, std::string_view hostAndObject)
 {
     const CrawlContext& context = record.context();
@@ -262,7 +267,10 @@ bool BuildLocalPath(LinkRecord& record, std::string_view hostAndObject)
         return true;
     const auto localTime = std::chrono::time_point_cast<FileTime::duration>(std::chrono::file_clock::to_sys(written));
     record.setLocalModified(localTime);
-    if (record.kind() == LinkKind::Html || !context.naming.resumePartialFiles) {
+    // Only a copy that cannot be a kept partial one asks whether it changed: a 304 for a
+    // partial copy would keep it truncated.
+    const LocalNamingOptions& naming = context.naming;
+    if (!naming.resumePartialFiles || (record.kind() == LinkKind::Html && naming.adjustLinks)) {
         const auto held = record.ifModifiedSince();
         if (!held || localTime > *held)
             record.setIfModifiedSince(localTime);

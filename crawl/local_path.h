@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@ namespace vorrabine {
 
 class LinkRecord;
 struct LocalNamingOptions;
+enum class LinkKind : std::int32_t;
 
 // Longest name of one path component that the file system takes.
 inline constexpr std::size_t MaxPathComponentBytes = 255;
@@ -32,6 +34,12 @@ struct LocalName {
 // or the path would be longer than the file system takes.
 std::optional<LocalName> MakeLocalPath(std::string_view hostAndObject, const LocalNamingOptions& options,
                                        std::string_view contentType, bool embedded);
+
+// Whether a copy of this kind that was not read to its end is kept for a later crawl to
+// resume: only with resuming on, and a page only when its links are not rewritten (the
+// rest of a rewritten page cannot be appended from the server's bytes). Any other
+// interrupted copy is removed, so that its date never passes it off as current.
+bool KeepsPartialCopy(LinkKind kind, const LocalNamingOptions& options);
 
 // Builds and stores the record's local path from host+object, makes the record a style
 // sheet for a ".css" name, and picks up the time of a local copy that already exists.

@@ -1,6 +1,9 @@
 #include "crawl/output_file.h"
 
+#include "platform/descriptor_io.h"
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -8,6 +11,41 @@
 #include <unistd.h>
 
 namespace vorrabine {
+namespace {
+
+// A name hard-linked to another (an alias of a moved object) is given a file of its own
+// with the same bytes, so that writing through it leaves the other name's file alone.
+// The descriptor of the new file, or -1 (with errno) when it could not be made.
+int DetachedCopy(const std::string& path, int fd)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int copy = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (copy < 0)
+        return -1;
+    char block[65536];
+    bool copied = ::fchmod(copy, 0644) == 0;
+    for (off_t at = 0; copied;) {
+        const ssize_t got = ::pread(fd, block, sizeof block, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        copied = WriteFully(copy, std::string_view(block, static_cast<std::size_t>(got)));
+        at += got;
+    }
+    if (!copied || ::rename(temporary.c_str(), path.c_str()) != 0 || ::lseek(copy, 0, SEEK_SET) != 0) {
+        const int saved = errno;
+        ::close(copy);
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return -1;
+    }
+    return copy;
+}
+
+} // namespace
 
 OutputFile::~OutputFile()
 {
@@ -21,10 +59,22 @@ bool OutputFile::open(const std::string& path, std::string& error)
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder, ec);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    auto lock = std::make_unique<LocalFileLock>(path);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 1) {
+        const int own = DetachedCopy(path, fd);
+        const int saved = errno;
+        ::close(fd);
+        if (own < 0) {
+            error = std::strerror(saved);
+            return false;
+        }
+        fd = own;
     }
     m_file = ::fdopen(fd, "r+b");
     if (!m_file) {
@@ -33,6 +83,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
         return false;
     }
     m_path = path;
+    m_lock = std::move(lock);
     return true;
 }
 
@@ -84,6 +135,7 @@ void OutputFile::close(std::optional<std::chrono::system_clock::time_point> modi
     m_file = nullptr;
     if (bytes == 0) {
         ::unlink(m_path.c_str());
+        m_lock.reset();
         return;
     }
     if (modified && modified->time_since_epoch().count() != 0) {
@@ -95,6 +147,17 @@ void OutputFile::close(std::optional<std::chrono::system_clock::time_point> modi
         times[1] = times[0];
         ::utimensat(AT_FDCWD, m_path.c_str(), times, 0);
     }
+    m_lock.reset();
+}
+
+void OutputFile::discard()
+{
+    if (!m_file)
+        return;
+    std::fclose(m_file);
+    m_file = nullptr;
+    ::unlink(m_path.c_str());
+    m_lock.reset();
 }
 
 std::optional<std::chrono::system_clock::time_point> FileModifiedTime(const std::string& path)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "crawl/local_file_lock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,8 @@ namespace vorrabine {
 
 // The local copy of one record while it is stored: opened for reading and writing,
 // created when missing and not truncated when present, with the folders on the way made
+// first. The file is this object's alone while it is open (another OutputFile of the same
+// path waits), and a name that shares its file with another name gets a file of its own
 // first. Pages and style sheets are written byte for byte like every other kind: this
 // platform adds no carriage returns.
 class OutputFile {
@@ -35,10 +40,13 @@ public:
     // Closes the file: an empty file is deleted, a file holding bytes takes the given
     // time (when there is one) as its modification and access times.
     void close(std::optional<std::chrono::system_clock::time_point> modified);
+    // Closes and removes the file: a copy that must not be taken for a whole one.
+    void discard();
 
 private:
     std::FILE* m_file = nullptr;
     std::string m_path;
+    std::unique_ptr<LocalFileLock> m_lock;
 };
 
 // The modification time of a file, or nothing when there is no such file.

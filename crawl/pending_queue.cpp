@@ -20,15 +20,18 @@ void PendingQueue::reset(int maximum)
         m_slotTaken.resize(static_cast<std::size_t>(m_maximum), false);
 }
 
-void PendingQueue::push(LinkRecord* record, bool atHead)
+bool PendingQueue::push(LinkRecord* record, bool atHead)
 {
     std::lock_guard lock(m_lock);
+    // A stopped queue is drained once; what came later would outlive the tree.
+    if (m_stopped)
+        return false;
     if (atHead)
         m_list.push_front(record);
     else
         m_list.push_back(record);
     if (m_active >= m_maximum)
-        return;
+        return true;
     for (int slot = 0; slot < m_maximum; ++slot) {
         if (m_slotTaken[static_cast<std::size_t>(slot)])
             continue;
@@ -40,8 +43,9 @@ void PendingQueue::push(LinkRecord* record, bool atHead)
             m_slotTaken[static_cast<std::size_t>(slot)] = false;
             --m_active;
         }
-        return;
+        return true;
     }
+    return true;
 }
 
 LinkRecord* PendingQueue::take()
@@ -61,6 +65,12 @@ std::vector<LinkRecord*> PendingQueue::stopAndDrain()
     std::vector<LinkRecord*> drained(m_list.begin(), m_list.end());
     m_list.clear();
     return drained;
+}
+
+void PendingQueue::clear()
+{
+    std::lock_guard lock(m_lock);
+    m_list.clear();
 }
 
 bool PendingQueue::stopped() const

@@ -26,11 +26,15 @@ public:
 
     // Clears the stopped mark and frees every slot for a crawl of up to maximum workers.
     void reset(int maximum);
-    void push(LinkRecord* record, bool atHead);
+    // False, with nothing queued, once the queue is stopped: the caller keeps the record
+    // for the next resume instead.
+    [[nodiscard]] bool push(LinkRecord* record, bool atHead);
     // The head of the list, or nothing when it is empty.
     LinkRecord* take();
     // Marks the queue stopped and hands back what was queued, in queue order.
     std::vector<LinkRecord*> stopAndDrain();
+    // Forgets every queued record, for a tree that is about to be emptied.
+    void clear();
 
     bool stopped() const;
     int active() const;

@@ -31,13 +31,14 @@ std::string escapeAttribute(std::string_view text)
 }
 
 // A page that forwards a browser to the saved page, with a plain link for one that does
-// not follow the refresh.
+// not follow the refresh. The refresh target is quoted, so that a crawl reading the page
+// back takes the name alone (the reference never holds a quote of its own).
 std::string forwardingPage(const std::string& reference)
 {
     const std::string target = escapeAttribute(reference);
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-           "<meta http-equiv=\"refresh\" content=\"0; url="
-        + target + "\"><title>" + target + "</title></head>\n<body><a href=\"" + target + "\">" + target
+           "<meta http-equiv=\"refresh\" content=\"0; url='"
+        + target + "'\"><title>" + target + "</title></head>\n<body><a href=\"" + target + "\">" + target
         + "</a></body></html>\n";
 }
 

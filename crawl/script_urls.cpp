@@ -4,6 +4,7 @@
 #include "crawl/link_sink.h"
 #include "crawl/scan_ascii.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vorrabine {
@@ -12,6 +13,19 @@ namespace {
 // Tried in this order: the first one that occurs anywhere in the rest of the text wins,
 // even when another one occurs earlier.
 constexpr std::array<std::string_view, 3> UrlStarts{"http://", "https://", "www."};
+
+// Scheme and host compare without case, the rest of a URL does not: only the part before
+// the path is lowered. "HTTP://Example.com/A.html" -> "http://example.com/A.html".
+std::string lowerSchemeAndHost(std::string_view url)
+{
+    std::string out(url);
+    const std::size_t schemeEnd = url.find("://");
+    const std::size_t hostStart = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
+    const std::size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+    for (std::size_t i = 0; i < hostEnd; ++i)
+        out[i] = scan_ascii::lower(out[i]);
+    return out;
+}
 
 } // namespace
 
@@ -35,7 +49,8 @@ void scanScriptUrls(std::string_view scriptText, LinkSink& sink, std::string& lo
         const std::size_t end = text.find(delimiter, at);
         if (end == std::string_view::npos)
             return;
-        (void)rewriteFoundUrl(sink, text.substr(at, end - at), FoundLinkFlags::None);
+        const std::string url = lowerSchemeAndHost(scriptText.substr(at, end - at));
+        (void)rewriteFoundUrl(sink, url, FoundLinkFlags::None);
         from = end;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -19,8 +20,45 @@ inline constexpr std::string_view DefaultSoundFile = "ping.wav";
 // The program's own agent: "Vorrabine [" + ContactAddress + "]".
 std::string DefaultUserAgent();
 
+// The option bits. Workers read them while the window's view toggles (and the release
+// check) change single bits, so every read and write is one atomic step; a copy takes
+// the bits as they stand.
+class FlagWord {
+public:
+    FlagWord(std::uint32_t bits = 0) : m_bits(bits) {}
+    FlagWord(const FlagWord& other) : m_bits(other.load()) {}
+    FlagWord& operator=(const FlagWord& other)
+    {
+        store(other.load());
+        return *this;
+    }
+    FlagWord& operator=(std::uint32_t bits)
+    {
+        store(bits);
+        return *this;
+    }
+    operator std::uint32_t() const { return load(); }
+
+    std::uint32_t load() const { return m_bits.load(std::memory_order_relaxed); }
+    void store(std::uint32_t bits) { m_bits.store(bits, std::memory_order_relaxed); }
+    // True when any bit of mask is set.
+    bool test(std::uint32_t mask) const { return (load() & mask) != 0; }
+    void set(std::uint32_t mask, bool on)
+    {
+        if (on)
+            m_bits.fetch_or(mask, std::memory_order_relaxed);
+        else
+            m_bits.fetch_and(~mask, std::memory_order_relaxed);
+    }
+    // Inverts the bits of mask; true when they are now set.
+    bool toggle(std::uint32_t mask) { return ((m_bits.fetch_xor(mask, std::memory_order_relaxed) ^ mask) & mask) != 0; }
+
+private:
+    std::atomic<std::uint32_t> m_bits;
+};
+
 // The program's one option set. It lives in the crawl controller; the crawl reads it
-// directly and it changes only while no download runs (the view toggles excepted).
+// directly and it changes only while no download runs, except the flags (see FlagWord).
 struct Settings {
     // Bits of `flags`; bit 0 is the lowest.
     static constexpr std::uint32_t notifyNewRelease = 0x1;
@@ -82,7 +120,7 @@ struct Settings {
     static constexpr std::size_t MaxUserAgentLength = 128;
     static constexpr std::size_t MaxLogFileLength = 279;
 
-    std::uint32_t flags = DefaultFlags;
+    FlagWord flags = DefaultFlags;
     std::uint32_t powerAction = DefaultPowerAction;
     std::uint32_t getRightThreshold = DefaultGetRightThreshold;
     std::uint16_t maxThreads = ConstructedMaxThreads;
@@ -107,14 +145,10 @@ struct Settings {
     std::string dateSuffix;
 
     // True when any bit of mask is set.
-    bool testFlag(std::uint32_t mask) const { return (flags & mask) != 0; }
-    void setFlag(std::uint32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
+    bool testFlag(std::uint32_t mask) const { return flags.test(mask); }
+    void setFlag(std::uint32_t mask, bool on) { flags.set(mask, on); }
     // Inverts the bits of mask; true when they are now set.
-    bool toggleFlag(std::uint32_t mask)
-    {
-        flags ^= mask;
-        return testFlag(mask);
-    }
+    bool toggleFlag(std::uint32_t mask) { return flags.toggle(mask); }
 
     // The save folder, followed by the date suffix when dates go into the folder name.
     std::string effectiveSaveFolder() const;

@@ -6,6 +6,7 @@ namespace vorrabine {
 namespace {
 
 constexpr std::string_view UnsafePrintable = "\"<>\\^`{|}";
+constexpr std::string_view Reserved = ":/?#[]@!$&'()*+,;=%";
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char Delete = 0x7F;
@@ -24,6 +25,30 @@ std::optional<unsigned> hexValue(char c)
 bool isControl(unsigned char byte)
 {
     return byte < FirstPrintable || byte == Delete;
+}
+
+// Every well-formed %XX escape whose byte the caller takes becomes that byte.
+template <typename Takes>
+std::string decodeEscapes(std::string_view text, Takes takes)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const auto high = hexValue(text[i + 1]);
+            const auto low = hexValue(text[i + 2]);
+            if (high && low) {
+                const auto byte = static_cast<unsigned char>(*high * 16 + *low);
+                if (takes(byte)) {
+                    out += static_cast<char>(byte);
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 } // namespace
@@ -48,26 +73,16 @@ std::string PercentEncodeUnsafe(std::string_view text, std::string_view alsoEnco
     return out;
 }
 
+std::string PercentDecodeAll(std::string_view text)
+{
+    return decodeEscapes(text, [](unsigned char) { return true; });
+}
+
 std::string PercentDecode(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const auto high = hexValue(text[i + 1]);
-            const auto low = hexValue(text[i + 2]);
-            if (high && low) {
-                const auto byte = static_cast<unsigned char>(*high * 16 + *low);
-                if (!isControl(byte)) {
-                    out += static_cast<char>(byte);
-                    i += 2;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
-    }
-    return out;
+    return decodeEscapes(text, [](unsigned char byte) {
+        return !isControl(byte) && Reserved.find(static_cast<char>(byte)) == std::string_view::npos;
+    });
 }
 
 } // namespace vorrabine

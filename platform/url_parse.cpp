@@ -62,36 +62,6 @@ std::string protect(std::string_view text)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string unprotect(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 bool isSpaceOrControl(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
@@ -215,13 +185,11 @@ std::optional<std::string> CombineUrl(std::string_view base, std::string_view re
         combined = *whole;
     }
 
-    std::string result = unprotect(combined);
+    std::string result = PercentDecodeAll(combined);
     if (options.decode)
         result = PercentDecode(result);
     if (!options.noEncode)
         result = PercentEncodeUnsafe(result);
-    if (result.size() + 1 > options.bufferSize)
-        return std::nullopt;
     return result;
 }
 

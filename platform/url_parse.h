@@ -24,11 +24,10 @@ struct UrlParts {
 
 struct CombineOptions {
     bool noEncode = true;          // leave unsafe characters as they stand
-    bool decode = false;           // turn %XX escapes back into bytes (control bytes stay escaped)
-    std::size_t bufferSize = 300;  // a result that does not fit (with its terminator) fails
+    bool decode = false;           // turn %XX escapes back into bytes (see PercentDecode)
 };
 
-// Resolves relative against base; fails when it cannot be combined or does not fit.
+// Resolves relative against base, at any length; fails when it cannot be combined.
 // The result keeps the relative text's fragment ("#..."); callers cut it themselves.
 // Spaces, tabs and line breaks around the relative text, and tabs and line breaks inside
 // it, are dropped as browsers do. A base that is a local absolute path ("/home/a/b.html")

@@ -162,13 +162,26 @@ TEST(DocumentTitleTest, StripsTheSchemesCaseSensitivelyAndMarksOffline)
     EXPECT_EQ(ProposedProfileFileName("a\\b"), "a.vorr");
 }
 
-TEST(DocumentTitleTest, SameRootComparesHostAndPathWithoutLetterCase)
+TEST(DocumentTitleTest, SameRootComparesSchemeAndHostWithoutLetterCaseAndPathExactly)
 {
-    EXPECT_TRUE(SameRootUrl("http://EXAMPLE.com/Index.html", "http://example.com:80/index.html"));
-    EXPECT_FALSE(SameRootUrl("http://example.com:8080/", "http://example.com/"));
-    EXPECT_FALSE(SameRootUrl("http://example.com/a", "http://example.com/b"));
-    EXPECT_FALSE(SameRootUrl("", "http://example.com/"));
-    EXPECT_TRUE(SameRootUrl("", ""));
+    struct Case {
+        const char* text;
+        const char* root;
+        bool same;
+    };
+    const Case cases[] = {
+        {"HTTP://EXAMPLE.com/Index.html", "http://example.com:80/Index.html", true},
+        {"http://example.com/Index.html", "http://example.com/index.html", false},
+        {"http://example.com/Docs/", "http://example.com/docs/", false},
+        {"http://example.com/a?Q=1", "http://example.com/a?q=1", false},
+        {"https://example.com:80/", "http://example.com/", false},
+        {"http://example.com:8080/", "http://example.com/", false},
+        {"http://example.com/a", "http://example.com/b", false},
+        {"", "http://example.com/", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameRootUrl(c.text, c.root), c.same) << c.text << " / " << c.root;
 }
 
 TEST_F(DocumentTest, TheCaptionFollowsTheRootAndTheOfflineState)

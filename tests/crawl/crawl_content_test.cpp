@@ -88,6 +88,10 @@ TEST_F(CrawlContent, NoFollowPageHasItsLinksRewrittenButNotFetched)
     EXPECT_NE(std::find(refs.begin(), refs.end(), "a.html"), refs.end()) << saved("index.html");
     EXPECT_NE(std::find(refs.begin(), refs.end(), "pic.gif"), refs.end());
     EXPECT_EQ(controller.stats().completed(), 1);
+    const std::string message =
+        "'NoFollow' HTML tag prohibits Vorrabine from vorring links on page " + server.url("/") + ".";
+    EXPECT_EQ(controller.tree().root().info(), message);
+    EXPECT_NE(log.dump().find(message), std::string::npos) << log.dump();
 }
 
 TEST_F(CrawlContent, StyleSheetReferencesAndImportsAreFetchedAndRewritten)
@@ -213,16 +217,17 @@ TEST_F(CrawlContent, HeaderThatCannotBeAUrlDoesNotRenameTheRecord)
 
 TEST_F(CrawlContent, PercentInANameIsEscapedInTheReference)
 {
-    // The link is decoded once: the object is "/100%.html", saved under that name.
+    // An escaped "%" stays escaped in the URL ("/100%25.html", which the server reads as
+    // "/100%.html"); the local name is the URL's text.
     serve("/", R"(<html><body><a href="100%25.html">a</a></body></html>)");
     serve("/100%.html", "<html>full</html>");
 
     EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
 
-    EXPECT_EQ(saved("100%.html"), "<html>full</html>");
+    EXPECT_EQ(saved("100%25.html"), "<html>full</html>");
     const std::vector<std::string> refs = References(saved("index.html"));
     ASSERT_EQ(refs.size(), 1u);
-    EXPECT_EQ(refs[0], "100%25.html") << "a browser reads it as the file's own name";
+    EXPECT_EQ(refs[0], "100%2525.html") << "a browser reads it as the file's own name";
 }
 
 TEST_F(CrawlContent, HostilePathsStayUnderTheSaveFolder)
@@ -274,10 +279,14 @@ TEST_F(CrawlContent, HostilePathsStayUnderTheSaveFolder)
             const std::string name = "esc" + std::to_string(i);
             EXPECT_FALSE(fs::exists(up / (name + ".html")) || fs::exists(up / (name + ".gif"))) << up / name;
         }
-    // Each hostile link was fetched and saved, inside the folder.
+    // Each hostile link was fetched and saved, inside the folder (an escaped "/" stays
+    // part of the name: "..%2fesc3.html").
     for (int i = 1; i <= 8; ++i) {
         const std::string name = "esc" + std::to_string(i);
-        EXPECT_TRUE(names.count(name + ".html") + names.count(name + ".gif") == 1) << name;
+        const auto saved = std::count_if(names.begin(), names.end(), [&name](const std::string& file) {
+            return file.ends_with(name + ".html") || file.ends_with(name + ".gif");
+        });
+        EXPECT_EQ(saved, 1) << name;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/crawl/crawl_fixture.h"
 
+#include "platform/url_escape.h"
+
 #include <regex>
 
 namespace vorrabine::test {
@@ -18,6 +20,12 @@ std::vector<std::string> References(const std::string& page)
     for (auto it = std::sregex_iterator(page.begin(), page.end(), attribute); it != std::sregex_iterator(); ++it)
         out.push_back((*it)[1].str());
     return out;
+}
+
+std::filesystem::path FileOfReference(const std::filesystem::path& folder, const std::string& reference)
+{
+    const std::string bytes = PercentDecodeAll(reference.substr(0, reference.find_first_of("?#")));
+    return (folder / bytes).lexically_normal();
 }
 
 } // namespace vorrabine::test

@@ -34,6 +34,9 @@ protected:
         UseTestSettings(controller.settings(), saveDir.str());
     }
 
+    // Handlers may use members of a derived fixture, which go before the server does.
+    void TearDown() override { server.stop(); }
+
     // Serves a fixed body with a content type at a path, counting the requests.
     void serve(const std::string& path, const std::string& body, const std::string& type = "text/html")
     {
@@ -126,5 +129,10 @@ private:
 
 // Every href="..." and src="..." value of a saved page.
 std::vector<std::string> References(const std::string& page);
+
+// The file a browser opens for a reference in a page read from disk, against the folder
+// the page (or its base element) names: the reference ends at "?" or "#", and every %XX
+// escape of a file URL is taken as its byte.
+std::filesystem::path FileOfReference(const std::filesystem::path& folder, const std::string& reference);
 
 } // namespace vorrabine::test

@@ -36,10 +36,10 @@ protected:
     fs::path followed(const fs::path& file)
     {
         const std::string text = readFile(file);
-        const std::size_t at = text.find("url=");
+        const std::size_t at = text.find("url='");
         if (at == std::string::npos)
             return file;
-        const std::string target = text.substr(at + 4, text.find('"', at) - at - 4);
+        const std::string target = text.substr(at + 5, text.find('\'', at + 5) - at - 5);
         return file.parent_path() / target;
     }
 };

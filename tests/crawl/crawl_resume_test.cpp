@@ -298,6 +298,106 @@ TEST_F(CrawlResume, TransferAbortedInTheMiddleIsResumedLater)
     EXPECT_EQ(log.countContaining("Resuming /slow.bin ("), 1) << log.dump();
     EXPECT_TRUE(saved("slow.bin") == body);
     EXPECT_EQ(record("/slow.bin")->state(), LinkState::Complete);
+    server.stop(); // the aborted transfer's handler reads this test's locals
+}
+
+// A copy cut off in the middle carries no date that passes it off as current: a server
+// that answers every If-Modified-Since with 304 still gets the object asked for again.
+TEST_F(CrawlResume, CopyCutOffInTheMiddleIsCompletedByTheNextCrawl)
+{
+    struct Case {
+        const char* path;
+        const char* type;
+        bool resumePartialFiles;
+    };
+    const Case cases[] = {
+        {"/data.bin", "application/x-data", false},
+        {"/page.html", "text/html", true}, // a rewritten page cannot be resumed
+    };
+    constexpr std::size_t Size = 256 * 1024;
+    const std::string body = "<html><body>" + std::string(Size - 26, 'x') + "</body></html>";
+    std::atomic<bool> cutOff{true};
+    std::string home = "<html><body>";
+    for (const Case& c : cases) {
+        home += std::string("<img src=\"") + c.path + "\">";
+        const std::string type = c.type;
+        serveWith(c.path, [&body, &cutOff, type](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Last-Modified", LastModified);
+            if (req.has_header("If-Modified-Since")) {
+                res.status = 304;
+                return;
+            }
+            if (!cutOff) {
+                res.set_content(body, type.c_str());
+                return;
+            }
+            res.set_content_provider(Size, type.c_str(),
+                                     [&body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset >= Size / 2)
+                                             return false; // the connection drops half-way
+                                         return sink.write(body.data() + offset, Size / 2 - offset);
+                                     });
+        });
+    }
+    serve("/", home + "</body></html>");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const TempDir folder;
+        cutOff = true;
+        CrawlController first;
+        UseTestSettings(first.settings(), folder.str());
+        first.settings().setFlag(Settings::resumePartialFiles, c.resumePartialFiles);
+        startServer();
+        EXPECT_EQ(crawlAgain(first), CrawlOutcome::Complete) << log.dump();
+        ASSERT_EQ(recordOf(first, c.path)->state(), LinkState::Failed) << log.dump();
+
+        cutOff = false;
+        CrawlController again;
+        UseTestSettings(again.settings(), folder.str());
+        again.settings().setFlag(Settings::resumePartialFiles, c.resumePartialFiles);
+        EXPECT_EQ(crawlAgain(again), CrawlOutcome::Complete) << log.dump();
+        const std::string held = readFile(folder.path() / "127.0.0.1" / std::string(c.path).substr(1));
+        EXPECT_TRUE(held == body) << "held " << held.size() << " bytes";
+        EXPECT_EQ(recordOf(again, c.path)->state(), LinkState::Complete);
+    }
+    server.stop(); // the handlers read this test's locals
+}
+
+// With "Resume local files" the saved copies are read instead of the network; a copy is
+// known for a page by how it begins, whatever comes before the first tag.
+TEST_F(CrawlResume, LocalCopiesThatBeginLikePagesHaveTheirLinksFollowed)
+{
+    const char* const heads[] = {
+        "<!DOCTYPE html>\n<html><body>",
+        "\xEF\xBB\xBF  \n<html><body>",
+        "\n<!-- a comment -->\n<body>",
+        "<HEAD><title>t</title></HEAD><body>",
+    };
+    for (std::size_t i = 0; i < std::size(heads); ++i) {
+        const std::string folder = "/site" + std::to_string(i) + "/";
+        serve(folder, std::string(heads[i]) + R"(<a href="next.html">next</a></body></html>)");
+        serve(folder + "next.html", "<html><body>next</body></html>");
+    }
+    startServer();
+    for (std::size_t i = 0; i < std::size(heads); ++i) {
+        const std::string folder = "/site" + std::to_string(i) + "/";
+        SCOPED_TRACE(folder);
+        CrawlController first;
+        UseTestSettings(first.settings(), saveDir.str());
+        ASSERT_EQ(crawlAgain(first, folder), CrawlOutcome::Complete) << log.dump();
+        ASSERT_EQ(requests(folder + "next.html"), 1);
+
+        CrawlController again;
+        UseTestSettings(again.settings(), saveDir.str());
+        again.settings().setFlag(Settings::resumeLocalFiles, true);
+        ASSERT_EQ(crawlAgain(again, folder), CrawlOutcome::Complete) << log.dump();
+        EXPECT_EQ(requests(folder), 1) << "the copies are read, not the network";
+        LinkRecord* next = recordOf(again, folder + "next.html");
+        ASSERT_NE(next, nullptr) << "the copy of the page was not read as one";
+        EXPECT_EQ(next->state(), LinkState::Complete);
+        EXPECT_TRUE(next->hasFlags(LinkFlag::FromLocalCopy));
+    }
 }
 
 TEST_F(CrawlResume, TimeLimitStopsASlowCrawl)

@@ -271,8 +271,11 @@ TEST(HtmlScanner, JavaScriptTextIsSearchedForAbsoluteUrls)
         std::vector<Link> links;
     };
     const std::vector<Case> cases = {
-        {R"~(<script language="javascript">var u = "HTTP://Example.com/A.html";</script>)~",
-         {{"http://example.com/a.html", 0}}},
+        // Only scheme and host are lowered: paths are case-sensitive on most servers.
+        {R"~(<script language="javascript">var u = "HTTP://Example.com/A.html?Q=B";</script>)~",
+         {{"http://example.com/A.html?Q=B", 0}}},
+        {R"~(<script language="javascript">var u = "WWW.Example.com/Docs/X.html";</script>)~",
+         {{"www.example.com/Docs/X.html", 0}}},
         {R"~(<SCRIPT TYPE="text/JavaScript">open('https://h/x', 'w');</SCRIPT>)~", {{"https://h/x", 0}}},
         // A space before the URL makes the space the end of this and every later URL.
         {R"~(<script type="text/javascript">s = x + http://a/1 + "http://b/2 ";</script>)~",
@@ -290,7 +293,7 @@ TEST(HtmlScanner, JavaScriptTextIsSearchedForAbsoluteUrls)
     };
     for (const Case& c : cases) {
         RecordingLinkSink sink;
-        sink.replacements = {{"http://example.com/a.html", "a.html"}};
+        sink.replacements = {{"http://example.com/A.html?Q=B", "a.html"}};
         const Scanned scanned = scanWhole(sink, c.page);
         ASSERT_TRUE(scanned.ok);
         EXPECT_EQ(sink.links, c.links) << c.page;

@@ -72,6 +72,8 @@ TEST_F(LinkRecordTest, SetUrlAcceptsOnlyHttpAndHttps)
     const Case cases[] = {
         {"http://www.x.com/a", true, "http://www.x.com/a", 80},
         {"https://www.x.com/a", true, "https://www.x.com/a", 443},
+        {"HTTPS://www.x.com/A", true, "https://www.x.com/A", 443},
+        {"Http://www.x.com/A", true, "http://www.x.com/A", 80},
         {"www.x.com/start/page.html", true, "http://www.x.com/start/page.html", 80},
         {"www.x.com:8080/a", true, "http://www.x.com:8080/a", 8080},
         {"ftp://ftp.x.com/file.zip", false, "", 0},

@@ -2,6 +2,7 @@
 #include "crawl/filter_check.h"
 #include "crawl/link_tree.h"
 #include "crawl/view_sink.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,30 @@ TEST_F(LinkTreeTest, FoundLinksResolveAgainstThePage)
         EXPECT_EQ(resolved->record->depth(), 1);
     }
     EXPECT_EQ(tree.root().childCount(), 7u);
+}
+
+// Escapes of reserved characters are part of a name, not URL syntax; a URL of any length
+// resolves; one that cannot be resolved fails with a log entry instead of becoming a host.
+TEST_F(LinkTreeTest, FoundLinksKeepEscapedReservedCharactersAndAnyLength)
+{
+    test::LogCapture log;
+    const std::string longQuery = "page.php?" + std::string(600, 'q');
+    const std::pair<std::string, std::string> cases[] = {
+        {"a%3Fb.html", "http://www.x.com/dir/a%3Fb.html"},
+        {"a%23b.html", "http://www.x.com/dir/a%23b.html"},
+        {"a%2Fb%2Bc%25d.html", "http://www.x.com/dir/a%2Fb%2Bc%25d.html"},
+        {"caf%C3%A9.html", "http://www.x.com/dir/caf\xC3\xA9.html"},
+        {longQuery, "http://www.x.com/dir/" + longQuery},
+    };
+    for (const auto& [text, url] : cases) {
+        const auto resolved = resolve(text);
+        ASSERT_TRUE(resolved) << text;
+        EXPECT_EQ(resolved->record->url(), url) << text;
+    }
+    EXPECT_FALSE(resolve("http://[broken/x.html"));
+    EXPECT_EQ(log.countContaining("Cannot resolve link 'http://[broken/x.html'"), 1) << log.dump();
+    EXPECT_FALSE(resolve("mailto:me@x.com"));
+    EXPECT_EQ(log.countContaining("mailto:"), 0);
 }
 
 TEST_F(LinkTreeTest, RootTypedWithoutSchemeGetsHttp)

@@ -45,7 +45,11 @@ public:
         title = text;
         ++titleReports;
     }
-    void foundBase(std::string_view href) override { bases.emplace_back(href); }
+    std::optional<std::string> foundBase(std::string_view href) override
+    {
+        bases.emplace_back(href);
+        return std::nullopt;
+    }
     void foundNoFollow() override { ++noFollows; }
 };
 

@@ -41,7 +41,7 @@ public:
         }
     }
     void foundTitle(std::string_view text) override { title = text; }
-    void foundBase(std::string_view) override {}
+    std::optional<std::string> foundBase(std::string_view) override { return std::nullopt; }
     void foundNoFollow() override {}
 
     std::size_t links = 0;

@@ -26,11 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorrabine::CombineOptions options;
     options.noEncode = (selector & 1) != 0;
     options.decode = (selector & 2) != 0;
-    options.bufferSize = (selector & 4) != 0 ? 300 : 500;
-    if (const auto combined = vorrabine::CombineUrl(base, relative, options)) {
-        if (combined->size() >= options.bufferSize)
-            std::abort();
+    if (const auto combined = vorrabine::CombineUrl(base, relative, options))
         (void)vorrabine::ParseUrl(*combined);
-    }
     return 0;
 }

@@ -121,12 +121,15 @@ TEST(CombineUrl, HonoursPortsAndSchemeOfTheBase)
     EXPECT_EQ(CombineUrl("not a url", "b"), std::nullopt);
 }
 
-TEST(CombineUrl, DecodesEscapesButNotControlBytes)
+TEST(CombineUrl, DecodesEscapesButNotControlBytesOrReservedCharacters)
 {
     CombineOptions decode;
     decode.decode = true;
     EXPECT_EQ(CombineUrl("http://h/a/", "x%20y%41.html", decode), "http://h/a/x yA.html");
     EXPECT_EQ(CombineUrl("http://h/a/", "x%0D%0Ay%00", decode), "http://h/a/x%0D%0Ay%00");
+    // Escapes of reserved characters are data, not URL syntax: they stay as written.
+    EXPECT_EQ(CombineUrl("http://h/a/", "a%3Fb%23c%2Fd%2Be%25f%3d.html?q=%26%3D", decode),
+              "http://h/a/a%3Fb%23c%2Fd%2Be%25f%3d.html?q=%26%3D");
     EXPECT_EQ(CombineUrl("http://h/a/", "x%20y"), "http://h/a/x%20y");
 }
 
@@ -139,15 +142,10 @@ TEST(CombineUrl, EncodesUnsafeCharactersUnlessAskedNotTo)
     EXPECT_EQ(CombineUrl("http://h/a/", "my file<1>.html"), "http://h/a/my file<1>.html");
 }
 
-TEST(CombineUrl, FailsWhenTheResultDoesNotFit)
+TEST(CombineUrl, CombinesAtAnyLength)
 {
-    const std::string base = "http://h/";  // 9 characters
-    CombineOptions options;  // 300 characters with the terminator
-    EXPECT_TRUE(CombineUrl(base, std::string(290, 'x'), options).has_value());   // 299
-    EXPECT_FALSE(CombineUrl(base, std::string(291, 'x'), options).has_value());  // 300
-    EXPECT_FALSE(CombineUrl(base, std::string(5000, 'x'), options).has_value());
-    options.bufferSize = 500;
-    EXPECT_TRUE(CombineUrl(base, std::string(490, 'x'), options).has_value());
+    const std::string query = "page.php?" + std::string(5000, 'x');
+    EXPECT_EQ(CombineUrl("http://h/a/", query), "http://h/a/" + query);
 }
 
 TEST(CombineUrl, TakesALocalPathAsAFileUrl)
