@@ -60,7 +60,8 @@ std::shared_ptr<const RobotsRules> RobotsCache::rulesFor(std::string_view host, 
     std::lock_guard lock(m_lock);
     const bool first = m_servers.insert_or_assign(key, rules).second;
     if (refused && first)
-        Log("robots.txt of " + std::string(host) + " could not be read: nothing more is requested from this server in this crawl");
+        Log("robots.txt of " + std::string(host)
+            + " could not be read: nothing more is requested from this server in this crawl");
     return rules;
 }
 
