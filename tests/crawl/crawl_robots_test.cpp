@@ -286,6 +286,27 @@ TEST_F(CrawlRobots, RedirectedFileIsFollowedInTheStandardReading)
     EXPECT_EQ(requests("/x/page.html"), 1);
 }
 
+TEST_F(CrawlRobots, FileRedirectedToAnotherServerIsReadThere)
+{
+    TestServer other;
+    int otherRequests = 0;
+    other.server().Get("/site-robots.txt", [&](const httplib::Request&, httplib::Response& res) {
+        ++otherRequests;
+        res.set_content("User-agent: *\nDisallow: /x/\n", "text/plain");
+    });
+    other.start();
+    serveWith("/robots.txt", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(other.url("/site-robots.txt"), 302);
+    });
+    serveSite({"/x/page.html", "/y.html"});
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(otherRequests, 1);
+    EXPECT_EQ(requests("/x/page.html"), 0);
+    EXPECT_EQ(requests("/y.html"), 1);
+}
+
 TEST_F(CrawlRobots, EndlessRedirectsOfTheFileStopAfterFive)
 {
     for (int i = 0; i < 10; ++i) {
