@@ -68,6 +68,8 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
         low16(m_registry.readNumber(section, value::MaxTotalTime, Settings::DefaultMaxTotalTime));
     settings.workerPause = std::min(m_registry.readNumber(section, value::WorkerPause, Settings::DefaultWorkerPause),
                                     Settings::MaxWorkerPause);
+    settings.robotsStandard =
+        m_registry.readNumber(section, value::RobotsStandard, Settings::DefaultRobotsStandard ? 1 : 0) != 0;
 
     settings.userName = m_registry.readText(section, value::UserName);
     settings.credential = readCredential(value::Credential);
@@ -143,6 +145,7 @@ bool SettingsStore::save(const Settings& settings)
     written = writeTextOrDelete(value::FontName, font.faceName) && written;
     written = m_registry.writeNumber(section, value::FontSize, font.pointSize) && written;
     written = m_registry.writeNumber(section, value::WorkerPause, settings.workerPause) && written;
+    written = m_registry.writeNumber(section, value::RobotsStandard, settings.robotsStandard ? 1 : 0) && written;
     return batch.commit() && written;
 }
 

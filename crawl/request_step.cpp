@@ -5,7 +5,7 @@
 #include "crawl/download_thread.h"
 #include "crawl/link_tree.h"
 #include "crawl/password_prompt.h"
-#include "crawl/robots_rules.h"
+#include "crawl/robots_fetch.h"
 #include "crawl/tick.h"
 #include "output/format.h"
 #include "output/known_file_types.h"
@@ -24,7 +24,6 @@
 namespace vorrabine {
 namespace {
 
-constexpr std::size_t ResponseBlock = 4096;
 // Elapsed time below which no remaining time is estimated.
 constexpr std::uint32_t EstimateAfterMs = 5001;
 
@@ -99,23 +98,20 @@ bool ConnectionFailureStopsCrawl(CrawlController& controller, const LinkRecord& 
 
 bool DownloadStep::robotsAllowed()
 {
-    RobotsFetch fetch = [this](const std::string&, std::uint16_t) -> std::optional<std::string> {
+    const RobotsReading reading = m_settings.robotsStandard ? RobotsReading::Standard : RobotsReading::Classic;
+    InternetError failure;
+    RobotsFetch fetch = [this, &failure](const std::string&, std::uint16_t, RobotsReading how) {
         SetThreadStatus("Reading robots file.");
-        std::unique_ptr<HttpRequest> request = m_connection.openRequest("/robots.txt", "");
-        (void)request->addHeaders(m_controller.requestHeaders());
-        if (!request->send() || request->statusCode() != 200)
-            return std::nullopt;
-        std::string body;
-        char block[ResponseBlock];
-        while (body.size() < MaxRobotsBodyBytes) {
-            std::optional<std::size_t> got = request->read(block, sizeof block);
-            if (!got || *got == 0)
-                break;
-            body.append(block, *got);
-        }
-        return body;
+        RobotsAnswer answer = FetchRobotsFile(m_connection, m_controller.requestHeaders(), how);
+        failure = answer.failure;
+        return answer;
     };
-    return m_controller.robots().allowed(m_record.host(), m_record.port(), m_record.displayPath(), fetch);
+    if (m_controller.robots().allowed(m_record.host(), m_record.port(), m_record.object(), fetch, reading))
+        return true;
+    // The server did not answer at all: this record fails as any request to it would.
+    if (failure && reading == RobotsReading::Standard)
+        throw NetworkFailure{failure};
+    return false;
 }
 
 void DownloadStep::openRequest()

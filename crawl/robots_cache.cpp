@@ -17,18 +17,25 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-// Servers on different ports are different servers: each has its own robots.txt.
-std::string serverKey(std::string_view host, std::uint16_t port)
+// Servers on different ports are different servers: each has its own robots.txt. The
+// reading is part of the key, so that rules read one way are never asked the other way.
+std::string serverKey(std::string_view host, std::uint16_t port, RobotsReading reading)
 {
-    return lowered(host) + ":" + std::to_string(port);
+    return lowered(host) + ":" + std::to_string(port) + (reading == RobotsReading::Standard ? "" : " classic");
+}
+
+// The display path: the object cut at "?", "#" and "@".
+std::string_view displayPathOf(std::string_view object)
+{
+    return object.substr(0, object.find_first_of("?#@"));
 }
 
 } // namespace
 
 std::shared_ptr<const RobotsRules> RobotsCache::rulesFor(std::string_view host, std::uint16_t port,
-                                                         const RobotsFetch& fetch)
+                                                         const RobotsFetch& fetch, RobotsReading reading)
 {
-    const std::string key = serverKey(host, port);
+    const std::string key = serverKey(host, port, reading);
     {
         std::lock_guard lock(m_lock);
         auto it = m_servers.find(key);
@@ -38,23 +45,32 @@ std::shared_ptr<const RobotsRules> RobotsCache::rulesFor(std::string_view host, 
 
     SetThreadStatus("Reading robots file.");
     std::shared_ptr<const RobotsRules> rules;
-    std::optional<std::string> body = fetch ? fetch(std::string(host), port) : std::nullopt;
-    if (body) {
+    RobotsAnswer answer = fetch ? fetch(std::string(host), port, reading) : RobotsAnswer{};
+    const bool refused = answer.unreachable && reading == RobotsReading::Standard;
+    if (refused) {
+        auto refusing = std::make_shared<RobotsRules>();
+        refusing->refuseAll();
+        rules = std::move(refusing);
+    } else if (answer.body) {
         auto parsed = std::make_shared<RobotsRules>();
-        if (parsed->parse(*body))
+        if (parsed->parse(*answer.body, reading))
             rules = std::move(parsed);
     }
 
     std::lock_guard lock(m_lock);
-    m_servers[key] = rules;
+    const bool first = m_servers.insert_or_assign(key, rules).second;
+    if (refused && first)
+        Log("robots.txt of " + std::string(host)
+            + " could not be read: nothing more is requested from this server in this crawl");
     return rules;
 }
 
-bool RobotsCache::allowed(std::string_view host, std::uint16_t port, std::string_view displayPath,
-                          const RobotsFetch& fetch)
+bool RobotsCache::allowed(std::string_view host, std::uint16_t port, std::string_view object,
+                          const RobotsFetch& fetch, RobotsReading reading)
 {
-    std::shared_ptr<const RobotsRules> rules = rulesFor(host, port, fetch);
-    if (!rules || !rules->disallows(displayPath))
+    std::shared_ptr<const RobotsRules> rules = rulesFor(host, port, fetch, reading);
+    const std::string_view displayPath = displayPathOf(object);
+    if (!rules || !rules->disallows(reading == RobotsReading::Standard ? object : displayPath))
         return true;
 
     Log("Access denied to " + std::string(displayPath) + " on " + std::string(host)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crawl/robots_rules.h"
+#include "platform/http_error.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,10 +14,21 @@
 
 namespace vorrabine {
 
-// Fetches "/robots.txt" from a server over the worker's connection. Gives the body of a
-// 200 answer (at most MaxRobotsBodyBytes of it are looked at; a transfer that broke off
-// gives what was read), or nothing for any other answer or when nothing could be read.
-using RobotsFetch = std::function<std::optional<std::string>(const std::string& host, std::uint16_t port)>;
+// What asking a server for its robots.txt gave.
+struct RobotsAnswer {
+    // The file of a 200 answer (at most MaxRobotsBodyBytes of it are looked at; a transfer
+    // that broke off gives what was read); none when the server has no file.
+    std::optional<std::string> body;
+    // A server error or no answer at all: in the standard reading the server then cannot
+    // say what it allows, and none of it is fetched.
+    bool unreachable = false;
+    // The network failure behind an unreachable server, when there was one.
+    InternetError failure;
+};
+
+// Fetches "/robots.txt" from a server over the worker's connection, in the way the reading
+// asks for (the standard reading follows redirects).
+using RobotsFetch = std::function<RobotsAnswer(const std::string& host, std::uint16_t port, RobotsReading reading)>;
 
 // The robots.txt rules of every server met in the current crawl tree, fetched once per
 // server and port. Workers share one cache; lookups and stores take its lock, fetching and
@@ -25,13 +37,16 @@ using RobotsFetch = std::function<std::optional<std::string>(const std::string& 
 class RobotsCache {
 public:
     // The rules for a server, fetching and parsing its robots.txt on first use. Null when
-    // the server has no usable robots.txt (which allows everything).
-    std::shared_ptr<const RobotsRules> rulesFor(std::string_view host, std::uint16_t port, const RobotsFetch& fetch);
+    // the server has no usable robots.txt (which allows everything). In the standard
+    // reading an unreachable server gets rules that refuse everything, logged once.
+    std::shared_ptr<const RobotsRules> rulesFor(std::string_view host, std::uint16_t port, const RobotsFetch& fetch,
+                                                RobotsReading reading = RobotsReading::Standard);
 
-    // True when the record with this host, port and display path may be requested. A
-    // refusal is logged as "Access denied to %s on %s (robots.txt file prohibits access)".
-    [[nodiscard]] bool allowed(std::string_view host, std::uint16_t port, std::string_view displayPath,
-                               const RobotsFetch& fetch);
+    // True when the record with this host, port and object (path and query) may be
+    // requested. A refusal is logged as "Access denied to %s on %s (robots.txt file
+    // prohibits access)" with the object cut at "?", "#" and "@".
+    [[nodiscard]] bool allowed(std::string_view host, std::uint16_t port, std::string_view object,
+                               const RobotsFetch& fetch, RobotsReading reading = RobotsReading::Standard);
 
     // Forgets every server: a crawl from a new root URL reads the files again.
     void clear();

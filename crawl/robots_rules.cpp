@@ -31,13 +31,18 @@ std::string_view trimmed(std::string_view text)
 }
 
 // Lower case for ASCII letters only: the result must not depend on the process locale.
-std::string lowered(std::string_view text)
+void lowerInPlace(std::string& text)
 {
-    std::string out(text);
-    for (char& c : out) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    lowerInPlace(out);
     return out;
 }
 
@@ -65,6 +70,13 @@ void RobotsRules::clear()
 {
     m_nodes.clear();
     m_nodes.emplace_back();
+    m_rules.clear();
+    m_refuseAll = false;
+}
+
+void RobotsRules::refuseAll()
+{
+    m_refuseAll = true;
 }
 
 bool RobotsRules::addRule(std::string_view rulePath)
@@ -116,27 +128,39 @@ bool RobotsRules::addRule(std::string_view rulePath)
     }
 }
 
-bool RobotsRules::disallows(std::string_view displayPath) const
+bool RobotsRules::disallows(std::string_view path) const
 {
-    const std::string path = lowered(displayPath);
+    if (m_refuseAll)
+        return true;
+    return m_reading == RobotsReading::Standard ? standardDisallows(path) : classicDisallows(path);
+}
+
+bool RobotsRules::classicDisallows(std::string_view displayPath) const
+{
+    // Every link is checked: the lower-case copy reuses one buffer per thread.
+    thread_local std::string path;
+    path.assign(displayPath);
+    lowerInPlace(path);
     std::uint32_t node = 0;
-    bool result = m_nodes[0].disallowed;
     for (std::string_view rest = path;;) {
+        // A Disallow covers everything below it: no deeper rule lifts it again.
+        if (m_nodes[node].disallowed)
+            return true;
         auto [component, after] = splitComponent(rest);
         if (component.empty())
-            return result;
+            return false;
         auto it = m_nodes[node].children.find(component);
         if (it == m_nodes[node].children.end())
-            return result;
+            return false;
         node = it->second;
-        result = m_nodes[node].disallowed;
         rest = after;
     }
 }
 
-bool RobotsRules::parse(std::string_view body)
+bool RobotsRules::parse(std::string_view body, RobotsReading reading)
 {
     clear();
+    m_reading = reading;
     if (body.size() > MaxRobotsBodyBytes) {
         // The last line read would be cut short; a cut rule path could refuse the wrong
         // folder, so it is dropped.
@@ -144,7 +168,11 @@ bool RobotsRules::parse(std::string_view body)
         std::size_t lastEnd = body.find_last_of("\r\n");
         body = lastEnd == std::string_view::npos ? std::string_view{} : body.substr(0, lastEnd);
     }
+    return reading == RobotsReading::Standard ? parseStandard(body) : parseClassic(body);
+}
 
+bool RobotsRules::parseClassic(std::string_view body)
+{
     bool applies = true;
     bool sawRule = false;
     while (!body.empty()) {

@@ -115,6 +115,7 @@ struct Settings {
     static constexpr std::uint32_t MaxFontSize = 60;
     static constexpr std::uint32_t DefaultWorkerPause = 50; // milliseconds
     static constexpr std::uint32_t MaxWorkerPause = 1000;
+    static constexpr bool DefaultRobotsStandard = true;
     static constexpr std::size_t MaxUserNameLength = 63;
     static constexpr std::size_t MaxSaveFolderLength = 300;
     static constexpr std::size_t MaxUserAgentLength = 128;
@@ -140,6 +141,9 @@ struct Settings {
     // The worker's pause after each link and after each block read from a local copy.
     // Kept in the registry only, not in profiles.
     std::uint32_t workerPause = DefaultWorkerPause;
+    // robots.txt files are read as sites write them today (Allow, wildcards, the longest
+    // rule); off reads Disallow lines by path components only. Kept in the registry only.
+    bool robotsStandard = DefaultRobotsStandard;
 
     // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
     std::string dateSuffix;

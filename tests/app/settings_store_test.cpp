@@ -261,6 +261,22 @@ TEST_F(SettingsStoreTest, WorkerPauseRoundTripsAndIsCapped)
     EXPECT_EQ(loaded().workerPause, 1000u);
 }
 
+TEST_F(SettingsStoreTest, RobotsStandardIsOnByDefaultAndRoundTrips)
+{
+    EXPECT_TRUE(Settings().robotsStandard);
+    EXPECT_TRUE(loaded().robotsStandard);
+    Settings settings;
+    settings.robotsStandard = false;
+    ASSERT_TRUE(store.save(settings));
+    std::optional<RegistryValue> stored = registry.readValue(value::Section, value::RobotsStandard);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, RegistryValue::Type::Number);
+    EXPECT_EQ(registry.readNumber(value::Section, value::RobotsStandard, 7), 0u);
+    EXPECT_FALSE(loaded().robotsStandard);
+    ASSERT_TRUE(registry.writeNumber(value::Section, value::RobotsStandard, 5));
+    EXPECT_TRUE(loaded().robotsStandard) << "any value but 0 is on";
+}
+
 TEST_F(SettingsStoreTest, EmptiedTextsAreDeletedAndComeBackAsDefaults)
 {
     Settings settings;

@@ -1,6 +1,7 @@
 #include "tests/crawl/crawl_fixture.h"
 
 #include <filesystem>
+#include <set>
 
 namespace vorrabine::test {
 namespace {
@@ -24,10 +25,31 @@ protected:
     {
         return "Access denied to " + path + " on 127.0.0.1 (robots.txt file prohibits access)";
     }
+
+    // Keeps the server's own log of every request target (path and query, any answer).
+    void logRequests()
+    {
+        server.server().set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            const std::size_t query = req.target.find('?');
+            std::lock_guard lock(m_logLock);
+            m_targets.insert(req.path + (query == std::string::npos ? std::string() : req.target.substr(query)));
+        });
+    }
+
+    std::multiset<std::string> requestLog()
+    {
+        std::lock_guard lock(m_logLock);
+        return m_targets;
+    }
+
+private:
+    std::mutex m_logLock;
+    std::multiset<std::string> m_targets;
 };
 
-TEST_F(CrawlRobots, RulesForThisProgramDecideByTheDeepestNodeReached)
+TEST_F(CrawlRobots, ClassicRulesForThisProgramRefuseEverythingBelowAnyRule)
 {
+    controller.settings().robotsStandard = false;
     serve("/robots.txt", "User-agent: OtherBot\n"
                          "Disallow: /\n"
                          "\n"
@@ -37,8 +59,9 @@ TEST_F(CrawlRobots, RulesForThisProgramDecideByTheDeepestNodeReached)
                          "Disallow: /a\n"
                          "Disallow: /a/b/c\n",
           "text/plain");
-    const std::vector<std::string> allowed = {"/privateer.html", "/a/b/x.html", "/open.html"};
-    const std::vector<std::string> denied = {"/private/p.html", "/cgi-bin/x.html", "/a/x.html", "/a/b/c/y.html"};
+    const std::vector<std::string> allowed = {"/privateer.html", "/open.html"};
+    const std::vector<std::string> denied = {"/private/p.html", "/cgi-bin/x.html", "/a/x.html", "/a/b/x.html",
+                                             "/a/b/c/y.html"};
     std::vector<std::string> all = allowed;
     all.insert(all.end(), denied.begin(), denied.end());
     serveSite(all);
@@ -70,7 +93,8 @@ TEST_F(CrawlRobots, RulesForThisProgramDecideByTheDeepestNodeReached)
     }
 }
 
-// Each case is a robots.txt and whether "/x/page.html" may then be fetched.
+// Each case is a robots.txt and whether "/x/page.html" may then be fetched in the classic
+// reading.
 struct RobotsCase {
     const char* name;
     const char* robots;
@@ -81,6 +105,7 @@ class CrawlRobotsCases : public CrawlRobots, public ::testing::WithParamInterfac
 
 TEST_P(CrawlRobotsCases, DecideWhetherAPageIsFetched)
 {
+    controller.settings().robotsStandard = false;
     serve("/robots.txt", GetParam().robots, "text/plain");
     serveSite({"/x/page.html"});
 
@@ -129,6 +154,174 @@ TEST_F(CrawlRobots, ServerWithoutRobotsFileAllowsEverythingAndIsAskedOnce)
     EXPECT_EQ(controller.stats().completed(), 4);
     EXPECT_EQ(controller.robots().size(), 1u);
     EXPECT_EQ(log.countContaining("Access denied"), 0);
+}
+
+// One robots.txt with every form sites write, read both ways: the server's own request log
+// must hold exactly the allowed pages.
+struct ReadingCase {
+    const char* name;
+    bool standard;
+    std::set<std::string> allowed;
+};
+
+class CrawlRobotsReadings : public CrawlRobots, public ::testing::WithParamInterface<ReadingCase> {};
+
+TEST_P(CrawlRobotsReadings, RequestExactlyTheAllowedPages)
+{
+    controller.settings().robotsStandard = GetParam().standard;
+    logRequests();
+    serve("/robots.txt",
+          "\xEF\xBB\xBFUser-agent: *\r"
+          "Disallow: /star-only/\r"
+          "\r"
+          "User-agent: OtherBot\r"
+          "Disallow: /\r"
+          "\r"
+          "User-agent: Vorrabine/2.0\r"
+          "Disallow: /a\r"
+          "Disallow: /a/b/c\r"
+          "Allow: /a/open\r"
+          "Disallow: /c/ # comment after a rule\r"
+          "Disallow: /*.pdf$\r"
+          "Disallow: /*?session=\r"
+          "Disallow: /%7Etilde/\r",
+          "text/plain");
+    const std::vector<std::string> pages = {
+        "/a/x.html", "/a/b/x.html", "/a/open/p.html", "/ab.html",  "/c/x.html",      "/doc.pdf",
+        "/doc.pdf.html", "/page.html", "/page.html?session=1", "/~tilde/t.html", "/star-only/s.html", "/other.html",
+    };
+    std::string root = "<html><body>";
+    for (const std::string& page : pages) {
+        root += "<a href=\"" + page + "\">x</a>\n";
+        const std::string path = page.substr(0, page.find('?'));
+        serve(path, "<html><body>page</body></html>");
+    }
+    serve("/", root + "</body></html>");
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    std::multiset<std::string> expected(GetParam().allowed.begin(), GetParam().allowed.end());
+    expected.insert("/");
+    expected.insert("/robots.txt");
+    EXPECT_EQ(requestLog(), expected);
+    for (const std::string& page : pages) {
+        const bool allowed = GetParam().allowed.count(page) != 0;
+        ASSERT_NE(record(page), nullptr) << page;
+        EXPECT_EQ(record(page)->state(), allowed ? LinkState::Complete : LinkState::Failed) << page;
+    }
+    EXPECT_EQ(log.countContaining("Access denied"), static_cast<int>(pages.size() - GetParam().allowed.size()))
+        << log.dump();
+    EXPECT_EQ(log.count(denial("/a/b/x.html")), 1) << "a deeper rule never lifts a broader one";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robots, CrawlRobotsReadings,
+    ::testing::Values(ReadingCase{"Standard",
+                                  true,
+                                  {"/a/open/p.html", "/doc.pdf.html", "/page.html", "/star-only/s.html",
+                                   "/other.html"}},
+                      ReadingCase{"Classic",
+                                  false,
+                                  {"/ab.html", "/c/x.html", "/doc.pdf", "/doc.pdf.html", "/page.html",
+                                   "/page.html?session=1", "/~tilde/t.html", "/other.html"}}),
+    [](const ::testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CrawlRobots, ServerErrorForTheFileRefusesTheServerForTheCrawl)
+{
+    serveWith("/robots.txt", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    serveSite({"/a.html"});
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(requests("/robots.txt"), 1);
+    EXPECT_EQ(requests("/"), 0);
+    EXPECT_EQ(log.count("robots.txt of 127.0.0.1 could not be read: nothing more is requested from this server in "
+                        "this crawl"),
+              1)
+        << log.dump();
+    EXPECT_EQ(log.count(denial("/")), 1);
+    EXPECT_EQ(controller.tree().root().state(), LinkState::Failed);
+
+    // The classic reading takes the answer for a missing file.
+    controller.settings().robotsStandard = false;
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+    EXPECT_EQ(requests("/a.html"), 1);
+}
+
+TEST_F(CrawlRobots, MissingFileAllowsEverything)
+{
+    serveWith("/robots.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("User-agent: *\nDisallow: /\n", "text/plain");
+    });
+    serveSite({"/a.html", "/b/c.html"});
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(requests("/robots.txt"), 1);
+    EXPECT_EQ(requests("/a.html"), 1);
+    EXPECT_EQ(requests("/b/c.html"), 1);
+    EXPECT_EQ(log.countContaining("Access denied"), 0) << log.dump();
+}
+
+TEST_F(CrawlRobots, RedirectedFileIsFollowedInTheStandardReading)
+{
+    serveWith("/robots.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/moved/robots.txt", 301);
+    });
+    serve("/moved/robots.txt", "User-agent: *\nDisallow: /x/\n", "text/plain");
+    serveSite({"/x/page.html", "/y.html"});
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(requests("/moved/robots.txt"), 1);
+    EXPECT_EQ(requests("/x/page.html"), 0);
+    EXPECT_EQ(requests("/y.html"), 1);
+    EXPECT_EQ(log.count(denial("/x/page.html")), 1) << log.dump();
+
+    // The classic reading takes a redirect for a missing file.
+    controller.settings().robotsStandard = false;
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+    EXPECT_EQ(requests("/moved/robots.txt"), 1);
+    EXPECT_EQ(requests("/x/page.html"), 1);
+}
+
+TEST_F(CrawlRobots, FileRedirectedToAnotherServerIsReadThere)
+{
+    TestServer other;
+    int otherRequests = 0;
+    other.server().Get("/site-robots.txt", [&](const httplib::Request&, httplib::Response& res) {
+        ++otherRequests;
+        res.set_content("User-agent: *\nDisallow: /x/\n", "text/plain");
+    });
+    other.start();
+    serveWith("/robots.txt", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(other.url("/site-robots.txt"), 302);
+    });
+    serveSite({"/x/page.html", "/y.html"});
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(otherRequests, 1);
+    EXPECT_EQ(requests("/x/page.html"), 0);
+    EXPECT_EQ(requests("/y.html"), 1);
+}
+
+TEST_F(CrawlRobots, EndlessRedirectsOfTheFileStopAfterFive)
+{
+    for (int i = 0; i < 10; ++i) {
+        serveWith("/loop" + std::to_string(i), [i](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/loop" + std::to_string(i + 1), 302);
+        });
+    }
+    serveWith("/robots.txt", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop0", 302); });
+    serveSite({"/a.html"});
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
+
+    EXPECT_EQ(requests("/loop4"), 1);
+    EXPECT_EQ(requests("/loop5"), 0) << "five redirects are followed, no more";
+    EXPECT_EQ(requests("/a.html"), 1) << "a file that cannot be reached is no file";
 }
 
 } // namespace
