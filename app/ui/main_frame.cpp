@@ -4,10 +4,8 @@
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/tray_icon.h"
-#include "app/ui/window_placement.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
-#include "platform/registry_store.h"
 #include "resources/art/art_icon.h"
 #include "resources/string_table.h"
 #include "views/link_list_model.h"
@@ -36,13 +34,6 @@
 namespace vorrabine {
 namespace {
 
-constexpr std::string_view WindowSection = "Window";
-constexpr std::string_view PositionValue = "Position";
-constexpr std::string_view ToolbarsSection = "Toolbars";
-constexpr std::string_view LayoutValue = "Layout";
-constexpr std::string_view ColumnsSection = "Columns";
-constexpr std::string_view GeneralSection = "General";
-constexpr std::string_view TreeWidthValue = "Treeview Width";
 // The docking windows' default size.
 constexpr QSize DockSize(300, 100);
 // The status bar's panes and their first texts, which give their widths.

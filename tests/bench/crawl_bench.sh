@@ -23,31 +23,9 @@ program=$PWD/build-bench/app/vorrabine
 
 docs=/usr/share/doc/python3.11/html
 work=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/nginx"
-cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 256; }
-http {
-    include /etc/nginx/mime.types;
-    access_log off;
-    client_body_temp_path $work/nginx;
-    proxy_temp_path $work/nginx;
-    fastcgi_temp_path $work/nginx;
-    uwsgi_temp_path $work/nginx;
-    scgi_temp_path $work/nginx;
-    server {
-        listen 127.0.0.1:$port;
-        root $docs;
-        disable_symlinks off;
-    }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf"
+source tests/bench/nginx_site.sh
 trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
-sleep 0.5
+serve_site "$docs" "$work"
 
 run_once() { # pause threads label
     local pause=$1 threads=$2 out=$work/run

@@ -44,30 +44,9 @@ for s in range(sections):
         with open(os.path.join(folder, f"p{p}.html"), "w") as f:
             f.write(f"<html><head><title>Page {s}.{p}</title></head><body>leaf</body></html>")
 PY
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/nginx"
-cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 256; }
-http {
-    include /etc/nginx/mime.types;
-    access_log off;
-    client_body_temp_path $work/nginx;
-    proxy_temp_path $work/nginx;
-    fastcgi_temp_path $work/nginx;
-    uwsgi_temp_path $work/nginx;
-    scgi_temp_path $work/nginx;
-    server {
-        listen 127.0.0.1:$port;
-        root $work/site;
-    }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf"
+source tests/bench/nginx_site.sh
 trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
-sleep 0.5
+serve_site "$work/site" "$work"
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 "$program" headless "http://127.0.0.1:$port/" 2>/dev/null
