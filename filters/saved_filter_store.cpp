@@ -37,10 +37,11 @@ bool RegistrySavedFilterStore::writeTexts(std::string_view section, const std::v
     std::vector<std::pair<std::string, std::optional<RegistryValue>>> before;
     RegistryWriteBatch batch(m_store.hive());
     bool ok = true;
-    for (const auto& [name, text] : values) {
-        if (std::none_of(before.begin(), before.end(), [&](const auto& kept) { return kept.first == name; }))
+    for (const TextValue& value : values) {
+        const std::string& name = value.first;
+        if (std::none_of(before.begin(), before.end(), [&name](const auto& kept) { return kept.first == name; }))
             before.emplace_back(name, m_store.readValue(section, name));
-        ok = writeText(section, name, text) && ok;
+        ok = writeText(section, name, value.second) && ok;
     }
     if (ok && batch.commit())
         return true;
