@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Crawls a generated site of about 100,000 links served by nginx on 127.0.0.1, once with
 # the main window open and once without any window (2 workers, no pause), and reports
-# wall time, peak memory and the window's longest gap between two ticks of a 10 ms timer.
+# wall time, peak memory and the window's longest gap between two ticks of a 10 ms timer,
+# twice each, alternating.
 #   tests/bench/window_bench.sh [sections] [pages-per-section]   (default 100 1000)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -49,5 +50,9 @@ trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
 serve_site "$work/site" "$work"
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-"$program" headless "http://127.0.0.1:$port/" 2>/dev/null
-"$program" window "http://127.0.0.1:$port/" 2>/dev/null
+# Alternating runs: each run writes the whole site anew, and the disk is still busy with
+# the previous run's files when the next one starts.
+for _ in 1 2; do
+    "$program" window "http://127.0.0.1:$port/" 2>/dev/null
+    "$program" headless "http://127.0.0.1:$port/" 2>/dev/null
+done
