@@ -2,6 +2,7 @@
 
 #include "output/known_file_types.h"
 #include "resources/string_table.h"
+#include "views/view_text.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -25,8 +26,7 @@ constexpr QPoint KeyboardMenuOffset(5, 5);
 
 QString menuText(int command)
 {
-    const std::string_view text = LoadMenuText(command);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return ViewText(LoadMenuText(command));
 }
 
 // The text before the first "/"; empty when there is none.

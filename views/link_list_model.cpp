@@ -5,6 +5,7 @@
 #include "resources/string_table.h"
 #include "views/link_icons.h"
 #include "views/link_tree_model.h"
+#include "views/view_text.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -240,7 +241,7 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const
         return name.isEmpty() ? QString::fromStdString(r->contentType()) : name;
     }
     case StatusColumn:
-        return QString::fromUtf8(r->statusText().data(), static_cast<qsizetype>(r->statusText().size()));
+        return ViewText(r->statusText());
     case ModifiedColumn:
         return modifiedText(*r);
     case InfoColumn:
@@ -255,8 +256,7 @@ QVariant LinkListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
     if (role == Qt::DisplayRole) {
-        const std::string_view text = LoadString(ColumnTitleIds[section]);
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        return ViewText(LoadString(ColumnTitleIds[section]));
     }
     if (role == Qt::TextAlignmentRole)
         return section == UrlColumn || section == InfoColumn ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);

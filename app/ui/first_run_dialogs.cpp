@@ -2,6 +2,7 @@
 
 #include "output/version_check.h"
 #include "resources/string_table.h"
+#include "views/view_text.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,8 +24,7 @@ constexpr int ConditionsTextId = 31140;
 
 QString text(int id)
 {
-    const std::string_view found = LoadString(id);
-    return QString::fromUtf8(found.data(), static_cast<qsizetype>(found.size()));
+    return ViewText(LoadString(id));
 }
 
 QString versionText()

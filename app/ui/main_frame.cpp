@@ -15,6 +15,7 @@
 #include "views/view_notification_queue.h"
 #include "views/vorrabine_details_view.h"
 #include "views/vorrabine_tree_view.h"
+#include "views/view_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,10 +40,6 @@ constexpr QSize DockSize(300, 100);
 // The status bar's panes and their first texts, which give their widths.
 constexpr int PaneTextIds[4] = {31227, 31228, 31229, 31230};
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Accelerators beyond the menu texts' own shortcuts.
 struct Accelerator {
@@ -100,14 +97,14 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 QAction* CMainFrame::addCommand(int command, const QString& iconName)
 {
-    QString text = fromView(LoadMenuText(command));
+    QString text = ViewText(LoadMenuText(command));
     auto* act = new QAction(text, this);
     act->setObjectName(QStringLiteral("command%1").arg(command));
     act->setData(command);
     const std::string_view prompt = LoadString(command);
     if (!prompt.empty()) {
         // "description\ntool tip"
-        const QString both = fromView(prompt);
+        const QString both = ViewText(prompt);
         act->setStatusTip(both.section(QLatin1Char('\n'), 0, 0));
         act->setToolTip(both.section(QLatin1Char('\n'), 1, 1).isEmpty() ? act->statusTip()
                                                                       : both.section(QLatin1Char('\n'), 1, 1));
@@ -278,7 +275,7 @@ void CMainFrame::createToolBar()
     m_urlBox->setInsertPolicy(QComboBox::NoInsert);
     m_urlBox->setFixedWidth(UrlBoxWidth);
     m_urlBox->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
-    m_urlBox->lineEdit()->setPlaceholderText(fromView(LoadString(57345)));
+    m_urlBox->lineEdit()->setPlaceholderText(ViewText(LoadString(57345)));
     m_urlBox->setToolTip(QStringLiteral("Start address"));
     connect(m_urlBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (idle())
@@ -301,7 +298,7 @@ void CMainFrame::createStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < 4; ++i) {
-        const QString initial = fromView(LoadString(PaneTextIds[i]));
+        const QString initial = ViewText(LoadString(PaneTextIds[i]));
         m_panes[i] = new QLabel(initial, bar);
         m_panes[i]->setObjectName(QStringLiteral("pane%1").arg(PaneTextIds[i]));
         m_panes[i]->setMinimumWidth(m_panes[i]->fontMetrics().horizontalAdvance(initial) + 8);
@@ -310,7 +307,7 @@ void CMainFrame::createStatusBar()
         m_panes[i]->setFrameShadow(QFrame::Sunken);
         bar->addPermanentWidget(m_panes[i]);
     }
-    bar->showMessage(fromView(LoadString(57345)));
+    bar->showMessage(ViewText(LoadString(57345)));
     connect(action(command::ViewStatusBar), &QAction::toggled, bar, &QStatusBar::setVisible);
 }
 

@@ -13,6 +13,7 @@
 #include "views/link_view_updater.h"
 #include "views/vorrabine_details_view.h"
 #include "views/vorrabine_tree_view.h"
+#include "views/view_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -43,10 +44,6 @@ constexpr int CompleteMessage = 31031;
 constexpr int AbortedMessage = 31030;
 constexpr const char* DownloadingMessage = "Download in progress";
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The desktop's view of the network; a desktop that cannot tell counts as connected.
 QString connectedText()
@@ -155,7 +152,7 @@ void CMainFrame::urlBoxSelected(const std::string& text)
 void CMainFrame::crawlEnded(CrawlOutcome outcome)
 {
     const int message = outcome == CrawlOutcome::Complete ? CompleteMessage : AbortedMessage;
-    statusBar()->showMessage(fromView(LoadString(message)));
+    statusBar()->showMessage(ViewText(LoadString(message)));
     m_updater->rebuild();
 }
 
@@ -205,8 +202,9 @@ void CMainFrame::onCrawlFinished()
 {
     if (!m_document)
         return;
-    (void)m_document->handleCrawlFinished();
-    m_details->linkModel().relist();
+    // A finished crawl has rebuilt the tree and listed the node again (crawlEnded).
+    if (m_document->handleCrawlFinished().kind != CrawlEnd::Kind::Finished)
+        m_details->linkModel().relist();
     updateCommands();
 }
 
@@ -214,7 +212,7 @@ void CMainFrame::onTimer()
 {
     const bool downloading = !idle();
     if (statusBar()->currentMessage().isEmpty())
-        statusBar()->showMessage(downloading ? QString::fromLatin1(DownloadingMessage) : fromView(LoadString(IdleMessage)));
+        statusBar()->showMessage(downloading ? QString::fromLatin1(DownloadingMessage) : ViewText(LoadString(IdleMessage)));
     if (!m_controller)
         return;
     CrawlController& controller = *m_controller;

@@ -1,5 +1,7 @@
 #include "app/ui/message_box_prompt.h"
 
+#include "views/view_text.h"
+
 #include <QMessageBox>
 
 namespace vorrabine {
@@ -8,7 +10,7 @@ MessagePrompt::Button MessageBoxPrompt::showMessage(std::string_view text, Icon 
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(QStringLiteral("Vorrabine"));
-    box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    box.setText(ViewText(text));
     switch (icon) {
     case Icon::Information:
         box.setIcon(QMessageBox::Information);
