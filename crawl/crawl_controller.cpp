@@ -7,6 +7,8 @@
 #include "crawl/view_sink.h"
 #include "output/log.h"
 #include "output/thread_status_table.h"
+#include "platform/cookie_file.h"
+#include "platform/cookie_jar.h"
 
 #include <ctime>
 
@@ -83,6 +85,8 @@ bool CrawlController::startCrawl()
     else
         Log("Resuming download.");
 
+    prepareCookies(!resume.empty());
+
     const std::string& agent = m_settings.userAgent;
     m_requestHeaders = "Accept: */*\r\nUser-Agent: " + (agent.empty() ? std::string(ProductName) : agent) + "\r\n";
     m_queue.reset(m_settings.maxThreads);
@@ -99,6 +103,24 @@ bool CrawlController::startCrawl()
     return queueLink(m_tree.root());
 }
 
+void CrawlController::prepareCookies(bool resuming)
+{
+    // A resumed crawl keeps the session its first pages opened.
+    if (!resuming || !m_cookies)
+        m_cookies = std::make_shared<CookieJar>();
+    const std::string& path = m_settings.cookieFile;
+    if (path.empty())
+        return;
+    const CookieFileOutcome outcome = LoadCookieFile(path, *m_cookies);
+    if (!outcome.readable) {
+        Log("Cannot read the cookie file " + path + " - the crawl goes on without it");
+        return;
+    }
+    for (std::size_t line : outcome.damaged)
+        Log("Cookie file " + path + ", line " + std::to_string(line) + ": not a cookie line, skipped");
+    Log("Read " + std::to_string(outcome.added) + " cookies from " + path, true);
+}
+
 void CrawlController::stop(bool hardFailure)
 {
     StopState expected = m_stopState.load();
@@ -110,12 +132,15 @@ void CrawlController::stop(bool hardFailure)
     m_resumeList.insert(m_resumeList.end(), drained.begin(), drained.end());
 }
 
-bool CrawlController::queueLink(LinkRecord& record)
+bool CrawlController::queueLink(LinkRecord& record, std::chrono::milliseconds delay)
 {
     ApplyFilterCheck(record);
     if (!record.shouldFetch())
         return false;
-    if (!m_queue.push(&record, record.hasFlags(LinkFlag::Embedded)))
+    const bool queued = delay > std::chrono::milliseconds::zero()
+        ? m_queue.pushAfter(&record, delay)
+        : m_queue.push(&record, record.hasFlags(LinkFlag::Embedded));
+    if (!queued)
         addToResumeList(&record);
     return true;
 }

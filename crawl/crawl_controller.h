@@ -10,6 +10,7 @@
 #include "output/getright_handoff.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 
 namespace vorrabine {
 
+class CookieJar;
 class DownloadThread;
 class FilterCheck;
 class PasswordPrompt;
@@ -65,8 +67,9 @@ public:
     [[nodiscard]] bool startCrawl();
     // The user's stop, or a hard failure (a connection refused during a transfer).
     void stop(bool hardFailure);
-    // Puts the record to the filters and queues it when it should still be fetched.
-    bool queueLink(LinkRecord& record);
+    // Puts the record to the filters and queues it when it should still be fetched; with
+    // a delay, no worker takes it before that time has passed.
+    bool queueLink(LinkRecord& record, std::chrono::milliseconds delay = std::chrono::milliseconds::zero());
     // Queues the children of a page read to its end (or keeps them for resuming).
     void queueChildren(LinkRecord& page);
 
@@ -88,6 +91,11 @@ public:
     // Milliseconds left before the time limit, as of now.
     std::int64_t millisecondsLeft() const;
 
+    // The cookies every worker of the crawl sends and keeps: a fresh jar when a crawl
+    // starts afresh, the same one when it resumes; the cookie file is read into it at
+    // every start.
+    const std::shared_ptr<CookieJar>& cookies() const { return m_cookies; }
+
     // "Accept: */*\r\nUser-Agent: ...\r\n", rebuilt at every start.
     const std::string& requestHeaders() const { return m_requestHeaders; }
     bool timeLimitReached() const;
@@ -108,6 +116,7 @@ public:
 
 private:
     bool startWorker(int slot);
+    void prepareCookies(bool resuming);
 
     Settings m_settings;
     CrawlContext m_context;
@@ -128,6 +137,7 @@ private:
     std::atomic<StopState> m_stopState{StopState::Running};
     std::atomic<std::uint32_t> m_endTick{0};
     std::string m_requestHeaders;
+    std::shared_ptr<CookieJar> m_cookies;
 
     ReleaseAnnouncer m_releaseAnnouncer;
     PasswordPrompt* m_passwordPrompt = nullptr;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 
 namespace vorrabine {
 namespace {
@@ -102,7 +103,7 @@ bool DownloadStep::run()
         m_controller.stats().countFailed();
     m_record.setThreadBuffer(nullptr);
     if (m_requeue && m_record.state() == LinkState::Pending)
-        m_controller.queueLink(m_record);
+        m_controller.queueLink(m_record, m_requeueDelay);
     return ok;
 }
 
@@ -132,9 +133,12 @@ bool DownloadStep::processObject()
         const std::uint64_t localSize = m_output.size();
         const std::uint64_t announced = m_record.contentLength();
         const bool binary = m_record.kind() == LinkKind::Binary;
+        // A coded body's decoded length is not known before it is read: nothing to
+        // compare the local size with.
+        const bool lengthKnown = !m_request || !m_request->encoded();
         if (m_record.hasFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged) && binary) {
             unchanged = true;
-        } else if (m_settings.testFlag(Settings::resumePartialFiles)
+        } else if (m_settings.testFlag(Settings::resumePartialFiles) && lengthKnown
                    && (timesAgree() || m_record.hasFlags(LinkFlag::Unchanged))) {
             const bool canResume = localSize > 0 && localSize < announced
                 && (binary || !m_settings.testFlag(Settings::adjustLinks));
@@ -249,6 +253,15 @@ void DownloadStep::closeOutputFile()
     }
     const FileTime modified = m_record.serverModified();
     m_output.close(modified == FileTime{} ? std::nullopt : std::optional<FileTime>(modified));
+}
+
+bool DownloadStep::hasLocalCopy() const
+{
+    if (!m_settings.testFlag(Settings::saveToDisk))
+        return false;
+    const std::string path = m_record.localPath();
+    std::error_code error;
+    return !path.empty() && std::filesystem::file_size(path, error) > 0 && !error;
 }
 
 bool DownloadStep::timesAgree() const

@@ -5,6 +5,7 @@
 #include "platform/http_error.h"
 #include "platform/http_request.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ private:
     // Pages may already point at the local name the record had before its URL changed.
     void keepOldLocalName(LinkRecord& record, const std::string& oldLocalPath);
     bool retry(const char* message);
+    // The pause a 429 or 503 asks for with its Retry-After header, logged; zero for none.
+    std::chrono::milliseconds backOff(int status);
+    // Whether a local copy exists whose size the response may be compared with.
+    bool hasLocalCopy() const;
     void statusLine(int status);
     void showProgress();
 
@@ -69,6 +74,8 @@ private:
     [[nodiscard]] bool readFlash();
     [[nodiscard]] bool readOctetStream(const std::string& head);
     [[nodiscard]] bool afterBlock(std::size_t bytes, bool fromLocalCopy);
+    // Adds the bytes that crossed the network since the last call to the statistics.
+    void countNetworkBytes();
     std::size_t readNetwork(char* buffer, std::size_t size);
     void finishTransfer(bool fromLocalCopy);
 
@@ -81,8 +88,12 @@ private:
     const Settings& m_settings;
     std::unique_ptr<HttpRequest> m_request;
     OutputFile m_output;
-    // Set by a redirect or a retry: the record is queued again when the step ends.
+    // Set by a redirect or a retry: the record is queued again when the step ends,
+    // after the pause the server asked for.
     bool m_requeue = false;
+    std::chrono::milliseconds m_requeueDelay{0};
+    // The request's network bytes already in the statistics.
+    std::uint64_t m_networkBytesCounted = 0;
     // Set by a redirect to a URL that another record already stands for.
     bool m_redirectedToKnown = false;
     // Bytes of the body go into the local file and the read has not reached its end.

@@ -141,6 +141,7 @@ HttpConnection* DownloadThread::obtainConnection(const LinkRecord& record)
     if (!m_session) {
         SessionOptions options;
         options.agent = SessionAgent();
+        options.cookies = m_controller.cookies();
         m_session = std::make_unique<InternetSession>(options);
     }
     ConnectionResult result = m_session->openConnection(host, port, https);

@@ -61,15 +61,28 @@ bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
         if (m_settings.workerPause > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.workerPause));
     } else if (!m_record.hasFlags(LinkFlag::FromCache)) {
-        m_controller.stats().addBytes(bytes);
+        countNetworkBytes();
     }
     return true;
 }
 
+void DownloadStep::countNetworkBytes()
+{
+    if (!m_request)
+        return;
+    const std::uint64_t total = m_request->networkBytes();
+    if (total > m_networkBytesCounted) {
+        m_controller.stats().addBytes(total - m_networkBytesCounted);
+        m_networkBytesCounted = total;
+    }
+}
+
 void DownloadStep::finishTransfer(bool fromLocalCopy)
 {
-    if (!fromLocalCopy && !m_record.hasFlags(LinkFlag::FromCache))
+    if (!fromLocalCopy && !m_record.hasFlags(LinkFlag::FromCache)) {
+        countNetworkBytes();
         m_controller.stats().addTransferTime(m_record.elapsed());
+    }
 }
 
 bool DownloadStep::readBinary(bool resume)

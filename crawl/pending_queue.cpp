@@ -30,8 +30,26 @@ bool PendingQueue::push(LinkRecord* record, bool atHead)
         m_list.push_front(record);
     else
         m_list.push_back(record);
+    m_changed.notify_all();
+    startWorkerIfRoom();
+    return true;
+}
+
+bool PendingQueue::pushAfter(LinkRecord* record, std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_lock);
+    if (m_stopped)
+        return false;
+    m_waiting.push_back({Clock::now() + delay, record});
+    m_changed.notify_all();
+    startWorkerIfRoom();
+    return true;
+}
+
+void PendingQueue::startWorkerIfRoom()
+{
     if (m_active >= m_maximum)
-        return true;
+        return;
     for (int slot = 0; slot < m_maximum; ++slot) {
         if (m_slotTaken[static_cast<std::size_t>(slot)])
             continue;
@@ -43,19 +61,34 @@ bool PendingQueue::push(LinkRecord* record, bool atHead)
             m_slotTaken[static_cast<std::size_t>(slot)] = false;
             --m_active;
         }
-        return true;
+        return;
     }
-    return true;
 }
 
 LinkRecord* PendingQueue::take()
 {
-    std::lock_guard lock(m_lock);
-    if (m_list.empty())
-        return nullptr;
-    LinkRecord* record = m_list.front();
-    m_list.pop_front();
-    return record;
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        if (m_stopped)
+            return nullptr;
+        auto first = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it)
+            if (first == m_waiting.end() || it->due < first->due)
+                first = it;
+        if (first != m_waiting.end() && first->due <= Clock::now()) {
+            LinkRecord* record = first->record;
+            m_waiting.erase(first);
+            return record;
+        }
+        if (!m_list.empty()) {
+            LinkRecord* record = m_list.front();
+            m_list.pop_front();
+            return record;
+        }
+        if (first == m_waiting.end())
+            return nullptr;
+        m_changed.wait_until(lock, first->due);
+    }
 }
 
 std::vector<LinkRecord*> PendingQueue::stopAndDrain()
@@ -63,7 +96,11 @@ std::vector<LinkRecord*> PendingQueue::stopAndDrain()
     std::lock_guard lock(m_lock);
     m_stopped = true;
     std::vector<LinkRecord*> drained(m_list.begin(), m_list.end());
+    for (const Waiting& waiting : m_waiting)
+        drained.push_back(waiting.record);
     m_list.clear();
+    m_waiting.clear();
+    m_changed.notify_all();
     return drained;
 }
 
@@ -71,6 +108,8 @@ void PendingQueue::clear()
 {
     std::lock_guard lock(m_lock);
     m_list.clear();
+    m_waiting.clear();
+    m_changed.notify_all();
 }
 
 bool PendingQueue::stopped() const
@@ -88,7 +127,7 @@ int PendingQueue::active() const
 std::size_t PendingQueue::size() const
 {
     std::lock_guard lock(m_lock);
-    return m_list.size();
+    return m_list.size() + m_waiting.size();
 }
 
 bool PendingQueue::releaseSlot(int slot)

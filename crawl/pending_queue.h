@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -12,8 +14,9 @@ namespace vorrabine {
 class LinkRecord;
 
 // The links waiting for a worker, with the worker slots. Embedded objects jump to the
-// head (the last queued first); every other link waits its turn at the tail. Queueing a
-// link starts a worker while fewer than the maximum run.
+// head (the last queued first); every other link waits its turn at the tail. A link
+// whose server asked for a pause waits aside until its time comes and then goes first.
+// Queueing a link starts a worker while fewer than the maximum run.
 class PendingQueue {
 public:
     static constexpr int InitialSlots = 10;
@@ -29,7 +32,11 @@ public:
     // False, with nothing queued, once the queue is stopped: the caller keeps the record
     // for the next resume instead.
     [[nodiscard]] bool push(LinkRecord* record, bool atHead);
-    // The head of the list, or nothing when it is empty.
+    // As push, but the record is not handed out before delay has passed.
+    [[nodiscard]] bool pushAfter(LinkRecord* record, std::chrono::milliseconds delay);
+    // A link that waited aside and whose time has come, else the head of the list. While
+    // only links waiting aside are left, waits for the first of them (or a new link, or
+    // the stop). Nothing when nothing is left or the queue is stopped.
     LinkRecord* take();
     // Marks the queue stopped and hands back what was queued, in queue order.
     std::vector<LinkRecord*> stopAndDrain();
@@ -38,14 +45,26 @@ public:
 
     bool stopped() const;
     int active() const;
+    // Queued links, those waiting aside included.
     std::size_t size() const;
     // A worker leaving its loop frees its slot; true when it was the last one running.
     [[nodiscard]] bool releaseSlot(int slot);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Waiting {
+        Clock::time_point due;
+        LinkRecord* record;
+    };
+
+    // Under m_lock: starts a worker when a slot is free.
+    void startWorkerIfRoom();
+
     mutable std::mutex m_lock;
+    std::condition_variable m_changed;
     WorkerStarter m_starter;
     std::deque<LinkRecord*> m_list;
+    std::vector<Waiting> m_waiting; // in the order they were queued
     std::vector<bool> m_slotTaken;
     int m_maximum = InitialSlots;
     int m_active = 0;

@@ -13,6 +13,7 @@
 #include "output/thread_status_table.h"
 #include "platform/http_connection.h"
 #include "platform/internet_time.h"
+#include "platform/retry_after.h"
 #include "platform/url_parse.h"
 
 #include <algorithm>
@@ -130,6 +131,10 @@ void DownloadStep::openRequest()
     if (!m_settings.proxyCredential.empty())
         headers += "Proxy-Authorization: Basic " + m_settings.proxyCredential + "\r\n";
     (void)m_request->addHeaders(headers);
+    // Sizes and resume offsets are those of the local file: a server that compresses
+    // would count other bytes.
+    if (m_settings.testFlag(Settings::resumePartialFiles) && hasLocalCopy())
+        m_request->askUncompressed();
 }
 
 bool DownloadStep::request()
@@ -157,7 +162,7 @@ bool DownloadStep::request()
     }
 
     if (status < 301 || status > 304) {
-        if (status != 401 && status != 407 && status != 503)
+        if (status != 401 && status != 407 && status != 429 && status != 503)
             SetThreadStatus("Received response");
     }
     switch (status) {
@@ -177,11 +182,15 @@ bool DownloadStep::request()
         // Nobody can be asked for a password here: the record fails with the answer.
         m_record.setInfo(StatusLineText(status, m_record.url()));
         return false;
-    case 503:
+    case 429:
+    case 503: {
         m_record.setState(LinkState::Pending);
-        retry("Service temporarily unavailable");
+        const std::chrono::milliseconds pause = backOff(status);
+        if (retry(status == 503 ? "Service temporarily unavailable" : "Too many requests"))
+            m_requeueDelay = pause;
         m_request->close();
         return false;
+    }
     default:
         break;
     }
@@ -364,6 +373,24 @@ bool DownloadStep::retry(const char* message)
     m_requeue = true;
     m_record.setState(LinkState::Redirected);
     return true;
+}
+
+std::chrono::milliseconds DownloadStep::backOff(int status)
+{
+    const std::optional<std::string> value = m_request->header("Retry-After");
+    if (!value || m_record.retriesLeft() < 1)
+        return std::chrono::milliseconds::zero();
+    const std::optional<std::chrono::seconds> asked = ParseRetryAfter(*value, std::chrono::system_clock::now());
+    if (!asked || asked->count() == 0)
+        return std::chrono::milliseconds::zero();
+    const std::chrono::seconds wait = std::min(*asked, MaxRetryAfter);
+    std::string text = "Server " + m_record.host() + " asked for a pause (status " + std::to_string(status)
+        + "): " + m_record.object() + " is asked for again in " + std::to_string(wait.count()) + " s";
+    if (wait < *asked)
+        text += " (it asked for " + std::to_string(asked->count()) + " s; " + std::to_string(MaxRetryAfter.count())
+            + " s is the longest pause)";
+    Log(text);
+    return wait;
 }
 
 void DownloadStep::statusLine(int status)

@@ -51,6 +51,7 @@ void Settings::copyProfileSettings(const Settings& source)
     userAgent = source.userAgent;
     objectDelay = source.objectDelay;
     logFile = source.logFile;
+    cookieFile = source.cookieFile;
 }
 
 } // namespace vorrabine

@@ -135,6 +135,8 @@ struct Settings {
     std::string userAgent = DefaultUserAgent();
     std::string saveFileTypes; // lower-case MIME types joined by ";"
     std::string logFile;       // empty: no log file
+    // A cookies.txt file read into the crawl's cookies at every start; empty: none.
+    std::string cookieFile;
     std::string soundFile{DefaultSoundFile};
     std::string fontName; // empty: the views keep their built-in font
     std::uint32_t fontSize = DefaultFontSize;

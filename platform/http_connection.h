@@ -10,6 +10,7 @@
 
 namespace vorrabine {
 
+class CookieJar;
 struct CurlHandles;
 struct SessionOptions;
 
@@ -47,6 +48,8 @@ private:
     bool m_offline;
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_stallTimeout;
+    // Declared before the handles, so that they let go of the jar before it can go.
+    std::shared_ptr<CookieJar> m_cookies;
     std::unique_ptr<CurlHandles> m_handles;
     HttpRequest* m_active = nullptr;
 };

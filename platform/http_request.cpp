@@ -1,11 +1,13 @@
 #include "platform/http_request.h"
 
+#include "platform/cookie_jar.h"
 #include "platform/http_connection.h"
 #include "platform/http_curl.h"
 #include "platform/http_transfer.h"
 #include "platform/url_escape.h"
 
 #include <algorithm>
+#include <strings.h>
 
 namespace vorrabine {
 namespace {
@@ -105,6 +107,9 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
     setup.url = std::string(connection.https() ? "https://" : "http://") + connection.server() + ":"
         + std::to_string(connection.port()) + PercentEncodeUnsafe(object, "#");
     RequestHeaders headers = m_headers;
+    // Ranges count the bytes as stored: a coded body would number them differently.
+    if (rangeFrom || m_uncompressed)
+        headers.set("Accept-Encoding", "identity");
     if (rangeFrom)
         headers.set("Range", "bytes=" + std::to_string(*rangeFrom) + "-");
     setup.headerLines = headers.lines();
@@ -120,6 +125,7 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
     }
     setup.connectTimeout = connection.m_connectTimeout;
     setup.stallTimeout = connection.m_stallTimeout;
+    setup.cookieShare = connection.m_cookies ? connection.m_cookies->shareHandle() : nullptr;
 
     if (!m_transfer)
         m_transfer = std::make_unique<HttpTransfer>(*m_connection->m_handles);
@@ -146,8 +152,21 @@ std::optional<std::string> HttpRequest::header(std::string_view name) const
 
 std::optional<std::uint64_t> HttpRequest::contentLength() const
 {
+    if (encoded())
+        return std::nullopt;
     const auto value = header("Content-Length");
     return value ? ParseContentLength(*value) : std::nullopt;
+}
+
+bool HttpRequest::encoded() const
+{
+    const auto coding = header("Content-Encoding");
+    return coding && !coding->empty() && strcasecmp(coding->c_str(), "identity") != 0;
+}
+
+std::uint64_t HttpRequest::networkBytes() const
+{
+    return m_transfer ? m_transfer->networkBytes() : 0;
 }
 
 bool HttpRequest::waitForBody()

@@ -30,6 +30,10 @@ public:
     // of that name (the Referer given at opening counts). Takes effect at the next send.
     [[nodiscard]] bool addHeaders(std::string_view text);
 
+    // Asks for the body as the server stores it, with no content coding, so that its
+    // length and byte offsets are those of the local file. Takes effect at the next send.
+    void askUncompressed() { m_uncompressed = true; }
+
     // Sends the request and waits for the response headers. May be called again to send
     // the same request once more (after asking the user for a password, say).
     [[nodiscard]] bool send();
@@ -41,8 +45,14 @@ public:
     const std::string& rawHeaders() const;
     // The first header called name (any letter case), trimmed.
     std::optional<std::string> header(std::string_view name) const;
-    // The Content-Length header as a number.
+    // The length of the body as read: the Content-Length header as a number, and none for
+    // a body sent with a content coding (the header then counts the coded bytes).
     std::optional<std::uint64_t> contentLength() const;
+    // Whether the body came with a content coding (gzip, br...); it is read decoded.
+    bool encoded() const;
+    // Body bytes that crossed the network for this request so far, compressed as they
+    // came; ranged requests after a seek included.
+    std::uint64_t networkBytes() const;
     // Whether the response came from a local cache; this layer has none.
     bool fromCache() const { return false; }
 
@@ -86,6 +96,7 @@ private:
     RequestHeaders m_headers;
     std::unique_ptr<HttpTransfer> m_transfer;
     InternetError m_error;
+    bool m_uncompressed = false;
 };
 
 } // namespace vorrabine

@@ -18,6 +18,11 @@ constexpr std::size_t MaxHeaderBytes = 256 * 1024;
 constexpr milliseconds MaxPollWait{250};
 constexpr int FirstFinalStatus = 200;
 constexpr const char* AllowedProtocols = "http,https";
+// Every content coding this libcurl build can decode (gzip, deflate, br, zstd as built):
+// bodies are handed on decoded.
+constexpr const char* AllCodings = "";
+// libcurl's cookie engine starts with an empty list of files to read.
+constexpr const char* NoCookieFile = "";
 
 bool isBlankLine(std::string_view line)
 {
@@ -83,6 +88,8 @@ bool HttpTransfer::start(TransferSetup setup)
     m_rawHeaders.clear();
     m_headerBytes = 0;
     m_bytesSeen = 0;
+    m_networkBytesBefore += m_networkBytes;
+    m_networkBytes = 0;
     m_body.clear();
     m_error = {};
     m_errorBuffer[0] = '\0';
@@ -128,6 +135,10 @@ bool HttpTransfer::start(TransferSetup setup)
     check(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_setup.connectTimeout.count())));
     check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList.get()));
+    check(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllCodings));
+    check(curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_setup.cookieShare)));
+    if (m_setup.cookieShare)
+        check(curl_easy_setopt(easy, CURLOPT_COOKIEFILE, NoCookieFile));
     if (!m_setup.userAgent.empty())
         check(curl_easy_setopt(easy, CURLOPT_USERAGENT, m_setup.userAgent.c_str()));
     check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader));
@@ -178,7 +189,15 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
     const std::size_t length = size * count;
     transfer->m_body.append(data, length);
     transfer->m_bytesSeen += length;
+    transfer->takeNetworkCount();
     return length;
+}
+
+void HttpTransfer::takeNetworkCount()
+{
+    curl_off_t received = 0;
+    if (curl_easy_getinfo(m_handles.easy, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK && received > 0)
+        m_networkBytes = static_cast<std::uint64_t>(received);
 }
 
 void HttpTransfer::collectResult()
@@ -189,6 +208,8 @@ void HttpTransfer::collectResult()
             continue;
         m_finished = true;
         m_paused = false;
+        // The end of a compressed body (a gzip trailer, say) decodes to nothing.
+        takeNetworkCount();
         const CURLcode result = message->data.result;
         if (result == CURLE_OK)
             continue;

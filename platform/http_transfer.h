@@ -21,6 +21,7 @@ struct TransferSetup {
     std::vector<std::string> secrets;      // texts never to appear in an error
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds stallTimeout{0};
+    void* cookieShare = nullptr;           // the CookieJar's share handle, or none
 };
 
 // Drives the easy handle through the multi handle only while the reader waits: the write
@@ -53,6 +54,9 @@ public:
     // After waitForBody: nothing is left to come (the body ended or failed).
     bool finished() const { return m_finished; }
     const InternetError& error() const { return m_error; }
+    // Body bytes received from the network by every exchange so far, as they came
+    // (compressed when the server compressed them).
+    std::uint64_t networkBytes() const { return m_networkBytesBefore + m_networkBytes; }
 
     // Lets a paused transfer go on once the reader has made room.
     void resumeIfRoom();
@@ -68,6 +72,7 @@ private:
     void drive(const std::function<bool()>& satisfied);
     void collectResult();
     void fail(InternetError error);
+    void takeNetworkCount();
 
     CurlHandles& m_handles;
     TransferSetup m_setup;
@@ -82,6 +87,8 @@ private:
     std::string m_rawHeaders;
     std::size_t m_headerBytes = 0;
     std::uint64_t m_bytesSeen = 0;
+    std::uint64_t m_networkBytes = 0;       // of the exchange at hand
+    std::uint64_t m_networkBytesBefore = 0; // of the exchanges before it
     HttpBodyBuffer m_body;
     InternetError m_error;
 };

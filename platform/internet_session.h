@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cookie_jar.h"
 #include "platform/http_connection.h"
 #include "platform/http_error.h"
 
@@ -21,6 +22,8 @@ struct SessionOptions {
     // A transfer that receives nothing for this long ends with InternetError::TimedOut;
     // zero or less waits for ever.
     std::chrono::milliseconds stallTimeout = DefaultStallTimeout;
+    // The cookies kept and sent by every connection of the session; none: no cookies.
+    std::shared_ptr<CookieJar> cookies;
 };
 
 struct ConnectionResult {

@@ -17,7 +17,7 @@ TestServer::~TestServer()
 
 void TestServer::start()
 {
-    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_port = m_server.bind_to_any_port(m_host);
     if (m_port <= 0)
         throw std::runtime_error("test server could not bind");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -35,7 +35,7 @@ void TestServer::stop()
 
 std::string TestServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return "http://" + m_host + ":" + std::to_string(m_port) + path;
 }
 
 int closedPort()

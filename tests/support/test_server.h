@@ -7,11 +7,12 @@
 
 namespace vorrabine::test {
 
-// An HTTP server on 127.0.0.1 with a port chosen by the system, serving from a thread of
-// its own for the life of the object. Register handlers on server() before start().
+// An HTTP server on 127.0.0.1 (or another loopback address) with a port chosen by the
+// system, serving from a thread of its own for the life of the object. Register handlers
+// on server() before start().
 class TestServer {
 public:
-    TestServer() = default;
+    explicit TestServer(std::string host = "127.0.0.1") : m_host(std::move(host)) {}
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -21,10 +22,11 @@ public:
     void stop();
 
     int port() const { return m_port; }
-    // "http://127.0.0.1:PORT" followed by path (which should begin with "/").
+    // "http://HOST:PORT" followed by path (which should begin with "/").
     std::string url(const std::string& path = "/") const;
 
 private:
+    std::string m_host;
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;

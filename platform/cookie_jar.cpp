@@ -1,0 +1,94 @@
+#include "platform/cookie_jar.h"
+
+#include "platform/http_curl.h"
+
+#include <array>
+#include <mutex>
+
+namespace vorrabine {
+
+struct CookieJar::Share {
+    CURLSH* handle = nullptr;
+    // One lock per kind of shared data: libcurl may hold the share lock and the cookie
+    // lock at once, never one kind twice.
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<Share*>(self)->locks[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<Share*>(self)->locks[static_cast<std::size_t>(data)].unlock();
+    }
+};
+
+CookieJar::CookieJar()
+    : m_share(std::make_unique<Share>())
+{
+    EnsureCurlInitialised();
+    CURLSH* handle = curl_share_init();
+    if (!handle)
+        return;
+    const bool ready = curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &Share::lock) == CURLSHE_OK
+        && curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Share::unlock) == CURLSHE_OK
+        && curl_share_setopt(handle, CURLSHOPT_USERDATA, m_share.get()) == CURLSHE_OK
+        && curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
+    if (!ready) {
+        curl_share_cleanup(handle);
+        return;
+    }
+    m_share->handle = handle;
+}
+
+CookieJar::~CookieJar()
+{
+    // Every connection holds the jar it uses, so no easy handle is attached any more.
+    if (m_share->handle)
+        curl_share_cleanup(m_share->handle);
+}
+
+bool CookieJar::usable() const
+{
+    return m_share->handle != nullptr;
+}
+
+void* CookieJar::shareHandle() const
+{
+    return m_share->handle;
+}
+
+bool CookieJar::addFileLine(std::string_view line)
+{
+    if (!usable())
+        return false;
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    const std::string text(line);
+    const bool added = curl_easy_setopt(easy, CURLOPT_SHARE, m_share->handle) == CURLE_OK
+        && curl_easy_setopt(easy, CURLOPT_COOKIELIST, text.c_str()) == CURLE_OK;
+    curl_easy_cleanup(easy);
+    return added;
+}
+
+std::size_t CookieJar::size() const
+{
+    if (!usable())
+        return 0;
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return 0;
+    std::size_t count = 0;
+    curl_slist* list = nullptr;
+    if (curl_easy_setopt(easy, CURLOPT_SHARE, m_share->handle) == CURLE_OK
+        && curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (curl_slist* item = list; item; item = item->next)
+            ++count;
+    }
+    curl_slist_free_all(list);
+    curl_easy_cleanup(easy);
+    return count;
+}
+
+} // namespace vorrabine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+// The cookies of one crawl, shared by every worker's connections: a cookie that any
+// response sets goes back with later requests to the matching host and path (domain,
+// path, Secure, expiry and Max-Age as browsers apply them). The store is libcurl's
+// cookie engine behind a share handle; all access to it is serialised by the share's
+// locks, so connections on different threads may use one jar at once.
+// Cookie names and values never leave the jar: nothing here logs or reports them.
+class CookieJar {
+public:
+    CookieJar();
+    ~CookieJar();
+    CookieJar(const CookieJar&) = delete;
+    CookieJar& operator=(const CookieJar&) = delete;
+
+    // False when the network library could not set the store up; connections then
+    // send and keep no cookies.
+    bool usable() const;
+
+    // Adds one cookie line of a cookies.txt file that ValidCookieFileLine accepted.
+    [[nodiscard]] bool addFileLine(std::string_view line);
+
+    // How many cookies the jar holds now, expired ones included until they are next
+    // looked at.
+    std::size_t size() const;
+
+    // For the HTTP layer: the libcurl share handle (a CURLSH*).
+    void* shareHandle() const;
+
+private:
+    struct Share;
+    std::unique_ptr<Share> m_share;
+};
+
+} // namespace vorrabine
