@@ -76,6 +76,7 @@ StartupResult ApplicationStartup::start()
     m_document = std::make_unique<CVorrabineDoc>(*m_controller, m_filter, std::move(documentHooks));
     m_controller->setViewSink(m_hooks.views);
     m_document->newDocument();
+    applyCookieFileSwitch();
 
     if (!commandLine.fileOrUrl)
         return {};
@@ -91,6 +92,7 @@ StartupResult ApplicationStartup::openFileParameter(const std::string& text)
         return result;
     if (m_document->commandLineMode())
         followLogFileSetting();
+    applyCookieFileSwitch();
     result.downloadStarted = m_document->go(input.text);
     return result;
 }
@@ -120,8 +122,21 @@ bool ApplicationStartup::handleHandOff(const std::string& text)
     return openFileParameter(text).downloadStarted;
 }
 
+void ApplicationStartup::applyCookieFileSwitch()
+{
+    const std::optional<std::string>& wanted = m_options.commandLine.cookieFile;
+    std::string& cookieFile = m_controller->settings().cookieFile;
+    if (!wanted || cookieFile == *wanted)
+        return;
+    m_storedCookieFile = cookieFile;
+    cookieFile = *wanted;
+}
+
 void ApplicationStartup::shutdown()
 {
+    // The switch was for this run: the stored settings keep their own file.
+    if (m_storedCookieFile)
+        m_controller->settings().cookieFile = *m_storedCookieFile;
     if (m_document)
         (void)m_document->close();
     CloseLogFile();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vorrabine {
@@ -89,6 +90,8 @@ private:
     StartupResult openFileParameter(const std::string& text);
     // Command-line mode: the log goes where the opened profile says.
     void followLogFileSetting();
+    // "--cookies FILE" wins over the settings and the profile for this run only.
+    void applyCookieFileSwitch();
 
     StartupOptions m_options;
     StartupHooks m_hooks;
@@ -98,6 +101,8 @@ private:
     std::unique_ptr<CVorrabineDoc> m_document;
     std::unique_ptr<SingleInstance> m_instance;
     std::string m_openLogFile;
+    // The settings' own cookie file while the command line's is in force.
+    std::optional<std::string> m_storedCookieFile;
 };
 
 } // namespace vorrabine

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kLogUrlsSwitch = "logurls";
 constexpr std::string_view kCommandLineModeSwitch = "q";
+constexpr std::string_view kCookiesSwitch = "-cookies";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -45,7 +46,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine result;
     bool switchesEnded = false;
-    for (const std::string& word : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
         const auto name = switchesEnded ? std::nullopt : switchName(word);
         if (!name) {
             if (result.fileOrUrl) {
@@ -63,6 +65,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.showHelp = true;
         } else if (*name == "-version") {
             result.showVersion = true;
+        } else if (*name == kCookiesSwitch && i + 1 < arguments.size()) {
+            result.cookieFile = arguments[++i];
         } else {
             result.unknownSwitches.push_back(word);
         }
@@ -72,11 +76,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
 std::string CommandLineUsage()
 {
-    return "usage: vorrabine [-q] [-logurls] [FILE-OR-URL]\n"
+    return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [FILE-OR-URL]\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
            "  -q           download FILE-OR-URL, then exit\n"
            "  -logurls     append every saved URL to vorrabine_url.log in the current folder\n"
+           "  --cookies FILE\n"
+           "               send the cookies of a cookies.txt file (as browsers export it)\n"
            "  --help       show this text\n"
            "  --version    show the version\n";
 }

@@ -12,6 +12,7 @@ struct CommandLine {
     bool commandLineMode = false; // "q", lower case only: download, then exit
     bool showHelp = false;       // "--help"
     bool showVersion = false;    // "--version"
+    std::optional<std::string> cookieFile;     // "--cookies FILE": a cookies.txt for this run
     std::optional<std::string> fileOrUrl;      // the first plain parameter
     std::vector<std::string> unknownSwitches;  // as written, prefix included
     std::vector<std::string> extraParameters;  // plain parameters after the first
@@ -19,7 +20,8 @@ struct CommandLine {
 
 // Reads the arguments that follow the program name.
 //   {"-q", "/LogUrls", "/home/me/site.vorr"} -> commandLineMode, logUrls, fileOrUrl
-// A switch starts with "-"; "--" ends the switches. Because "/" also begins every
+// A switch starts with "-"; "--" ends the switches. "--cookies" takes the next word as its
+// file ({"--cookies", "/home/me/cookies.txt"}); without one it counts as unknown. Because "/" also begins every
 // absolute path here, a "/" word is a switch only when it is "/q" or "/logurls" (any
 // case); every other one is a plain parameter.
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -43,6 +43,15 @@ public:
 
     bool complete() const { return m_complete; }
 
+    // A field that a profile may carry after the last one; what is not one is ignored.
+    void optionalText(std::string& field)
+    {
+        if (!m_complete || m_in.remaining() == 0)
+            return;
+        if (auto value = m_in.readString())
+            field = std::move(*value);
+    }
+
 private:
     ArchiveReader m_in;
     bool m_complete = true;
@@ -78,6 +87,10 @@ std::optional<std::string> EncodeProfile(const ProfileData& profile)
     out.writeString(settings.userAgent);
     out.writeU16(settings.objectDelay);
     out.writeString(settings.logFile);
+    // Only a profile that names a cookie file carries the field: the others keep the
+    // bytes every version-8 reader expects.
+    if (!settings.cookieFile.empty())
+        out.writeString(settings.cookieFile);
     if (!out.ok()) {
         return std::nullopt;
     }
@@ -111,6 +124,7 @@ std::optional<ProfileData> DecodeProfile(std::string_view bytes)
     in.text(settings.userAgent);
     in.word(settings.objectDelay);
     in.text(settings.logFile);
+    in.optionalText(settings.cookieFile);
     if (!in.complete()) {
         return std::nullopt;
     }

@@ -29,13 +29,14 @@ struct ProfileData {
 };
 
 // The bytes of a profile, fields in file order, credentials written as they stand (the
-// caller protects them). Nothing when a text is too long for the format.
+// caller protects them), and the cookie file as a string after the last field when one
+// is named. Nothing when a text is too long for the format.
 [[nodiscard]] std::optional<std::string> EncodeProfile(const ProfileData& profile);
 
 // Reads the bytes of a profile, credentials left as stored. Nothing when the bytes are not
 // a profile: the first two bytes are not 08 00, or the data ends before the last field (a
-// string length beyond the end of the data included). Bytes after the last field are
-// ignored.
+// string length beyond the end of the data included). A string after the last field names
+// the cookie file; other bytes after the last field are ignored.
 //   08 00 | 0C "http://host/" | 00 | DD C4 FA 54 | 00 | 00 | 00 | 00 | 02 00 | 00 | ...
 [[nodiscard]] std::optional<ProfileData> DecodeProfile(std::string_view bytes);
 

@@ -76,6 +76,7 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
     settings.proxyUserName = m_registry.readText(section, value::ProxyUserName);
     settings.proxyCredential = readCredential(value::ProxyCredential);
     settings.logFile = m_registry.readText(section, value::LogFile);
+    settings.cookieFile = m_registry.readText(section, value::CookieFile);
 
     const std::string flags = m_registry.readText(section, value::Flags);
     settings.flags = flags.empty() ? Settings::DefaultFlags : FlagsFromText(flags);
@@ -133,6 +134,7 @@ bool SettingsStore::save(const Settings& settings)
     written = writeTextOrDelete(value::UserAgent, settings.userAgent) && written;
     written = writeTextOrDelete(value::SaveFileTypes, settings.saveFileTypes) && written;
     written = writeTextOrDelete(value::LogFile, settings.logFile) && written;
+    written = writeTextOrDelete(value::CookieFile, settings.cookieFile) && written;
     written = writeTextOrDelete(value::LastFilter, m_filterTree.writeTreeText()) && written;
     written = writeTextOrDelete(value::SoundFile, settings.soundFile) && written;
 

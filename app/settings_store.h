@@ -33,6 +33,7 @@ inline constexpr std::string_view SaveFolder = "Save Directory";
 inline constexpr std::string_view UserAgent = "User Agent";
 inline constexpr std::string_view SaveFileTypes = "Save File Types";
 inline constexpr std::string_view LogFile = "Log File";
+inline constexpr std::string_view CookieFile = "Cookie File";
 inline constexpr std::string_view LastFilter = "Last Filter";
 inline constexpr std::string_view SoundFile = "Sound File";
 inline constexpr std::string_view FontName = "Font Name";

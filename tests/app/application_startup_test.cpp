@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 namespace vorrabine::test {
 namespace {
@@ -170,6 +171,49 @@ TEST_F(ApplicationStartupTest, TheStoredLogFileOpensFirstAndACommandLineProfileM
     // The profile's settings are written back at the end of the run.
     EXPECT_EQ(RegistryStore().readText(settings_value::Section, settings_value::SaveFolder),
               (saveDir.path() / "from-profile").string());
+}
+
+// "--cookies FILE" wins over the cookie file of the settings and of the profile for the
+// run, and is not written back as a setting.
+TEST_F(ApplicationStartupTest, CookiesSwitchIsUsedForTheRunAndNotStored)
+{
+    server.stop();
+    server.server().Get("/members/", [](const httplib::Request& req, httplib::Response& res) {
+        const bool member = req.get_header_value("Cookie").find("sid=FromSwitch") != std::string::npos;
+        res.status = member ? 200 : 403;
+        res.set_content(R"(<html><body><a href="/a.html">a</a></body></html>)", "text/html");
+    });
+    server.start();
+    const auto cookieFile = [this](const std::string& name, const std::string& value) {
+        const fs::path path = saveDir.path() / name;
+        std::ofstream(path) << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\t" << value << "\n";
+        return path.string();
+    };
+    const std::string stored = cookieFile("stored.txt", "FromSettings");
+    const std::string named = cookieFile("profile.txt", "FromProfile");
+    const std::string given = cookieFile("switch.txt", "FromSwitch");
+    ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::CookieFile, stored));
+    ProfileData profile;
+    profile.rootUrl = server.url("/members/");
+    profile.filterTreeText = "{9;0;1}";
+    profile.settings.saveFolder = saveDir.str();
+    profile.settings.cookieFile = named;
+    const fs::path profilePath = saveDir.path() / "members.vorr";
+    ASSERT_TRUE(WriteProfileFile(profilePath.string(), profile, DataProtection()));
+
+    CrawlFinishedSignal finished;
+    StartupHooks hooks;
+    hooks.views = &finished;
+    StartupOptions withSwitch = options(profilePath.string(), true);
+    withSwitch.commandLine.cookieFile = given;
+    {
+        ApplicationStartup app(withSwitch, hooks);
+        ASSERT_TRUE(app.start().downloadStarted);
+        EXPECT_EQ(*runToEnd(app, finished).exitCode, ExitComplete);
+        app.shutdown();
+    }
+    EXPECT_TRUE(fs::exists(saveDir.path() / "127.0.0.1" / "a.html")) << log.dump();
+    EXPECT_EQ(RegistryStore().readText(settings_value::Section, settings_value::CookieFile), named);
 }
 
 } // namespace

@@ -48,6 +48,19 @@ TEST(CommandLineTest, TheFirstPlainParameterIsTheFileOrUrl)
     EXPECT_FALSE(ParseCommandLine({"-q"}).fileOrUrl);
 }
 
+TEST(CommandLineTest, CookiesSwitchTakesTheNextWordAsItsFile)
+{
+    const CommandLine line = ParseCommandLine({"--cookies", "/home/me/cookies.txt", "-q", "http://example.com/"});
+    EXPECT_EQ(line.cookieFile, "/home/me/cookies.txt");
+    EXPECT_TRUE(line.commandLineMode);
+    EXPECT_EQ(line.fileOrUrl, "http://example.com/");
+    EXPECT_TRUE(line.unknownSwitches.empty());
+
+    const CommandLine alone = ParseCommandLine({"http://example.com/", "--cookies"});
+    EXPECT_FALSE(alone.cookieFile);
+    EXPECT_EQ(alone.unknownSwitches, Args{"--cookies"});
+}
+
 TEST(CommandLineTest, DoubleDashEndsTheSwitches)
 {
     const CommandLine line = ParseCommandLine({"-logurls", "--", "-q"});

@@ -48,6 +48,7 @@ void expectSameProfile(const ProfileData& a, const ProfileData& b)
     EXPECT_EQ(a.settings.userAgent, b.settings.userAgent);
     EXPECT_EQ(a.settings.objectDelay, b.settings.objectDelay);
     EXPECT_EQ(a.settings.logFile, b.settings.logFile);
+    EXPECT_EQ(a.settings.cookieFile, b.settings.cookieFile);
 }
 
 std::string text(std::initializer_list<unsigned> values)
@@ -98,6 +99,26 @@ TEST(ProfileFileTest, DecodeGivesBackWhatWasEncoded)
     const auto decoded = DecodeProfile(*bytes);
     ASSERT_TRUE(decoded);
     expectSameProfile(*decoded, profile);
+}
+
+// A profile may name a cookie file after its last field; one that names none keeps the
+// bytes of every other version-8 profile, and stray bytes there are no cookie file.
+TEST(ProfileFileTest, CookieFileFollowsTheLastFieldOnlyWhenNamed)
+{
+    ProfileData profile = sampleProfile();
+    const auto plain = EncodeProfile(profile);
+    ASSERT_TRUE(plain);
+    profile.settings.cookieFile = "/home/alice/cookies.txt";
+    const auto named = EncodeProfile(profile);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(*named, *plain + shortString("/home/alice/cookies.txt"));
+    const auto decoded = DecodeProfile(*named);
+    ASSERT_TRUE(decoded);
+    expectSameProfile(*decoded, profile);
+
+    const auto stray = DecodeProfile(*plain + text({0x40}));
+    ASSERT_TRUE(stray);
+    EXPECT_EQ(stray->settings.cookieFile, "");
 }
 
 TEST(ProfileFileTest, LongTextsRoundTripInEveryLengthForm)

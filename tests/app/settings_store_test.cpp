@@ -178,6 +178,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueWithItsTypeAndLoadReadsItBack)
     settings.userAgent = "Agent/1.0";
     settings.saveFileTypes = "text/html;image/gif";
     settings.logFile = "/tmp/vorrabine.log";
+    settings.cookieFile = "/home/alice/cookies.txt";
     settings.soundFile = "/usr/share/sounds/done.wav";
     settings.fontName = "Courier";
     settings.fontSize = 14;
@@ -193,7 +194,8 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueWithItsTypeAndLoadReadsItBack)
     }
     for (std::string_view name : {value::Flags, value::UserName, value::Credential, value::ProxyUserName,
                                   value::ProxyCredential, value::SaveFolder, value::UserAgent, value::SaveFileTypes,
-                                  value::LogFile, value::LastFilter, value::SoundFile, value::FontName}) {
+                                  value::LogFile, value::CookieFile, value::LastFilter, value::SoundFile,
+                                  value::FontName}) {
         std::optional<RegistryValue> stored = registry.readValue(value::Section, name);
         ASSERT_TRUE(stored) << name;
         EXPECT_EQ(stored->type, RegistryValue::Type::Text) << name;
@@ -218,6 +220,7 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueWithItsTypeAndLoadReadsItBack)
     EXPECT_EQ(back.userAgent, settings.userAgent);
     EXPECT_EQ(back.saveFileTypes, settings.saveFileTypes);
     EXPECT_EQ(back.logFile, settings.logFile);
+    EXPECT_EQ(back.cookieFile, settings.cookieFile);
     EXPECT_EQ(back.soundFile, settings.soundFile);
     EXPECT_EQ(back.fontName, settings.fontName);
     EXPECT_EQ(back.fontSize, settings.fontSize);

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = vorrabine::DecodeProfile(*encoded);
     if (!again || again->rootUrl != profile->rootUrl || again->filterTreeText != profile->filterTreeText
         || again->settings.flags != profile->settings.flags || again->settings.logFile != profile->settings.logFile
-        || again->settings.objectDelay != profile->settings.objectDelay) {
+        || again->settings.objectDelay != profile->settings.objectDelay
+        || again->settings.cookieFile != profile->settings.cookieFile) {
         std::abort();
     }
     return 0;
