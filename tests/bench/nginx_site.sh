@@ -1,7 +1,22 @@
-# Sourced by the benchmark scripts: serve_site ROOT WORK starts nginx on a free port of
-# 127.0.0.1 serving the folder ROOT, with its files under WORK/nginx, and sets $port.
+# Sourced by the benchmark scripts. install_missing PACKAGE... installs with apt-get the
+# Debian packages that are not installed yet.
+install_missing() {
+    local need=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+    done
+    [ ${#need[@]} -gt 0 ] || return 0
+    local sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+}
+
+# serve_site ROOT WORK [HTTP [SERVER]] starts nginx on
+# a free port of 127.0.0.1 serving the folder ROOT, with its files under WORK/nginx, and
+# sets $port. HTTP directives ("gzip on;") go into the http block, SERVER ones (an
+# access_log of its own) into the server block.
 serve_site() {
-    local root=$1 work=$2
+    local root=$1 work=$2 directives=${3:-} server_directives=${4:-}
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     mkdir -p "$work/nginx"
     cat > "$work/nginx/nginx.conf" <<CONF
@@ -12,6 +27,7 @@ events { worker_connections 256; }
 http {
     include /etc/nginx/mime.types;
     access_log off;
+    $directives
     client_body_temp_path $work/nginx;
     proxy_temp_path $work/nginx;
     fastcgi_temp_path $work/nginx;
@@ -21,6 +37,7 @@ http {
         listen 127.0.0.1:$port;
         root $root;
         disable_symlinks off;
+        $server_directives
     }
 }
 CONF

@@ -204,9 +204,12 @@ TEST_F(HttpRequestTest, ReportsStatusHeadersAndBody)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto request = connection->openRequest(c.path, "");
+        // The test server would compress the texts otherwise.
+        request->askUncompressed();
         ASSERT_TRUE(request->send()) << request->lastError().text;
         EXPECT_EQ(request->statusCode(), c.status);
         EXPECT_EQ(readAll(*request), c.body);
+        EXPECT_FALSE(request->encoded());
         EXPECT_FALSE(request->fromCache());
         if (c.status == 304)
             continue;
@@ -217,6 +220,23 @@ TEST_F(HttpRequestTest, ReportsStatusHeadersAndBody)
         EXPECT_NE(raw.find("\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n"), std::string::npos) << raw;
         EXPECT_EQ(raw.substr(raw.size() - 4), "\r\n\r\n");
     }
+}
+
+// A compressed body is read decoded; its length is unknown until read, and the bytes
+// that crossed the network are the coded ones.
+TEST_F(HttpRequestTest, CompressedBodyIsReadDecodedAndCountedAsSent)
+{
+    InternetSession session(options());
+    auto connection = connect(session);
+    ASSERT_TRUE(connection);
+    auto request = connection->openRequest("/text", "");
+    ASSERT_TRUE(request->send()) << request->lastError().text;
+    ASSERT_TRUE(request->encoded()) << request->rawHeaders();
+    EXPECT_EQ(request->contentLength(), std::nullopt);
+    EXPECT_EQ(readAll(*request), "hello");
+    const auto sent = ParseContentLength(request->header("Content-Length").value_or(""));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(request->networkBytes(), *sent);
 }
 
 TEST_F(HttpRequestTest, ReadsALargeBodyInBlocksByteForByte)
@@ -263,6 +283,7 @@ TEST_F(HttpRequestTest, SendsTheCallersHeadersAndTheReferer)
     request->close();
 
     auto plain = connection->openRequest("/text", "");
+    plain->askUncompressed();
     ASSERT_TRUE(plain->send());
 
     ASSERT_EQ(m_seen.count(), 2u);
@@ -275,10 +296,11 @@ TEST_F(HttpRequestTest, SendsTheCallersHeadersAndTheReferer)
     EXPECT_EQ(first.count("User-Agent"), 1u);
     EXPECT_EQ(value(first, "Referer"), "http://127.0.0.1/from.html");
     EXPECT_EQ(value(first, "If-Modified-Since"), "Sat, 01 Jan 2000 00:00:00 GMT");
-    EXPECT_EQ(value(first, "Accept-Encoding"), "<none>");
+    EXPECT_NE(value(first, "Accept-Encoding").find("gzip"), std::string::npos);
     const auto& second = m_seen.headers[1];
     EXPECT_EQ(value(second, "User-Agent"), "Vorrabine-Test/1.0");
     EXPECT_EQ(value(second, "Referer"), "<none>");
+    EXPECT_EQ(value(second, "Accept-Encoding"), "identity");
 }
 
 TEST_F(HttpRequestTest, RequestsOnOneConnectionShareOneSocket)
@@ -405,6 +427,7 @@ TEST_F(HttpRequestTest, AStalledServerTimesOut)
     EXPECT_EQ(headers->lastError().code, InternetError::TimedOut);
 
     auto body = connection->openRequest("/stall-body", "");
+    body->askUncompressed(); // a compressing server would hold back the first part
     ASSERT_TRUE(body->send()) << body->lastError().text;
     char buffer[Block];
     EXPECT_EQ(body->read(buffer, sizeof buffer), 10u);
