@@ -3,7 +3,6 @@
 #include "filters/saved_filters.h"
 #include "views/view_text.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,18 +25,22 @@ CSelectFilterDlg::CSelectFilterDlg(SavedFilterStore& store, QWidget* parent)
     setWindowTitle(QStringLiteral("Select Filter"));
     m_list->setMinimumSize(ListWidth, ListHeight);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    m_ok = buttons->addButton(QDialogButtonBox::Ok);
-    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    m_delete = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::ActionRole);
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_delete = new QPushButton(QStringLiteral("Delete"), this);
+    m_ok->setDefault(true);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {m_ok, m_cancel, m_delete})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_list, 1);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] {
         if (!selectedName().isEmpty())
             accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &CSelectFilterDlg::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &CSelectFilterDlg::reject);
     connect(m_delete, &QPushButton::clicked, this, &CSelectFilterDlg::deleteSelected);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &CSelectFilterDlg::followSelection);
     refill();

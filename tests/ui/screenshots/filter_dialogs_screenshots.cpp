@@ -19,11 +19,14 @@ using namespace vorrabine;
 
 namespace {
 
-bool save(QWidget& window, const QString& path)
+bool show(QWidget& window)
 {
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return false;
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+bool save(QWidget& window, const QString& path)
+{
     // Let the window settle on its final size before taking the picture.
     QTest::qWait(300);
     return window.grab().save(path);
@@ -47,7 +50,7 @@ int main(int argc, char** argv)
 
     CSelectFilterDlg select(store);
     select.list().item(1)->setSelected(true);
-    if (!save(select, folder + QStringLiteral("/select-filter.png")))
+    if (!show(select) || !save(select, folder + QStringLiteral("/select-filter.png")))
         return 1;
     select.close();
 
@@ -55,6 +58,8 @@ int main(int argc, char** argv)
     (void)types.add("application/pdf");
     (void)types.add("text/css");
     CFilterWizardSheet wizard(types, QStringLiteral("text/html;image/gif;image/jpeg"));
+    if (!show(wizard))
+        return 1;
     wizard.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Pictures and pages"));
     for (int page = 0; page < CFilterWizardSheet::FileTypes && wizard.currentId() != CFilterWizardSheet::FileTypes; ++page)
         wizard.next();
