@@ -10,6 +10,7 @@
 #include "filters/saved_filters.h"
 #include "views/view_text.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -49,9 +50,10 @@ QString chooseImportFile(QWidget* parent, const QString& proposed)
     return chooseTextFile(parent, QStringLiteral("Import Filters"), QFileDialog::AcceptOpen, proposed);
 }
 
-std::filesystem::path localPath(const QString& path)
+// The file name in the bytes the file system takes, as Qt writes it.
+std::filesystem::path fileSystemPath(const QString& path)
 {
-    return std::filesystem::path(path.toStdU16String());
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 } // namespace
@@ -102,7 +104,7 @@ void SavedFilterCommands::exportFilters()
     const QString path = m_exportFile(m_parent, proposedExportPath());
     // A file that cannot be written ends the command without a message.
     if (!path.isEmpty())
-        (void)exportSavedFilters(m_store, localPath(path));
+        (void)exportSavedFilters(m_store, fileSystemPath(path));
 }
 
 void SavedFilterCommands::importFilters()
@@ -111,7 +113,7 @@ void SavedFilterCommands::importFilters()
     // The current tree stays as it is; a file that cannot be read ends the command
     // without a message.
     if (!path.isEmpty())
-        (void)importSavedFilters(m_store, localPath(path));
+        (void)importSavedFilters(m_store, fileSystemPath(path));
 }
 
 bool SavedFilterCommands::runWizard(KnownFileTypes& types, const QString& saveFileTypes)
