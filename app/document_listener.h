@@ -21,6 +21,8 @@ public:
     // The end of a crawl was logged: the status bar's message and the tree rebuilt. Runs
     // before the end-of-download actions.
     virtual void crawlEnded(CrawlOutcome /*outcome*/) {}
+    // The filter tree was replaced as a whole: the filter bar rebuilds its tree.
+    virtual void filterTreeReplaced() {}
 };
 
 } // namespace vorrabine

@@ -50,6 +50,13 @@ void CVorrabineDoc::notifyViews(int code)
     m_controller.notifyViews(code, nullptr);
 }
 
+void CVorrabineDoc::filterReplaced()
+{
+    m_controller.tree().reevaluate();
+    notifyViews(static_cast<int>(ViewCode::RecordsReevaluated));
+    (m_hooks.listener ? *m_hooks.listener : m_noListener).filterTreeReplaced();
+}
+
 void CVorrabineDoc::newDocument()
 {
     m_path.clear();

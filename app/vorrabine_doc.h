@@ -120,6 +120,11 @@ public:
     // save profile." was shown.
     [[nodiscard]] std::optional<std::string> prepareSaveProfileAs(std::string_view urlBoxText);
 
+    // The filter tree was replaced as a whole (a saved filter loaded, the wizard, a
+    // profile): the records still pending are checked again, the views are told (hint 6)
+    // and the listener shows the new tree.
+    void filterReplaced();
+
     // The batch's next entry (a profile entry is applied first); false when the batch is
     // over, a stop was requested or the entry did not start.
     [[nodiscard]] bool nextEntry();
@@ -151,6 +156,8 @@ public:
     const std::string& path() const { return m_path; }
     const BatchList& batch() const { return m_batch; }
     CrawlController& controller() { return m_controller; }
+    // The user's desktop folder: where file dialogs start when nothing is remembered.
+    const std::string& desktopFolder() const { return m_hooks.desktopFolder; }
     FilterTree& filter() { return m_filter; }
 
 private:

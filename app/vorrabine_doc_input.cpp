@@ -4,7 +4,6 @@
 
 #include "app/exit_codes.h"
 #include "crawl/crawl_controller.h"
-#include "crawl/view_sink.h"
 #include "output/log.h"
 #include "resources/string_table.h"
 
@@ -43,8 +42,7 @@ OpenInputResult CVorrabineDoc::openInput(std::string_view text, bool startNow)
     if (readProfile(result.text)) {
         result.kind = InputKind::Profile;
         result.text = m_controller.tree().root().url();
-        m_controller.tree().reevaluate();
-        notifyViews(static_cast<int>(ViewCode::RecordsReevaluated));
+        filterReplaced();
     } else if (readBatchFile(result.text)) {
         result.kind = InputKind::Batch;
         listener.batchListChanged(m_batch.entries());

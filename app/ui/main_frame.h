@@ -126,6 +126,8 @@ private:
     void showHelp(int context);
     void editCommand(int command);
     void focusOtherPane();
+    // Save, Load, Export and Import of saved filters and the filter wizard.
+    void runSavedFilterCommand(int command);
 
     ViewNotificationQueue& m_views;
     ApplicationStartup* m_application = nullptr;

@@ -95,6 +95,8 @@ void CMainFrame::connectCommands()
     on(About, [this] { ShowAboutBox(this); });
     for (int id : {Copy, Cut, Paste, Undo})
         on(id, [this, id] { editCommand(id); });
+    for (int id : {FilterWizard, FilterSave, FilterLoad, FilterExport, FilterImport})
+        on(id, [this, id] { runSavedFilterCommand(id); });
     on(NextPane, [this] { focusOtherPane(); });
     on(PreviousPane, [this] { focusOtherPane(); });
 }
@@ -117,9 +119,12 @@ void CMainFrame::updateCommands()
     set(Stop, !isIdle, m_controller && m_controller->stopState() == StopState::Stopping);
     // The options dialog, the network state, favourites and the filter bar's commands
     // are not part of this window yet: their commands stay unavailable.
-    for (int id : {Options, WorkOffline, AddToFavourites, OrganiseFavourites, FilterWizard, FilterAdd, FilterModify,
-                   FilterDelete, FilterSave, FilterLoad, FilterExport, FilterImport})
+    for (int id : {Options, WorkOffline, AddToFavourites, OrganiseFavourites, FilterAdd, FilterModify, FilterDelete})
         set(id, false);
+    for (int id : {FilterWizard, FilterSave, FilterLoad})
+        set(id, isIdle && hasDocument);
+    set(FilterExport, true);
+    set(FilterImport, true);
     set(AllLinks, true, flag(Settings::showAllLinks));
     set(LinkTitles, true, flag(Settings::showLinkTitles));
     set(MinimizeToTray, true, flag(Settings::minimizeToTray));

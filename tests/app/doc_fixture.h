@@ -47,10 +47,12 @@ public:
     void batchListChanged(const std::vector<std::string>& entries) override { batchRows = entries; }
     void urlBoxSelected(const std::string& text) override { urlBox = text; }
     void crawlEnded(CrawlOutcome outcome) override { outcomes.push_back(outcome); }
+    void filterTreeReplaced() override { ++filterReplacements; }
     std::vector<std::string> captions;
     std::vector<std::string> batchRows;
     std::string urlBox;
     std::vector<CrawlOutcome> outcomes;
+    int filterReplacements = 0;
 };
 
 // Settings a local crawl needs in the store: the save folder, no pauses, two workers.

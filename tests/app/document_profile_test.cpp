@@ -150,6 +150,7 @@ TEST_F(DocumentProfileTest, OpenInputTriesAProfileThenABatchFileThenAUrl)
     EXPECT_EQ(listener.urlBox, "http://www.example.com/start/");
     EXPECT_EQ(doc().urlHistory().entries().front(), "http://www.example.com/start/");
     EXPECT_EQ(doc().title(), "www.example.com/start/");
+    EXPECT_EQ(listener.filterReplacements, 1) << "the filter bar is told of the profile's tree";
 
     // A file whose first bytes are not 08 00 is read as a batch file.
     const fs::path batch = profileDir.path() / "list.txt";
@@ -179,6 +180,7 @@ TEST_F(DocumentProfileTest, OpenInputTriesAProfileThenABatchFileThenAUrl)
     prompt.answer = MessagePrompt::Button::Yes;
     EXPECT_EQ(doc().openInput("http://three.example/", false).kind, InputKind::Url);
     EXPECT_EQ(controller.tree().root().url(), "http://three.example/");
+    EXPECT_EQ(listener.filterReplacements, 1) << "batch files and URLs leave the filter alone";
 }
 
 } // namespace

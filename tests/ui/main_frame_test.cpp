@@ -137,8 +137,13 @@ private slots:
         CMainFrame& frame = window.frame();
         frame.updateCommands();
         const int idleOnly[] = {command::Go, command::OpenProfile, command::SaveProfileAs, command::ClearUrlHistory,
-                                command::ClearLinks, command::FocusUrlBox};
+                                command::ClearLinks, command::FocusUrlBox, command::FilterWizard,
+                                command::FilterSave, command::FilterLoad};
+        // Export and Import leave the current filter alone: always available.
+        const int always[] = {command::FilterExport, command::FilterImport};
         for (int id : idleOnly)
+            QVERIFY2(frame.action(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (int id : always)
             QVERIFY2(frame.action(id)->isEnabled(), qPrintable(QString::number(id)));
         QVERIFY(!frame.action(command::Stop)->isEnabled());
         QVERIFY(frame.action(command::Exit)->isEnabled());
@@ -152,6 +157,8 @@ private slots:
         frame.updateCommands();
         for (int id : idleOnly)
             QVERIFY2(!frame.action(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (int id : always)
+            QVERIFY2(frame.action(id)->isEnabled(), qPrintable(QString::number(id)));
         QVERIFY(!frame.urlBox().isEnabled());
         QVERIFY(frame.action(command::Stop)->isEnabled());
         QVERIFY(!frame.action(command::Stop)->isChecked());
