@@ -6,6 +6,8 @@
 #include "output/log_file.h"
 #include "output/url_log.h"
 #include "output/version_check.h"
+#include "platform/explorer_version.h"
+#include "platform/network_state.h"
 #include "platform/registry_store.h"
 #include "platform/shell_folders.h"
 #include "platform/single_instance.h"
@@ -59,7 +61,8 @@ StartupResult ApplicationStartup::start()
     }
 
     RegistryStore store(Hive::CurrentUser, ApplicationKey);
-    (void)ApplyFirstRunNotices(store, m_options.versionMarker, m_hooks.notices);
+    const int explorerCode = m_options.explorerCode ? m_options.explorerCode() : InternetExplorerCode();
+    (void)ApplyFirstRunNotices(store, m_options.versionMarker, m_hooks.notices, explorerCode);
 
     m_openLogFile = store.readText(settings_value::Section, settings_value::LogFile);
     if (!m_openLogFile.empty() && !OpenLogFile(m_openLogFile))
@@ -72,6 +75,11 @@ StartupResult ApplicationStartup::start()
     documentHooks.endActions = m_hooks.endActions;
     documentHooks.font = m_hooks.font;
     documentHooks.workingOffline = m_hooks.workingOffline;
+    if (NetworkState* network = m_hooks.network) {
+        documentHooks.workingOffline = [network] { return network->isWorkingOffline(); };
+        m_controller->setNetwork([network] { return network->isWorkingOffline(); },
+                                 [network] { return network->connectIfNeeded(); });
+    }
     documentHooks.commandLineMode = commandLine.commandLineMode;
     m_document = std::make_unique<CVorrabineDoc>(*m_controller, m_filter, std::move(documentHooks));
     m_controller->setViewSink(m_hooks.views);

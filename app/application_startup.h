@@ -18,6 +18,7 @@ namespace vorrabine {
 
 class CrawlController;
 class FontHook;
+class NetworkState;
 class SingleInstance;
 class UrlLog;
 class ViewSink;
@@ -29,6 +30,7 @@ struct StartupOptions {
     std::string socketPath;
     std::string desktopFolder; // gives the default save folder; empty: the user's desktop
     std::uint32_t versionMarker = 0; // 100 times the version; 0: this program's own
+    std::function<int()> explorerCode; // the browser level; none: this desktop's own
 };
 
 // The window side of the program; every member may be left out (a command-line run).
@@ -41,6 +43,9 @@ struct StartupHooks {
     // Receives the view notifications; must outlive the ApplicationStartup.
     ViewSink* views = nullptr;
     std::function<bool()> workingOffline;
+    // The work-offline mark and the connection gate of the crawl; when given, the
+    // document's title and every worker's session follow its offline mark.
+    NetworkState* network = nullptr;
     // Brings the main window to the front when a later start hands over.
     std::function<void()> activateWindow;
 };

@@ -1,5 +1,6 @@
 #include "app/first_run_notices.h"
 
+#include "platform/explorer_version.h"
 #include "platform/registry_store.h"
 
 #include <cmath>
@@ -13,7 +14,8 @@ std::uint32_t VersionMarker(double versionNumber)
     return static_cast<std::uint32_t>(std::lround(versionNumber * 100.0));
 }
 
-FirstRunResult ApplyFirstRunNotices(RegistryStore& store, std::uint32_t ownVersion, FirstRunNotices* notices)
+FirstRunResult ApplyFirstRunNotices(RegistryStore& store, std::uint32_t ownVersion, FirstRunNotices* notices,
+                                    int explorerCode)
 {
     FirstRunResult result;
     std::uint32_t shown = store.readNumber(ShownDisclaimerSection, ShownDisclaimerValue, 0);
@@ -26,6 +28,10 @@ FirstRunResult ApplyFirstRunNotices(RegistryStore& store, std::uint32_t ownVersi
     }
     if (shown < ownVersion && notices) {
         (void)store.writeNumber(ShownDisclaimerSection, ShownDisclaimerValue, ownVersion);
+        if (explorerCode < ExplorerCodeRequired) {
+            notices->warnOldBrowser();
+            result.browserWarned = true;
+        }
         notices->show();
         result.noticesShown = true;
     }

@@ -4,6 +4,7 @@
 #include "app/crawl_finished_signal.h"
 #include "crawl/crawl_controller.h"
 #include "output/log_queue.h"
+#include "platform/network_state.h"
 
 #include <atomic>
 #include <chrono>
@@ -111,8 +112,11 @@ int RunHeadless(const CommandLine& commandLine)
     {
         StartupOptions startupOptions;
         startupOptions.commandLine = commandLine;
+        // Working offline holds for a command-line run too: the mark is the desktop's.
+        NetworkState network;
         StartupHooks hooks;
         hooks.views = &finished;
+        hooks.network = &network;
         ApplicationStartup app(std::move(startupOptions), std::move(hooks));
 
         std::signal(SIGINT, OnInterrupt);

@@ -35,6 +35,12 @@ void CrawlController::setViewSink(ViewSink* views)
     m_context.views = views;
 }
 
+void CrawlController::setNetwork(std::function<bool()> workingOffline, std::function<bool()> connectIfNeeded)
+{
+    m_workingOffline = std::move(workingOffline);
+    m_connectIfNeeded = std::move(connectIfNeeded);
+}
+
 void CrawlController::setFilter(FilterCheck* filter)
 {
     m_context.filter = filter;
@@ -74,6 +80,8 @@ bool CrawlController::startCrawl()
         m_context.filter->reset();
     m_stopState.store(StopState::Running);
     m_endTick.store(TickCount() + static_cast<std::uint32_t>(m_settings.maxTotalTime) * 1000u);
+    if (m_connectIfNeeded && !m_connectIfNeeded())
+        return false;
 
     std::vector<LinkRecord*> resume;
     {
@@ -238,7 +246,7 @@ bool CrawlController::startWorker(int slot)
     if (holder)
         holder->join(); // the slot's last worker has already released it and is leaving
     const int delay = m_settings.maxThreads < 2 ? m_settings.objectDelay : 0;
-    holder = std::make_unique<DownloadThread>(*this, slot, delay);
+    holder = std::make_unique<DownloadThread>(*this, slot, delay, workingOffline());
     if (!holder->start()) {
         holder.reset();
         return false;

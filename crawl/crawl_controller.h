@@ -110,6 +110,11 @@ public:
     // Who is told of a newer release (the window); none in a headless run.
     void setReleaseAnnouncer(ReleaseAnnouncer announce) { m_releaseAnnouncer = std::move(announce); }
     const ReleaseAnnouncer& releaseAnnouncer() const { return m_releaseAnnouncer; }
+    // The network as the desktop sees it: whether the program works offline (asked when a
+    // worker is made; its session then sends nothing) and whether a crawl may go online
+    // (asked at every start). Unset: online, always.
+    void setNetwork(std::function<bool()> workingOffline, std::function<bool()> connectIfNeeded);
+    bool workingOffline() const { return m_workingOffline && m_workingOffline(); }
     // Where large objects may be handed over; the process-wide hand-off unless set.
     void setGetRight(GetRightHandOff& handOff) { m_getRight = &handOff; }
     GetRightHandOff& getRight() const { return *m_getRight; }
@@ -140,6 +145,8 @@ private:
     std::shared_ptr<CookieJar> m_cookies;
 
     ReleaseAnnouncer m_releaseAnnouncer;
+    std::function<bool()> m_workingOffline;
+    std::function<bool()> m_connectIfNeeded;
     PasswordPrompt* m_passwordPrompt = nullptr;
     GetRightHandOff* m_getRight = &ProcessGetRightHandOff();
 };

@@ -58,7 +58,10 @@ bool DownloadStep::run()
         try {
             SetThreadStatus("Downloading " + m_record.displayPath());
             bool ready = false;
-            if (m_settings.testFlag(Settings::resumeLocalFiles) && m_record.localModified() != FileTime{}) {
+            // Offline, a saved copy stands in for the network; without one the request
+            // fails with the session's offline error.
+            const bool fromCopy = m_settings.testFlag(Settings::resumeLocalFiles) || m_worker.offline();
+            if (fromCopy && m_record.localModified() != FileTime{}) {
                 m_record.addFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged);
                 ready = true;
             } else {

@@ -23,10 +23,11 @@ std::string SessionAgent()
         + " - vorrabine.tallmoor.example";
 }
 
-DownloadThread::DownloadThread(CrawlController& controller, int slot, int delaySeconds)
+DownloadThread::DownloadThread(CrawlController& controller, int slot, int delaySeconds, bool offline)
     : m_controller(controller)
     , m_slot(slot)
     , m_delaySeconds(delaySeconds)
+    , m_offline(offline)
 {
 }
 
@@ -142,6 +143,7 @@ HttpConnection* DownloadThread::obtainConnection(const LinkRecord& record)
         SessionOptions options;
         options.agent = SessionAgent();
         options.cookies = m_controller.cookies();
+        options.offline = m_offline;
         m_session = std::make_unique<InternetSession>(options);
     }
     ConnectionResult result = m_session->openConnection(host, port, https);

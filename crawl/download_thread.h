@@ -21,7 +21,8 @@ std::string SessionAgent();
 // stay the same.
 class DownloadThread {
 public:
-    DownloadThread(CrawlController& controller, int slot, int delaySeconds);
+    // offline: the program worked offline when the worker was made; its session sends nothing.
+    DownloadThread(CrawlController& controller, int slot, int delaySeconds, bool offline = false);
     ~DownloadThread();
     DownloadThread(const DownloadThread&) = delete;
     DownloadThread& operator=(const DownloadThread&) = delete;
@@ -32,6 +33,7 @@ public:
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
 
     int slot() const { return m_slot; }
+    bool offline() const { return m_offline; }
     ThreadBuffer& buffer() { return m_buffer; }
     // The open connection to the record's host and port, reusing the one held when it
     // fits; null (with the failure logged) when none could be opened.
@@ -45,6 +47,7 @@ private:
     CrawlController& m_controller;
     const int m_slot;
     const int m_delaySeconds;
+    const bool m_offline;
     std::unique_ptr<InternetSession> m_session;
     std::unique_ptr<HttpConnection> m_connection;
     ThreadBuffer m_buffer;

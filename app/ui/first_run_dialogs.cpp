@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@ namespace {
 constexpr int VersionTextId = 31001;
 constexpr int LicenceTextId = 31028;
 constexpr int ConditionsTextId = 31140;
+constexpr int OldBrowserTextId = 31070;
 
 QString text(int id)
 {
@@ -62,7 +64,7 @@ void ShowAboutBox(QWidget* parent)
     title->setFont(big);
     head->addWidget(title, 1);
     layout->addLayout(head);
-    layout->addWidget(link(QStringLiteral("Vorrabine Home Page"), QStringLiteral("https://vorrabine.tallmoor.example/")));
+    layout->addWidget(link(QStringLiteral("Vorrabine Home Page"), QString::fromLatin1(HomePageAddress)));
     layout->addWidget(link(QStringLiteral("Send Feedback"), QStringLiteral("mailto:vorrabine-support@tallmoor.example")));
     auto* licence = new QPlainTextEdit(text(LicenceTextId));
     licence->setReadOnly(true);
@@ -97,6 +99,11 @@ void ShowConditionsOfUse(QWidget* parent)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     dialog.exec();
+}
+
+void FirstRunDialogs::warnOldBrowser()
+{
+    QMessageBox::warning(nullptr, QStringLiteral("Vorrabine"), text(OldBrowserTextId), QMessageBox::Ok);
 }
 
 void FirstRunDialogs::show()

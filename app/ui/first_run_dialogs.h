@@ -6,6 +6,9 @@ class QWidget;
 
 namespace vorrabine {
 
+// The product's web site, where the About box and the release announcement lead.
+inline constexpr const char* HomePageAddress = "https://vorrabine.tallmoor.example/";
+
 // "About Vorrabine": the icon, the version, the links, the licence text and "&Continue".
 void ShowAboutBox(QWidget* parent);
 // "Vorrabine - Conditions of Use" with its single button of assent.
@@ -15,6 +18,7 @@ void ShowConditionsOfUse(QWidget* parent);
 class FirstRunDialogs : public FirstRunNotices {
 public:
     void show() override;
+    void warnOldBrowser() override;
 };
 
 } // namespace vorrabine

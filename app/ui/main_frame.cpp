@@ -61,6 +61,7 @@ CMainFrame::CMainFrame(ViewNotificationQueue& views, QWidget* parent) : QMainWin
     createStatusBar();
     createDocks();
     connectCommands();
+    createIntegrations();
     m_timer.setInterval(TimerPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::onTimer);
     m_timer.start();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/connection_events.h"
 #include "app/document_listener.h"
 #include "app/end_of_download_actions.h"
 #include "app/view_font.h"
+#include "platform/network_state.h"
+#include "platform/power.h"
+#include "platform/sound.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -26,6 +30,7 @@ class CVorrabineDetailsView;
 class CVorrabineDoc;
 class CVorrabineTreeView;
 class CVorrabineView;
+class FavouritesMenu;
 class LinkRecord;
 class LinkViewUpdater;
 class LogBar;
@@ -53,6 +58,12 @@ public:
     void showAsPlaced();
     // Brings the window to the front (a later start handed over).
     void activate();
+
+    // The network the window watches; replace its layer before attach (tests use a double).
+    void useNetworkLayer(std::unique_ptr<NetworkLayer> layer);
+    NetworkState& network() { return *m_network; }
+    ConnectionEvents& connectionEvents() { return *m_connection; }
+    FavouritesMenu& favouritesMenu() { return *m_favourites; }
 
     // One action per command number.
     QAction* action(int command) const;
@@ -112,6 +123,17 @@ private:
     void onCrawlFinished();
     void applyFont();
     void toggleFlag(std::uint32_t flag);
+    // Network, sound, power, favourites and the release announcement.
+    void createIntegrations();
+    void attachIntegrations();
+    void startNetworkMonitor();
+    void connectionChanged(bool connected);
+    void toggleWorkOffline();
+    void addToFavourites();
+    void organiseFavourites();
+    void openFavourite(const std::string& url);
+    // The window's part of the end-of-download actions.
+    void windowAtDownloadEnd();
 
     // Commands.
     void openProfile();
@@ -148,6 +170,11 @@ private:
     QMenu* m_listMenu = nullptr;
     LinkViewUpdater* m_updater = nullptr;
     TrayIcon* m_tray = nullptr;
+    std::unique_ptr<NetworkState> m_network;
+    std::unique_ptr<ConnectionEvents> m_connection;
+    std::unique_ptr<SoundPlayer> m_sound;
+    std::unique_ptr<PowerControl> m_power;
+    FavouritesMenu* m_favourites = nullptr;
     QTimer m_timer;
     std::optional<ViewFont> m_font;
     bool m_placedMaximized = false;

@@ -1,5 +1,6 @@
 #include "app/application_startup.h"
 #include "app/ui/command_ids.h"
+#include "app/ui/favourites_menu.h"
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_frame.h"
@@ -117,14 +118,19 @@ void CMainFrame::updateCommands()
     for (int id : {Go, OpenProfile, SaveProfileAs, ClearUrlHistory, ClearLinks, FocusUrlBox})
         set(id, isIdle && hasDocument);
     set(Stop, !isIdle, m_controller && m_controller->stopState() == StopState::Stopping);
-    // The options dialog, the network state, favourites and the filter bar's commands
-    // are not part of this window yet: their commands stay unavailable.
-    for (int id : {Options, WorkOffline, AddToFavourites, OrganiseFavourites, FilterAdd, FilterModify, FilterDelete})
+    // The options dialog and the filter bar's commands are not part of this window yet:
+    // their commands stay unavailable.
+    for (int id : {Options, FilterAdd, FilterModify, FilterDelete})
         set(id, false);
     for (int id : {FilterWizard, FilterSave, FilterLoad})
         set(id, isIdle && hasDocument);
     set(FilterExport, true);
     set(FilterImport, true);
+    // Docking windows report their first visibility while the window is still being made.
+    set(WorkOffline, hasDocument, m_network && m_network->isWorkingOffline());
+    set(OrganiseFavourites, isIdle);
+    if (m_favourites)
+        m_favourites->setItemsEnabled(isIdle && hasDocument);
     set(AllLinks, true, flag(Settings::showAllLinks));
     set(LinkTitles, true, flag(Settings::showLinkTitles));
     set(MinimizeToTray, true, flag(Settings::minimizeToTray));
@@ -139,6 +145,7 @@ void CMainFrame::updateCommands()
     set(OpenLocally, selected != nullptr);
     set(Exclude, selected != nullptr, selected && !selected->hasFlags(LinkFlag::Included));
     set(SetAsRoot, selected && selected->parentRecord() && isIdle);
+    set(AddToFavourites, selected != nullptr);
     m_urlBox->setEnabled(isIdle);
 }
 

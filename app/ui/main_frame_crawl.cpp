@@ -1,4 +1,5 @@
 #include "app/application_startup.h"
+#include "app/end_of_download_sequence.h"
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/main_frame.h"
@@ -23,7 +24,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkInformation>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -45,12 +45,8 @@ constexpr int AbortedMessage = 31030;
 constexpr const char* DownloadingMessage = "Download in progress";
 
 
-// The desktop's view of the network; a desktop that cannot tell counts as connected.
-QString connectedText()
+QString connectedText(bool connected)
 {
-    static const bool loaded = QNetworkInformation::loadDefaultBackend();
-    const QNetworkInformation* info = loaded ? QNetworkInformation::instance() : nullptr;
-    const bool connected = !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
     return connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
 }
 
@@ -67,6 +63,7 @@ void CMainFrame::attach(ApplicationStartup& application)
     restoreLayout();
     m_updater->rebuild();
     applyFont();
+    attachIntegrations();
     updateCommands();
 }
 
@@ -156,17 +153,16 @@ void CMainFrame::crawlEnded(CrawlOutcome outcome)
     m_updater->rebuild();
 }
 
-void CMainFrame::run(bool)
+void CMainFrame::run(bool aborted)
 {
     if (!m_controller)
         return;
-    const Settings& settings = m_controller->settings();
-    if (m_tray->shown()) {
-        if (settings.testFlag(Settings::restoreWhenDone))
-            activate();
-        else
-            m_tray->showStill();
-    }
+    EndOfDownloadServices services;
+    services.network = m_network.get();
+    services.sound = m_sound.get();
+    services.window = [this] { windowAtDownloadEnd(); };
+    services.power = m_power.get();
+    RunEndOfDownloadActions(m_controller->settings(), services, aborted);
     updateCommands();
 }
 
@@ -216,7 +212,8 @@ void CMainFrame::onTimer()
     if (!m_controller)
         return;
     CrawlController& controller = *m_controller;
-    m_panes[0]->setText(downloading ? QString::fromStdString(controller.stats().rateText()) : connectedText());
+    m_panes[0]->setText(downloading ? QString::fromStdString(controller.stats().rateText())
+                                    : connectedText(m_connection->connected()));
     m_panes[1]->setText(QString::fromStdString(controller.pendingText()));
     m_panes[2]->setText(QString::fromStdString(CrawlStats::threadCountText(controller.activeWorkers())));
     m_panes[3]->setText(QString::fromStdString(CrawlStats::timeText(

@@ -39,6 +39,7 @@ int RunWindow(int& argc, char** argv, const CommandLine& commandLine)
     hooks.notices = &notices;
     hooks.font = &frame;
     hooks.views = &views;
+    hooks.network = &frame.network();
     hooks.activateWindow = [&frame] { frame.activate(); };
     ApplicationStartup startup(std::move(options), std::move(hooks));
     const StartupResult started = startup.start();

@@ -3,6 +3,8 @@
 #include "app/settings_store.h"
 #include "platform/registry_store.h"
 
+#include <thread>
+
 namespace vorrabine::test {
 
 void StoreTestSettings(const std::string& saveFolder)
@@ -48,6 +50,26 @@ void DocFixture::serve(const std::string& path, const std::string& body, const s
         }
         res.set_content(body, type.c_str());
     });
+}
+
+void DocFixture::serveHeld(const std::string& path, const std::string& body)
+{
+    server.server().Get(path, [this, path, body](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(m_countLock);
+            ++m_requests[path];
+        }
+        m_held = true;
+        while (!m_release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        res.set_content(body, "text/html");
+    });
+}
+
+void DocFixture::waitUntilHeld()
+{
+    while (!m_held.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 int DocFixture::requests(const std::string& path)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -71,6 +72,10 @@ protected:
     CVorrabineDoc& doc();
 
     void serve(const std::string& path, const std::string& body, const std::string& type = "text/html");
+    // A page whose answer waits until releaseHeld(); waitUntilHeld() returns once it is asked for.
+    void serveHeld(const std::string& path, const std::string& body);
+    void waitUntilHeld();
+    void releaseHeld() { m_release = true; }
     int requests(const std::string& path);
     void startServer();
 
@@ -97,6 +102,8 @@ protected:
     std::unique_ptr<CVorrabineDoc> document;
 
 private:
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_release{false};
     std::mutex m_countLock;
     std::map<std::string, int> m_requests;
     bool m_started = false;

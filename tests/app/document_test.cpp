@@ -73,26 +73,18 @@ TEST_F(DocumentTest, GoingAgainWithTheSameRootFindsNothingToDoAndANewRootStartsA
 
 TEST_F(DocumentTest, AStoppedCrawlResumesWithTheSameRootAndRestartsAfterClearLinks)
 {
-    std::atomic<bool> inB{false};
-    std::atomic<bool> release{false};
     serve("/", R"(<html><body><a href="a.html">a</a> <a href="b.html">b</a> <a href="c.html">c</a></body></html>)");
     serve("/a.html", "<html>A</html>");
     serve("/c.html", "<html>C</html>");
-    server.server().Get("/b.html", [&inB, &release](const httplib::Request&, httplib::Response& res) {
-        inB = true;
-        while (!release.load())
-            std::this_thread::sleep_for(5ms);
-        res.set_content("<html>B</html>", "text/html");
-    });
+    serveHeld("/b.html", "<html>B</html>");
     startServer();
     doc();
     controller.settings().maxThreads = 1;
     ASSERT_TRUE(doc().startDownload(server.url("/")));
     // The one worker is held in b.html; the stop moves c.html to the resume list.
-    while (!inB.load())
-        std::this_thread::sleep_for(5ms);
+    waitUntilHeld();
     doc().stopDownload();
-    release = true;
+    releaseHeld();
     CrawlEnd end = runToEnd();
     ASSERT_EQ(end.kind, CrawlEnd::Kind::Finished);
     EXPECT_EQ(end.outcome, CrawlOutcome::Aborted);

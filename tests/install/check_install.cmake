@@ -14,7 +14,8 @@ set(expected
     ${mime}
     ${PREFIX}/share/icons/hicolor/scalable/apps/vorrabine.svg
     ${PREFIX}/share/icons/hicolor/scalable/mimetypes/application-x-vorrabine-profile.svg
-    ${PREFIX}/share/vorrabine/help/index.html)
+    ${PREFIX}/share/vorrabine/help/index.html
+    ${PREFIX}/share/vorrabine/sounds/ping.wav)
 foreach(topic RANGE 1 10)
     list(APPEND expected ${PREFIX}/share/vorrabine/help/topic-${topic}.html)
 endforeach()

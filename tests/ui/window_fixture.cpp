@@ -39,6 +39,7 @@ void WindowFixture::start(std::optional<std::string> fileOrUrl)
     hooks.endActions = m_frame.get();
     hooks.font = m_frame.get();
     hooks.views = m_views.get();
+    hooks.network = &m_frame->network();
     m_app = std::make_unique<ApplicationStartup>(std::move(options), std::move(hooks));
     (void)m_app->start();
     m_frame->attach(*m_app);
