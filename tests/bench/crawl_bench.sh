@@ -7,15 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-3}
 
-need=()
-for p in nginx python3.11-doc time bc; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+source tests/bench/nginx_site.sh
+install_missing nginx python3.11-doc time bc
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench --target vorrabine >/dev/null
@@ -23,7 +16,6 @@ program=$PWD/build-bench/app/vorrabine
 
 docs=/usr/share/doc/python3.11/html
 work=$(mktemp -d)
-source tests/bench/nginx_site.sh
 trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
 serve_site "$docs" "$work"
 

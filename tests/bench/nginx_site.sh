@@ -1,4 +1,18 @@
-# Sourced by the benchmark scripts: serve_site ROOT WORK starts nginx on a free port of
+# Sourced by the benchmark scripts.
+# install_missing PACKAGE...: installs with apt-get the packages that are not installed.
+install_missing() {
+    local need=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+    done
+    if [ ${#need[@]} -gt 0 ]; then
+        local sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+    fi
+}
+
+# serve_site ROOT WORK starts nginx on a free port of
 # 127.0.0.1 serving the folder ROOT, with its files under WORK/nginx, and sets $port.
 serve_site() {
     local root=$1 work=$2
