@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 constexpr std::size_t BlockSize = 64 * 1024;
 constexpr std::string_view NewCopySuffix = ".vorrabine-new";
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // Whether a record's object lies saved at its local path; asked once per record.
 class SavedObjects {
 public:
@@ -68,21 +73,14 @@ public:
         if (hash != std::string_view::npos)
             fragment = std::string(text.substr(hash + 1));
         const std::string_view written = text.substr(0, hash);
-
-        LinkRecord* target = nullptr;
-        const bool absolute = NamedScheme(written).has_value();
-        if (absolute) {
-            target = recordOfUrl(written);
-        } else {
-            const fs::path folder = fs::path(m_pagePath).parent_path();
-            const std::string writtenPath = (folder / DecodeLocalReference(written)).lexically_normal().string();
-            if (std::optional<std::string> url = m_tree.index().urlOf(writtenPath))
-                target = recordOfUrl(*url);
-        }
-        if (!target)
-            return std::nullopt;
-        if (m_saved(*target)) {
-            std::string reference = EscapeReference(RelativeReference(m_pagePath, target->localPath()));
+        // Pages such as indexes name the same file many times, with other fragments.
+        auto known = m_answers.find(written);
+        if (known == m_answers.end())
+            known = m_answers.emplace(std::string(written), answerFor(written)).first;
+        const Answer& answer = known->second;
+        switch (answer.kind) {
+        case Answer::Kind::File: {
+            std::string reference = answer.text;
             if (fragment)
                 reference += '#' + *fragment;
             if (reference == text)
@@ -91,11 +89,14 @@ public:
             m_changed = true;
             return reference;
         }
-        if (absolute)
-            return std::nullopt;
-        ++m_counts.toUrls;
-        m_changed = true;
-        return AbsoluteReference(target->url(), fragment);
+        case Answer::Kind::Url:
+            ++m_counts.toUrls;
+            m_changed = true;
+            return AbsoluteReference(answer.text, fragment);
+        case Answer::Kind::Keep:
+            break;
+        }
+        return std::nullopt;
     }
 
     void foundUnwrittenLink(std::string_view, uint32_t) override {}
@@ -103,6 +104,37 @@ public:
     bool changed() const { return m_changed; }
 
 private:
+    struct Answer {
+        enum class Kind { Keep, File, Url };
+        Kind kind = Kind::Keep;
+        std::string text; // the reference to the saved file, or the URL to write
+    };
+
+    // What a reference written as this text (without its fragment) becomes.
+    Answer answerFor(std::string_view written) const
+    {
+        LinkRecord* target = nullptr;
+        const bool absolute = NamedScheme(written).has_value();
+        if (absolute) {
+            target = recordOfUrl(written);
+        } else {
+            const fs::path folder = fs::path(m_pagePath).parent_path();
+            const std::string writtenPath = (folder / DecodeLocalReference(written)).lexically_normal().string();
+            if (std::optional<std::string> url = m_tree.index().urlOf(writtenPath)) {
+                target = m_tree.registry().find(*url);
+                if (!target)
+                    target = recordOfUrl(*url);
+            }
+        }
+        if (!target)
+            return {};
+        if (m_saved(*target))
+            return {Answer::Kind::File, EscapeReference(RelativeReference(m_pagePath, target->localPath()))};
+        if (absolute)
+            return {};
+        return {Answer::Kind::Url, target->url()};
+    }
+
     // The record a URL written in the copy stands for, found as the crawl found it.
     LinkRecord* recordOfUrl(std::string_view text) const
     {
@@ -126,6 +158,7 @@ private:
     SavedObjects& m_saved;
     OfflineLinkCounts& m_counts;
     bool m_changed = false;
+    std::unordered_map<std::string, Answer, TextHash, std::equal_to<>> m_answers;
 };
 
 // Writes the mended copy beside the old one and puts it in its place. False when the
