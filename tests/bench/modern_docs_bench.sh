@@ -45,6 +45,7 @@ check_copy() {
 import os, re, sys, urllib.parse
 root, docs = sys.argv[1], sys.argv[2]
 pages = [os.path.join(d, f) for d, _, fs in os.walk(docs) for f in fs if f.endswith((".html", ".htm"))]
+missing = [p for p in pages if not os.path.exists(os.path.join(root, os.path.relpath(p, docs)))]
 attr = re.compile(rb'[\s<](href|src|data-src|poster|srcset|data-srcset)\s*=\s*"([^"]*)"', re.I)
 url = re.compile(rb'url\(\s*[\'"]?([^\'")]+)[\'"]?\s*\)', re.I)
 imp = re.compile(rb'@import\s+"([^"]+)"', re.I)
@@ -87,7 +88,7 @@ for d, _, fs in os.walk(root):
                 broken += 1
                 if len(examples) < 5:
                     examples.append(f"{os.path.relpath(path, root)}: {ref}")
-print(f"pages in the docs: {len(pages)}, files saved: {files}, pages saved: {saved}, "
+print(f"pages in the docs: {len(pages)}, not saved: {len(missing)}, files saved: {files}, pages saved: {saved}, "
       f"pages without a page name: {misnamed}, local references: {refs}, unresolved: {broken}, "
       f"URLs left to the live site: {absolute}")
 for e in examples:
