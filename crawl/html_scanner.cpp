@@ -141,7 +141,6 @@ void HtmlScanner::scan(std::string_view block, std::string& out)
                 p = q;
                 continue;
             }
-            m_previousCr = false;
         }
         if (!m_previousCr) {
             const char* next = p;
@@ -390,8 +389,6 @@ void HtmlScanner::scanStyleText(std::string_view text, std::string& out)
 {
     if (!m_style->scanBlock(text, out))
         throw std::runtime_error(m_style->failure());
-    if (m_inTitle)
-        appendTitle(text);
 }
 
 void HtmlScanner::endStyle(std::string& out)
