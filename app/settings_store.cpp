@@ -70,6 +70,8 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
                                     Settings::MaxWorkerPause);
     settings.robotsStandard =
         m_registry.readNumber(section, value::RobotsStandard, Settings::DefaultRobotsStandard ? 1 : 0) != 0;
+    settings.modernPages =
+        m_registry.readNumber(section, value::ModernPages, Settings::DefaultModernPages ? 1 : 0) != 0;
 
     settings.userName = m_registry.readText(section, value::UserName);
     settings.credential = readCredential(value::Credential);
@@ -148,6 +150,7 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::FontSize, font.pointSize) && written;
     written = m_registry.writeNumber(section, value::WorkerPause, settings.workerPause) && written;
     written = m_registry.writeNumber(section, value::RobotsStandard, settings.robotsStandard ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::ModernPages, settings.modernPages ? 1 : 0) && written;
     return batch.commit() && written;
 }
 

@@ -41,6 +41,7 @@ inline constexpr std::string_view FontSize = "Font Size";
 inline constexpr std::string_view NotifyVersion = "Notify Version";
 inline constexpr std::string_view WorkerPause = "Worker Pause";
 inline constexpr std::string_view RobotsStandard = "Robots Standard";
+inline constexpr std::string_view ModernPages = "Modern Pages";
 } // namespace settings_value
 
 // The string-table message shown when the stored settings could not be read.

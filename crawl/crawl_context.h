@@ -21,6 +21,9 @@ struct LocalNamingOptions {
     bool saveToDisk = true;
     bool resumePartialFiles = true;
     bool adjustLinks = true;
+    // Pages and style sheets get names that open as such from disk, and an empty query
+    // ("font.woff?#iefix") names the same object as none.
+    bool modernPages = false;
 };
 
 // What link records and the link tree need from the rest of the crawl. Owned by the

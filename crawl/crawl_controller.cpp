@@ -3,8 +3,10 @@
 #include "crawl/download_thread.h"
 #include "crawl/filter_check.h"
 #include "crawl/local_path.h"
+#include "crawl/offline_links.h"
 #include "crawl/tick.h"
 #include "crawl/view_sink.h"
+#include "output/format.h"
 #include "output/log.h"
 #include "output/thread_status_table.h"
 #include "platform/cookie_file.h"
@@ -68,6 +70,7 @@ void CrawlController::applySettings()
     naming.saveToDisk = s.testFlag(Settings::saveToDisk);
     naming.resumePartialFiles = s.testFlag(Settings::resumePartialFiles);
     naming.adjustLinks = s.testFlag(Settings::adjustLinks);
+    naming.modernPages = s.modernPages;
 }
 
 bool CrawlController::startCrawl()
@@ -232,8 +235,24 @@ void CrawlController::notifyViews(int code, LinkRecord* record)
 
 void CrawlController::workerFinished(int slot)
 {
-    if (m_queue.releaseSlot(slot))
-        notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
+    if (!m_queue.releaseSlot(slot))
+        return;
+    // The last worker out, with nothing left to fetch in this run.
+    if (m_settings.modernPages && m_settings.testFlag(Settings::adjustLinks)
+        && m_settings.testFlag(Settings::saveToDisk))
+        finishOfflineLinks();
+    notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
+}
+
+void CrawlController::finishOfflineLinks()
+{
+    const std::uint32_t started = TickCount();
+    const OfflineLinkCounts counts = MakeOfflineLinksFinal(m_tree);
+    Log("Links checked in " + std::to_string(counts.copies) + " saved pages and style sheets, "
+            + std::to_string(counts.rewritten) + " rewritten (" + std::to_string(counts.toUrls) + " to the live site, "
+            + std::to_string(counts.toFiles) + " to saved files) in "
+            + FormatDecimal((TickCount() - started) * 0.001, 2) + "s",
+        true);
 }
 
 bool CrawlController::startWorker(int slot)

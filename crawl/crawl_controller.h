@@ -120,6 +120,10 @@ public:
     GetRightHandOff& getRight() const { return *m_getRight; }
 
 private:
+    // Modern pages: references to what was not saved lead to the live site (see
+    // MakeOfflineLinksFinal); logged with its counts and time.
+    void finishOfflineLinks();
+
     bool startWorker(int slot);
     void prepareCookies(bool resuming);
 

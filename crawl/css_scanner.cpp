@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view UrlWord = "url";
 constexpr std::string_view ImportWord = "@import";
+constexpr std::string_view ImageSetWord = "image-set";
 
 // One more byte of a word matched case-insensitively; a wrong byte starts again, counting
 // itself when it is the word's first letter. Blanks keep the place when blanksKeep is set.
@@ -62,6 +63,7 @@ void CssScanner::scan(std::string_view block, std::string& out)
         }
         if (m_armed && byte == '(') {
             m_state = State::Url;
+            m_importName = m_importPending;
             m_open = '(';
             m_close = ')';
             m_urlText.clear();
@@ -69,15 +71,35 @@ void CssScanner::scan(std::string_view block, std::string& out)
         }
         if (m_importMatched == ImportWord.size() && (byte == '"' || byte == '\'')) {
             m_importMatched = 0;
-            textByte(byte, out);
-            m_state = State::ImportName;
-            m_open = byte;
-            m_close = byte;
-            m_urlText.clear();
+            startQuotedName(byte, out);
             continue;
+        }
+        if (m_options.modern) {
+            if (m_imageSetMatched == ImageSetWord.size() && byte == '(') {
+                m_imageSetDepth = 1;
+            } else if (m_imageSetDepth > 0) {
+                if (byte == '(') {
+                    ++m_imageSetDepth;
+                } else if (byte == ')') {
+                    --m_imageSetDepth;
+                } else if (m_imageSetDepth == 1 && (byte == '"' || byte == '\'')) {
+                    startQuotedName(byte, out);
+                    continue;
+                }
+            }
         }
         textByte(byte, out);
     }
+}
+
+void CssScanner::startQuotedName(char quote, std::string& out)
+{
+    textByte(quote, out);
+    m_state = State::QuotedName;
+    m_importName = m_importPending;
+    m_open = quote;
+    m_close = quote;
+    m_urlText.clear();
 }
 
 void CssScanner::textByte(char byte, std::string& out)
@@ -88,6 +110,12 @@ void CssScanner::textByte(char byte, std::string& out)
         m_urlMatched = 0;
     }
     advance(m_importMatched, ImportWord, byte, true);
+    if (m_importMatched == ImportWord.size())
+        m_importPending = true;
+    else if (byte == ';' || byte == '{' || byte == '}')
+        m_importPending = false;
+    if (m_options.modern)
+        advance(m_imageSetMatched, ImageSetWord, byte, false);
 
     if (!m_options.keepLineEnds) {
         if (m_previousCr && byte != '\n')
@@ -101,13 +129,17 @@ void CssScanner::endUrl(std::string& out)
 {
     const bool inParentheses = m_open == '(';
     m_state = State::Text;
+    m_importPending = false;
     m_previousCr = false;
     if (inParentheses) {
         m_armed = false;
         out += '(';
     }
     const UrlInText inText = inParentheses ? unquoteUrl(m_urlText) : UrlInText{m_urlText, 0, m_urlText.size()};
-    std::optional<std::string> replacement = rewriteFoundValue(m_sink, inText.url, FoundLinkFlags::None);
+    uint32_t flags = FoundLinkFlags::None;
+    if (m_options.modern)
+        flags = FoundLinkFlags::Embedded | (m_importName ? FoundLinkFlags::StyleSheet : 0);
+    std::optional<std::string> replacement = rewriteFoundValue(m_sink, inText.url, flags);
     if (!replacement) {
         out += m_urlText;
     } else {
@@ -131,6 +163,7 @@ void CssScanner::abandonUrl(std::string& out)
         out += '(';
     }
     m_state = State::Text;
+    m_importPending = false;
     out += m_urlText;
     m_urlText.clear();
 }

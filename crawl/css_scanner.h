@@ -12,13 +12,17 @@ class LinkSink;
 struct CssScanOptions {
     // Off: a carriage return that no line feed follows gets one.
     bool keepLineEnds = true;
+    // Sheets of today's sites: the quoted names inside image-set(...) are references too,
+    // and everything a sheet names is fetched as part of the page (embedded).
+    bool modern = false;
 };
 
 // Reads a style sheet block by block and writes its copy with every url(...) reference
 // replaced by the sink's answer. The letters "url" arm the scanner and the next "(", however
 // far on, opens a reference that the next ")" closes; a reference split between blocks is
 // carried over. Quotes and blanks around the URL stay where they were. An @import of a
-// quoted name (`@import "print.css";`) is followed the same way.
+// quoted name (`@import "print.css";`) is followed the same way, and so, for modern
+// sheets, is every quoted name right inside image-set(...).
 //   `body { background: url("img/bg.png") }` -> the sink sees "img/bg.png" (flags 0); with
 //   the answer "../img/bg.png" the copy reads `body { background: url("../img/bg.png") }`
 class CssScanner {
@@ -37,10 +41,11 @@ public:
     const std::string& failure() const { return m_failure; }
 
 private:
-    enum class State : uint8_t { Text, Url, ImportName };
+    enum class State : uint8_t { Text, Url, QuotedName };
 
     void scan(std::string_view block, std::string& out);
     void textByte(char byte, std::string& out);
+    void startQuotedName(char quote, std::string& out);
     void endUrl(std::string& out);
     void abandonUrl(std::string& out);
 
@@ -49,6 +54,11 @@ private:
     State m_state = State::Text;
     uint8_t m_urlMatched = 0;    // letters of "url" seen so far
     uint8_t m_importMatched = 0; // letters of "@import" seen so far
+    uint8_t m_imageSetMatched = 0; // letters of "image-set" seen so far
+    bool m_importPending = false;  // "@import" seen, its reference not yet
+    bool m_importName = false;     // the reference being read is an @import's
+    // Parentheses open since "image-set(" (1: right inside it); 0 outside.
+    uint32_t m_imageSetDepth = 0;
     bool m_armed = false;
     char m_open = 0;  // "(" or the quote that opened the reference
     char m_close = 0; // the byte that closes it

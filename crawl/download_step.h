@@ -47,6 +47,8 @@ private:
     [[nodiscard]] bool acceptResponse(int status);
     void adoptCanonicalUrl();
     void decideKind();
+    // Pages and style sheets get a name that opens as such from disk.
+    void nameToOpenAsPage();
     void redirect();
     // Pages may already point at the local name the record had before its URL changed.
     void keepOldLocalName(LinkRecord& record, const std::string& oldLocalPath);

@@ -9,8 +9,10 @@
 #include "crawl/script_urls.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace vorrabine {
 namespace {
@@ -47,6 +49,38 @@ void unescapeTitle(std::string& title)
     title = std::move(result);
 }
 
+// The type texts browsers run as scripts, besides no type at all.
+constexpr std::array<std::string_view, 12> JavaScriptTypes{
+    "module", "text/javascript", "application/javascript", "text/ecmascript", "application/ecmascript",
+    "application/x-javascript", "application/x-ecmascript", "text/x-javascript", "text/x-ecmascript",
+    "text/javascript1.5", "text/jscript", "text/livescript"};
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && scan_ascii::isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && scan_ascii::isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A script browsers run: no type (or an empty one) and no language other than
+// JavaScript, or one of the JavaScript types (parameters after ";" aside).
+bool isModernJavaScriptTag(std::string_view tagText, std::string& lower)
+{
+    scan_ascii::assignLower(lower, tagText);
+    const auto type = findAttributeValue(tagText, lower, "type");
+    if (type) {
+        const std::string_view value = trimmed(type->value.substr(0, type->value.find(';')));
+        return std::any_of(JavaScriptTypes.begin(), JavaScriptTypes.end(),
+                           [value](std::string_view known) { return scan_ascii::equalsIgnoreCase(value, known); });
+    }
+    const auto language = findAttributeValue(tagText, lower, "language");
+    return !language || scan_ascii::startsWithIgnoreCase(language->value, "javascript")
+        || scan_ascii::startsWithIgnoreCase(language->value, "ecmascript")
+        || scan_ascii::startsWithIgnoreCase(language->value, "jscript");
+}
+
 bool isJavaScriptTag(std::string_view tagText, std::string& lower)
 {
     scan_ascii::assignLower(lower, tagText);
@@ -60,7 +94,7 @@ bool isJavaScriptTag(std::string_view tagText, std::string& lower)
 } // namespace
 
 HtmlScanner::HtmlScanner(LinkSink& sink, HtmlScanOptions options)
-    : m_sink(sink), m_tagProcessor(sink), m_options(options)
+    : m_sink(sink), m_tagProcessor(sink, options.modern), m_options(options)
 {
     m_stopAt[static_cast<unsigned char>('<')] = true;
     m_stopAt[static_cast<unsigned char>('@')] = true;
@@ -82,6 +116,8 @@ bool HtmlScanner::finish(std::string& out)
     return GuardedScanStep(m_failed, m_failure, [&] {
         if (m_state == State::ImportUrl)
             abandonImportUrl(out);
+        if (m_style)
+            endStyle(out);
         m_state = State::Text;
         m_tag.clear();
         reportTitle();
@@ -95,6 +131,17 @@ void HtmlScanner::scan(std::string_view block, std::string& out)
     while (p < end) {
         // Runs of bytes that change nothing but the copy go in bulk; every other byte goes
         // through step(), which does everything a byte can do.
+        if (m_style && m_state == State::Text) {
+            // Style text goes to its own scanner up to the next tag, whatever it holds.
+            const auto* q = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+            if (!q)
+                q = end;
+            if (q != p) {
+                scanStyleText(std::string_view(p, static_cast<std::size_t>(q - p)), out);
+                p = q;
+                continue;
+            }
+        }
         if (!m_previousCr) {
             const char* next = p;
             if (m_state == State::Text && m_importMatched == 0)
@@ -236,8 +283,10 @@ void HtmlScanner::advanceImportMatcher(char byte)
 
 void HtmlScanner::endTag(std::string& out)
 {
+    if (m_style && scan_ascii::startsWithIgnoreCase(m_tag, "/style"))
+        endStyle(out);
     if (scan_ascii::startsWithIgnoreCase(m_tag, "script")) {
-        if (isJavaScriptTag(m_tag, m_scratch))
+        if (m_options.modern ? isModernJavaScriptTag(m_tag, m_scratch) : isJavaScriptTag(m_tag, m_scratch))
             m_inScript = true;
     } else if (scan_ascii::startsWithIgnoreCase(m_tag, "/script")) {
         if (!m_script.empty())
@@ -252,6 +301,11 @@ void HtmlScanner::endTag(std::string& out)
         out += '<';
         out += m_tag;
         out += '>';
+    }
+    if (m_options.modern && !m_style && !m_inScript && scan_ascii::startsWithIgnoreCase(m_tag, "style")
+        && (m_tag.size() == 5 || !scan_ascii::isVisible(m_tag[5]))) {
+        m_style.emplace(m_sink, CssScanOptions{m_options.keepLineEnds, true});
+        m_importMatched = 0;
     }
 
     if (scan_ascii::equalsIgnoreCase(m_tag, m_nextTitleMarker)) {
@@ -329,6 +383,21 @@ void HtmlScanner::appendTitle(std::string_view text)
             m_titleChanged = true;
         }
     }
+}
+
+void HtmlScanner::scanStyleText(std::string_view text, std::string& out)
+{
+    if (!m_style->scanBlock(text, out))
+        throw std::runtime_error(m_style->failure());
+}
+
+void HtmlScanner::endStyle(std::string& out)
+{
+    const bool finished = m_style->finish(out);
+    const std::string failure = m_style->failure();
+    m_style.reset();
+    if (!finished)
+        throw std::runtime_error(failure);
 }
 
 void HtmlScanner::reportTitle()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "crawl/css_scanner.h"
 #include "crawl/html_tag.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,10 @@ struct HtmlScanOptions {
     bool keepLineEnds = true;
     // On: the copy holds only the text between tags; links are still found.
     bool stripHtmlTags = false;
+    // Pages of today's sites: more attributes hold links (see HtmlTagProcessor), the text
+    // of <style> elements goes through the style-sheet scanner, and scripts without a
+    // type or with any JavaScript type are searched for URLs.
+    bool modern = false;
 };
 
 // Reads a page block by block, finds its links and embedded objects, and writes the copy
@@ -69,6 +75,8 @@ private:
     void appendScript(std::string_view text);
     void appendTitle(std::string_view text);
     void reportTitle();
+    void scanStyleText(std::string_view text, std::string& out);
+    void endStyle(std::string& out);
 
     LinkSink& m_sink;
     HtmlTagProcessor m_tagProcessor;
@@ -82,6 +90,8 @@ private:
     std::string m_title;
     bool m_inScript = false;
     std::string m_script;
+    // The style-sheet scanner of the <style> element being read (modern pages only).
+    std::optional<CssScanner> m_style;
     uint8_t m_importMatched = 0; // letters of "@import" seen so far
     char m_importOpen = 0;
     char m_importClose = 0;

@@ -1,11 +1,14 @@
 #include "crawl/html_tag.h"
 
+#include "crawl/css_scanner.h"
 #include "crawl/found_value.h"
 #include "crawl/html_attribute.h"
 #include "crawl/link_sink.h"
 #include "crawl/scan_ascii.h"
+#include "crawl/srcset.h"
 
 #include <array>
+#include <stdexcept>
 
 namespace vorrabine {
 namespace {
@@ -30,6 +33,16 @@ constexpr std::array<LinkAttribute, 11> LinkAttributes{{
     {"onmouseover", FoundLinkFlags::None},
 }};
 
+// Kinds of <link rel=...> whose target the page needs in order to show: fetched with
+// the page like its pictures.
+constexpr std::array<std::string_view, 5> ShownLinkKinds{"stylesheet", "icon", "apple-touch-icon", "mask-icon",
+                                                         "preload"};
+
+bool isScriptHandler(std::string_view name)
+{
+    return name == "onclick" || name == "onmouseover";
+}
+
 } // namespace
 
 void HtmlTagProcessor::process(std::string& tagText)
@@ -37,6 +50,10 @@ void HtmlTagProcessor::process(std::string& tagText)
     // Every lookup needs an "=", and most tags (all end tags) have none.
     if (tagText.find('=') == std::string::npos)
         return;
+    if (m_modern) {
+        processModern(tagText);
+        return;
+    }
     collectCandidates(tagText);
 
     // A <param name="movie" value="..."> names a Flash movie. What decides it is the value
@@ -65,7 +82,7 @@ void HtmlTagProcessor::process(std::string& tagText)
         for (const std::string_view text : styleUrls(style->value)) {
             const UrlInText inText = unquoteUrl(text);
             if (!inText.url.empty())
-                (void)rewriteFoundUrl(m_sink, inText.url, FoundLinkFlags::Embedded);
+                m_sink.foundUnwrittenLink(inText.url, FoundLinkFlags::Embedded);
         }
     }
 
@@ -80,6 +97,115 @@ void HtmlTagProcessor::process(std::string& tagText)
         if (const auto value = lookup(tagText, "value"))
             rewriteValue(tagText, *value, FoundLinkFlags::FlashParameter);
     }
+}
+
+void HtmlTagProcessor::processModern(std::string& tagText)
+{
+    ReadTagAttributes(tagText, m_attributes);
+    std::string tag(TagName(tagText));
+    scan_ascii::assignLower(tag, tag);
+    const auto valueOf = [this](std::string_view name) {
+        const TagAttribute* found = FindTagAttribute(m_attributes, name);
+        return found ? found->value.value : std::string_view();
+    };
+
+    const std::string_view name = valueOf("name");
+    if (scan_ascii::equalsIgnoreCase(name, "robots") && scan_ascii::equalsIgnoreCase(valueOf("content"), "nofollow")) {
+        m_sink.foundNoFollow();
+        return;
+    }
+    // Decided before any value is rewritten, which moves the text they stand in.
+    const bool movie = tag == "param" && scan_ascii::equalsIgnoreCase(name, "movie");
+    const bool picture = tag == "meta"
+        && (scan_ascii::equalsIgnoreCase(valueOf("property"), "og:image") || scan_ascii::equalsIgnoreCase(name, "og:image"));
+    bool shownLink = false;
+    bool styleSheet = false;
+    if (tag == "link") {
+        for (const std::string_view kind : ShownLinkKinds)
+            shownLink = shownLink || ListHoldsWord(valueOf("rel"), kind);
+        styleSheet = ListHoldsWord(valueOf("rel"), "stylesheet");
+    }
+
+    rewriteStyle(tagText);
+    for (const LinkAttribute& attribute : LinkAttributes) {
+        // Script in an event handler is no address: rewriting it would break the script.
+        if (isScriptHandler(attribute.name))
+            continue;
+        uint32_t flags = attribute.addFlags;
+        if (attribute.name == "href" && shownLink)
+            flags = FoundLinkFlags::Embedded | (styleSheet ? FoundLinkFlags::StyleSheet : 0);
+        rewriteModern(tagText, attribute.name, flags);
+    }
+    rewriteModern(tagText, "data-src", FoundLinkFlags::Embedded);
+    if (tag == "img" || tag == "source") {
+        rewriteSrcset(tagText, "srcset");
+        rewriteSrcset(tagText, "data-srcset");
+    }
+    if (tag == "video")
+        rewriteModern(tagText, "poster", FoundLinkFlags::Embedded);
+    if (tag == "object")
+        rewriteModern(tagText, "data", FoundLinkFlags::Embedded);
+    if (picture)
+        rewriteModern(tagText, "content", FoundLinkFlags::Embedded);
+    if (movie)
+        rewriteModern(tagText, "value", FoundLinkFlags::FlashParameter);
+}
+
+void HtmlTagProcessor::rewriteModern(std::string& tagText, std::string_view name, uint32_t addFlags)
+{
+    const TagAttribute* found = FindTagAttribute(m_attributes, name);
+    if (found && !found->value.value.empty())
+        rewriteValue(tagText, found->value, addFlags);
+}
+
+void HtmlTagProcessor::rewriteSrcset(std::string& tagText, std::string_view name)
+{
+    const TagAttribute* found = FindTagAttribute(m_attributes, name);
+    if (!found)
+        return;
+    const AttributeValue value = found->value;
+    std::string rewritten;
+    bool changed = false;
+    std::size_t copied = 0;
+    for (const SrcsetUrl& url : SrcsetUrls(value.value)) {
+        std::optional<std::string> replacement =
+            rewriteFoundValue(m_sink, value.value.substr(url.start, url.end - url.start), FoundLinkFlags::Embedded);
+        if (!replacement)
+            continue;
+        rewritten.append(value.value.substr(copied, url.start - copied));
+        rewritten += *replacement;
+        copied = url.end;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    rewritten.append(value.value.substr(copied));
+    tagText.replace(value.start, value.end - value.start, rewritten);
+    refresh(tagText);
+}
+
+void HtmlTagProcessor::rewriteStyle(std::string& tagText)
+{
+    const TagAttribute* found = FindTagAttribute(m_attributes, "style");
+    if (!found || found->value.value.empty())
+        return;
+    const AttributeValue value = found->value;
+    CssScanner scanner(m_sink, CssScanOptions{true, true});
+    std::string rewritten;
+    if (!scanner.scanBlock(value.value, rewritten) || !scanner.finish(rewritten))
+        throw std::runtime_error(scanner.failure());
+    if (rewritten == value.value)
+        return;
+    tagText.replace(value.start, value.end - value.start, rewritten);
+    refresh(tagText);
+}
+
+void HtmlTagProcessor::refresh(std::string_view tagText)
+{
+    if (m_modern)
+        ReadTagAttributes(tagText, m_attributes);
+    else
+        collectCandidates(tagText);
 }
 
 void HtmlTagProcessor::collectCandidates(std::string_view tagText)
@@ -134,7 +260,7 @@ void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& 
     if (!replacement)
         return;
     tagText.replace(found.start, found.end - found.start, *replacement);
-    collectCandidates(tagText);
+    refresh(tagText);
 }
 
 } // namespace vorrabine

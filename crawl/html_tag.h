@@ -1,29 +1,43 @@
 #pragma once
 
+#include "crawl/tag_attributes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorrabine {
 
 class LinkSink;
-struct AttributeValue;
 
 // Finds the links in one tag and rewrites their values in the tag's text. Kept by the page
 // scanner for the whole page so that its lower-case buffer is reused from tag to tag.
 //   `a href="/doc/x.html" onclick="go()"` -> the sink sees "/doc/x.html" and "go()"; the tag
 //   becomes `a href="doc/x.html" onclick="go()"` when the sink answers "doc/x.html" for the first
+//
+// For modern pages the attributes are read as browsers read them (see ReadTagAttributes),
+// and more of them hold links: every candidate of srcset and data-srcset, data-src,
+// poster, object data, the og:image picture, and the references inside style attributes,
+// which are rewritten through the style-sheet scanner.
 class HtmlTagProcessor {
 public:
-    explicit HtmlTagProcessor(LinkSink& sink) : m_sink(sink) {}
+    explicit HtmlTagProcessor(LinkSink& sink, bool modern = false) : m_sink(sink), m_modern(modern) {}
 
     // tagText is the text between "<" and ">".
     void process(std::string& tagText);
 
 private:
+    void processModern(std::string& tagText);
+    void rewriteModern(std::string& tagText, std::string_view name, uint32_t addFlags);
+    void rewriteSrcset(std::string& tagText, std::string_view name);
+    void rewriteStyle(std::string& tagText);
+    // The tag text changed: the positions found before are stale.
+    void refresh(std::string_view tagText);
+
     // A tag has more "=" than this only in odd pages; then every name is looked up in full.
     static constexpr std::size_t MaxCandidates = 16;
 
@@ -32,6 +46,8 @@ private:
     void rewriteValue(std::string& tagText, const AttributeValue& found, uint32_t addFlags);
 
     LinkSink& m_sink;
+    bool m_modern;
+    std::vector<TagAttribute> m_attributes; // of modern pages
     std::string m_lower;
     bool m_lowerCurrent = false;
     // The words that stand right before an "=": a name can be found only when it is one

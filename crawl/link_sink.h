@@ -15,6 +15,9 @@ struct FoundLinkFlags {
     static constexpr uint32_t Embedded = 0x10;
     // The movie named by a <param name="movie" value="..."> tag: its type is sniffed.
     static constexpr uint32_t FlashParameter = 0x110;
+    // Not a record flag: the link names a style sheet (<link rel=stylesheet>, @import), so
+    // a modern page's copy can name its file as one from the start.
+    static constexpr uint32_t StyleSheet = 0x10000;
 };
 
 // What the page, style-sheet and Flash scanners report while they read an object. The
@@ -32,6 +35,10 @@ public:
     // write in its place (a path relative to the page, maybe with "#fragment"), or nullopt
     // to leave the text as found. Returning text equal to the URL also leaves it alone.
     virtual std::optional<std::string> foundLink(std::string_view url, uint32_t addFlags) = 0;
+
+    // A URL found where the copy keeps the text as it stands (script text, the style
+    // attribute of a classic page): reported like any link, and nothing is written for it.
+    virtual void foundUnwrittenLink(std::string_view url, uint32_t addFlags) { (void)foundLink(url, addFlags); }
 
     // The page title as collected so far; reported again whenever it grows and once more,
     // unescaped, when the title element closes.

@@ -2,6 +2,8 @@
 
 #include "crawl/crawl_context.h"
 #include "crawl/filter_check.h"
+#include "crawl/link_sink.h"
+#include "crawl/local_path.h"
 #include "crawl/scan_ascii.h"
 #include "crawl/view_sink.h"
 #include "output/log.h"
@@ -75,6 +77,7 @@ bool LinkTree::setRoot(std::string_view url)
     m_registry.clear();
     m_redirects.clear();
     m_stubs.clear();
+    m_references.clear();
     if (!m_root->initialise(nullptr, url, 0))
         return false;
     m_root->removeAllChildren();
@@ -95,10 +98,11 @@ void LinkTree::clear()
     m_registry.clear();
     m_redirects.clear();
     m_stubs.clear();
+    m_references.clear();
 }
 
 std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::string_view text,
-                                                       std::uint32_t addFlags)
+                                                       std::uint32_t addFlags, std::string_view base)
 {
     // A link to a place inside the same page has nothing to fetch.
     if (text.empty() || text.front() == '#')
@@ -108,7 +112,8 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
     CombineOptions options;
     options.noEncode = true;
     options.decode = true;
-    std::optional<std::string> combined = CombineUrl(page.url(), unescaped, options);
+    const std::string against = base.empty() ? page.url() : std::string(base);
+    std::optional<std::string> combined = CombineUrl(against, unescaped, options);
     if (!combined) {
         // Another scheme ("mailto:", "javascript:") is no link to fetch; anything else is
         // a link that is broken.
@@ -126,6 +131,8 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
         // The combiner drops an empty fragment ("page.html#"); the rewritten link keeps it.
         fragment = unescaped.substr(written + 1);
     }
+    if (m_context.naming.modernPages && !url.empty() && url.back() == '?')
+        url.pop_back();
     if (auto destination = m_redirects.destinationOf(url))
         url = std::move(*destination);
 
@@ -142,9 +149,14 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
     if (LinkRecord* known = m_registry.find(url))
         return resolvedTo(*known);
 
+    const bool styleSheet = (addFlags & FoundLinkFlags::StyleSheet) != 0;
     auto fresh = std::make_unique<LinkRecord>(m_context);
-    if (!fresh->initialise(&page, url, addFlags))
+    if (!fresh->initialise(&page, url, addFlags & ~FoundLinkFlags::StyleSheet))
         return std::nullopt;
+    // Named as what it will be, so that the pages that link to it need no mending later.
+    if (styleSheet && m_context.naming.modernPages)
+        if (std::optional<std::string> path = PathThatOpensAs(fresh->localPath(), "text/css"))
+            fresh->setLocalPath(*path);
 
     // Lookup, insertion into the tree and the URL log line are one step under the
     // registry lock, so two workers finding the same URL make one record.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crawl/link_record.h"
+#include "crawl/page_references.h"
 #include "crawl/redirect_memory.h"
 #include "crawl/redirect_stubs.h"
 #include "crawl/site_index.h"
@@ -49,13 +50,16 @@ public:
     // Deletes every record below the root and empties the tables.
     void clear();
 
-    // Resolves a URL text found in page against the page's URL and registers it:
+    // Resolves a URL text found in page against the page's URL (or against base, when
+    // one is given: the page's base element) and registers it:
     //   "img/a.gif" on "http://h/d/p.html" -> the record of "http://h/d/img/a.gif".
     // A new record is added under the page, counted as pending, announced to the views
     // and checked against the filters; a known URL gives its existing record. Nothing for
     // an empty text, a text that is only a fragment, or a URL that is not http or https.
+    // FoundLinkFlags::StyleSheet in addFlags names a new record's file as a style sheet's
+    // when names are made for modern pages.
     std::optional<ResolvedLink> resolveFoundLink(LinkRecord& page, std::string_view text,
-                                                 std::uint32_t addFlags = 0);
+                                                 std::uint32_t addFlags = 0, std::string_view base = {});
     // The record's fetch of oldUrl was redirected to the record's current URL: links to
     // either URL now find the record, and links to oldUrl resolve to the new URL.
     void recordRedirect(std::string_view oldUrl, LinkRecord& record);
@@ -67,6 +71,7 @@ public:
     RedirectMemory& redirects() { return m_redirects; }
     RedirectStubs& stubs() { return m_stubs; }
     SiteIndex& index() { return m_index; }
+    PageReferences& references() { return m_references; }
 
 private:
     void writeUrlLogLine(const LinkRecord& record) const;
@@ -77,6 +82,7 @@ private:
     RedirectMemory m_redirects;
     RedirectStubs m_stubs;
     SiteIndex m_index;
+    PageReferences m_references;
 };
 
 // The filter check run before a record is queued and again as its response arrives:

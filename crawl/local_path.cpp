@@ -243,6 +243,32 @@ std::optional<LocalName> MakeLocalPath(std::string_view hostAndObject, const Loc
     return result;
 }
 
+std::optional<std::string> PathThatOpensAs(std::string_view localPath, std::string_view contentType)
+{
+    const std::string type = toLower(contentType.substr(0, contentType.find(';')));
+    std::string_view extension;
+    if (type.find("html") != std::string::npos)
+        extension = HtmlExtension;
+    else if (type.find("text/css") != std::string::npos)
+        extension = ".css";
+    else
+        return std::nullopt;
+    const std::size_t slash = localPath.rfind('/');
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::string name = toLower(localPath.substr(start));
+    if (endsWith(name, extension) || (extension == HtmlExtension && endsWith(name, ".htm")))
+        return std::nullopt;
+    std::string component(localPath.substr(start));
+    component += extension;
+    if (component.size() > MaxPathComponentBytes)
+        component = shortenComponent(component);
+    std::string path(localPath.substr(0, start));
+    path += component;
+    if (path.size() > MaxLocalPathBytes)
+        return std::nullopt;
+    return path;
+}
+
 bool KeepsPartialCopy(LinkKind kind, const LocalNamingOptions& options)
 {
     return options.resumePartialFiles && (kind == LinkKind::Binary || !options.adjustLinks);

@@ -35,6 +35,14 @@ struct LocalName {
 std::optional<LocalName> MakeLocalPath(std::string_view hostAndObject, const LocalNamingOptions& options,
                                        std::string_view contentType, bool embedded);
 
+// For an object of this content type, the local path a browser opening the file from
+// disk shows as what it is: ".html" appended to a page whose name does not end in
+// ".html" or ".htm", ".css" to a style sheet whose name does not end in ".css". Nothing
+// when the name fits already, the object is neither, or the longer path cannot be made.
+//   "<root>/h/list.php_page=2", "text/html" -> "<root>/h/list.php_page=2.html"
+//   "<root>/h/theme.css_v=3", "text/css"    -> "<root>/h/theme.css_v=3.css"
+std::optional<std::string> PathThatOpensAs(std::string_view localPath, std::string_view contentType);
+
 // Whether a copy of this kind that was not read to its end is kept for a later crawl to
 // resume: only with resuming on, and a page only when its links are not rewritten (the
 // rest of a rewritten page cannot be appended from the server's bytes). Any other

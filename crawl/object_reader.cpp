@@ -116,13 +116,15 @@ bool DownloadStep::readBinary(bool resume)
 bool DownloadStep::readPage(bool resume)
 {
     ThreadBuffer& buffer = m_worker.buffer();
-    PageLinkSink sink(m_controller.tree(), m_record, m_settings.testFlag(Settings::adjustLinks));
+    const bool modern = m_settings.modernPages;
+    PageLinkSink sink(m_controller.tree(), m_record, m_settings.testFlag(Settings::adjustLinks), modern);
     const bool keepLineEnds = m_settings.testFlag(Settings::keepLineEnds);
     std::variant<HtmlScanner, CssScanner> scanner = m_record.kind() == LinkKind::Css
-        ? std::variant<HtmlScanner, CssScanner>(std::in_place_type<CssScanner>, sink, CssScanOptions{keepLineEnds})
+        ? std::variant<HtmlScanner, CssScanner>(std::in_place_type<CssScanner>, sink,
+                                                CssScanOptions{keepLineEnds, modern})
         : std::variant<HtmlScanner, CssScanner>(
             std::in_place_type<HtmlScanner>, sink,
-            HtmlScanOptions{keepLineEnds, m_settings.testFlag(Settings::stripHtmlTags)});
+            HtmlScanOptions{keepLineEnds, m_settings.testFlag(Settings::stripHtmlTags), modern});
     auto scan = [&scanner](std::string_view block, std::string& out) {
         return std::visit([&](auto& s) { return s.scanBlock(block, out); }, scanner);
     };
@@ -170,6 +172,7 @@ bool DownloadStep::readPage(bool resume)
     buffer.outputText.clear();
     if (!finish(buffer.outputText))
         return false;
+    sink.commitReferences();
     if (writing && m_output.isOpen() && !buffer.outputText.empty())
         if (m_output.write(buffer.outputText.data(), buffer.outputText.size()))
             m_record.addFlags(LinkFlag::BytesWritten);

@@ -4,40 +4,80 @@
 #include "crawl/relative_reference.h"
 #include "output/log.h"
 #include "platform/url_escape.h"
+#include "platform/url_parse.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace vorrabine {
 
-PageLinkSink::PageLinkSink(LinkTree& tree, LinkRecord& page, bool adjustLinks)
+PageLinkSink::PageLinkSink(LinkTree& tree, LinkRecord& page, bool adjustLinks, bool modern)
     : m_tree(tree)
     , m_page(page)
     , m_adjustLinks(adjustLinks)
+    , m_modern(modern)
     , m_fromCopy(page.hasFlags(LinkFlag::FromLocalCopy) && !page.hasFlags(LinkFlag::Resumed))
 {
 }
 
 std::optional<std::string> PageLinkSink::foundLink(std::string_view url, uint32_t addFlags)
 {
+    const bool unwritten = std::exchange(m_unwritten, false);
     if (m_skipBaseLink) {
         m_skipBaseLink = false;
         return std::nullopt;
     }
-    std::optional<std::string> original;
+    std::optional<LocalReference> original;
     if (m_fromCopy)
         original = urlOfLocalReference(url);
-    std::optional<ResolvedLink> resolved = m_tree.resolveFoundLink(m_page, original ? *original : url, addFlags);
+    std::optional<ResolvedLink> resolved =
+        m_tree.resolveFoundLink(m_page, original ? std::string_view(original->url) : url, addFlags, m_base);
+    // The base element's own value resolves against the page; the links after it against it.
+    if (m_nextBase) {
+        m_base = std::move(*m_nextBase);
+        m_nextBase.reset();
+    }
     if (!resolved || !m_adjustLinks)
         return std::nullopt;
     LinkRecord& target = *resolved->record;
-    if (target.hasFlags(LinkFlag::Excluded) || target.localPath().empty())
-        return std::nullopt;
+    // A copy read back is not written again: its references are noted as they stand.
+    if (m_fromCopy)
+        note(target, original ? std::optional<std::string_view>(original->localPath) : std::nullopt, unwritten);
+    if (target.hasFlags(LinkFlag::Excluded) || target.localPath().empty()) {
+        if (!m_modern || m_fromCopy)
+            return std::nullopt;
+        note(target, std::nullopt, unwritten);
+        return AbsoluteReference(target.url(), resolved->fragment);
+    }
     // Only the name is escaped: the "#" before the link's own fragment stays one.
     const std::string& path = resolved->localPath;
     const std::size_t nameLength = path.size() - (resolved->fragment ? resolved->fragment->size() + 1 : 0);
-    std::string reference = EscapeReference(RelativeReference(m_page.localPath(), path.substr(0, nameLength)));
+    const std::string name = path.substr(0, nameLength);
+    std::string reference = EscapeReference(RelativeReference(m_page.localPath(), name));
     reference += path.substr(nameLength);
+    if (!m_fromCopy)
+        note(target, name, unwritten);
     return reference;
+}
+
+void PageLinkSink::foundUnwrittenLink(std::string_view url, uint32_t addFlags)
+{
+    m_unwritten = true;
+    (void)foundLink(url, addFlags);
+}
+
+void PageLinkSink::note(LinkRecord& target, std::optional<std::string_view> localPath, bool unwritten)
+{
+    if (!m_modern || unwritten)
+        return;
+    m_written.push_back({&target, localPath ? ReferencePathHash(*localPath) : 0, !localPath});
+}
+
+void PageLinkSink::commitReferences()
+{
+    if (m_modern && m_adjustLinks)
+        m_tree.references().replace(m_page, std::move(m_written));
+    m_written.clear();
 }
 
 void PageLinkSink::foundTitle(std::string_view title)
@@ -52,6 +92,14 @@ std::optional<std::string> PageLinkSink::foundBase(std::string_view href)
         return std::nullopt;
     }
     m_page.setBaseHref(href);
+    // The base element's own link is written as the answer below, not as a reference.
+    m_unwritten = true;
+    if (m_modern) {
+        CombineOptions options;
+        options.decode = true;
+        if (std::optional<std::string> base = CombineUrl(m_page.url(), href, options))
+            m_nextBase = std::move(*base);
+    }
     // The rewritten references lead from the saved page's own folder; a base element
     // pointing anywhere else would send a browser reading the copy astray.
     if (m_adjustLinks)
@@ -67,7 +115,7 @@ void PageLinkSink::foundNoFollow()
     m_page.setNoFollow(true);
 }
 
-std::optional<std::string> PageLinkSink::urlOfLocalReference(std::string_view text) const
+std::optional<PageLinkSink::LocalReference> PageLinkSink::urlOfLocalReference(std::string_view text) const
 {
     // References written into copies are relative and never name a scheme.
     if (text.empty() || text.front() == '/' || text.find(':') != std::string_view::npos)
@@ -75,10 +123,23 @@ std::optional<std::string> PageLinkSink::urlOfLocalReference(std::string_view te
     const std::size_t hash = text.find('#');
     const std::string name = DecodeLocalReference(text.substr(0, hash));
     const std::filesystem::path folder = std::filesystem::path(m_page.localPath()).parent_path();
-    std::optional<std::string> url = m_tree.index().urlOf((folder / name).lexically_normal().string());
-    if (url && hash != std::string_view::npos)
+    std::string localPath = (folder / name).lexically_normal().string();
+    std::optional<std::string> url = m_tree.index().urlOf(localPath);
+    if (!url)
+        return std::nullopt;
+    if (hash != std::string_view::npos)
         *url += text.substr(hash);
-    return url;
+    return LocalReference{std::move(*url), std::move(localPath)};
+}
+
+std::string AbsoluteReference(std::string_view url, const std::optional<std::string>& fragment)
+{
+    std::string reference = PercentEncodeUnsafe(url, "'");
+    if (fragment) {
+        reference += '#';
+        reference += PercentEncodeUnsafe(*fragment, "'");
+    }
+    return reference;
 }
 
 std::string DecodeLocalReference(std::string_view reference)

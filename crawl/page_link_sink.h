@@ -1,9 +1,12 @@
 #pragma once
 
 #include "crawl/link_sink.h"
+#include "crawl/page_references.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorrabine {
 
@@ -15,26 +18,50 @@ class LinkTree;
 // the target's local file relative to the page's own. A page read from its saved copy
 // holds local references, not its links: those are read back as the URLs they stand for
 // (see SiteIndex), and its rewritten base element is passed over.
+//
+// For modern pages links resolve against the page's base element from where it stands
+// on, a link to what will not be saved (excluded, or without a local name) is written as
+// the target's URL, and every reference written is noted for the end of the crawl (see
+// MakeOfflineLinksFinal).
 class PageLinkSink : public LinkSink {
 public:
-    PageLinkSink(LinkTree& tree, LinkRecord& page, bool adjustLinks);
+    PageLinkSink(LinkTree& tree, LinkRecord& page, bool adjustLinks, bool modern = false);
 
     std::optional<std::string> foundLink(std::string_view url, uint32_t addFlags) override;
+    void foundUnwrittenLink(std::string_view url, uint32_t addFlags) override;
     void foundTitle(std::string_view title) override;
     std::optional<std::string> foundBase(std::string_view href) override;
     void foundNoFollow() override;
 
+    // The page has been read: the references noted replace those of its last reading.
+    void commitReferences();
+
 private:
-    // The URL a local reference of the saved copy stands for, with its "#fragment".
-    std::optional<std::string> urlOfLocalReference(std::string_view text) const;
+    struct LocalReference {
+        std::string url; // with the reference's "#fragment"
+        std::string localPath;
+    };
+    // The URL a local reference of the saved copy stands for.
+    std::optional<LocalReference> urlOfLocalReference(std::string_view text) const;
+    void note(LinkRecord& target, std::optional<std::string_view> localPath, bool unwritten);
 
     LinkTree& m_tree;
     LinkRecord& m_page;
     bool m_adjustLinks;
+    bool m_modern;
     bool m_fromCopy;
     // The base element of a saved copy names the page's own folder: no link.
     bool m_skipBaseLink = false;
+    // The next link is not written into the copy as a reference.
+    bool m_unwritten = false;
+    // What links resolve against (modern pages): the base element once it has been read.
+    std::string m_base;
+    std::optional<std::string> m_nextBase;
+    std::vector<WrittenReference> m_written;
 };
+
+// A URL written into a page as it stands: the bytes a page may not hold raw are escaped.
+std::string AbsoluteReference(std::string_view url, const std::optional<std::string>& fragment);
 
 // A local name written as a reference in a page: bytes from 0x7F up, space, control
 // bytes, quotes, "%", "?", "#", ":" and the other bytes unsafe in a URL become %XX escapes, so

@@ -4,6 +4,7 @@
 #include "crawl/download_step.h"
 #include "crawl/download_thread.h"
 #include "crawl/link_tree.h"
+#include "crawl/local_path.h"
 #include "crawl/password_prompt.h"
 #include "crawl/robots_fetch.h"
 #include "crawl/tick.h"
@@ -215,6 +216,8 @@ bool DownloadStep::acceptResponse(int)
         (void)AddKnownFileType(type);
     m_record.setContentType(type.empty() ? "unknown" : type);
     decideKind();
+    if (m_settings.modernPages)
+        nameToOpenAsPage();
 
     if (m_request->fromCache())
         m_record.addFlags(LinkFlag::FromCache);
@@ -265,6 +268,16 @@ void DownloadStep::keepOldLocalName(LinkRecord& record, const std::string& oldLo
     // Only saved pages with rewritten links can point at the old name.
     if (m_settings.testFlag(Settings::saveToDisk) && m_settings.testFlag(Settings::adjustLinks))
         m_controller.tree().stubs().addAlias(record, oldLocalPath);
+}
+
+void DownloadStep::nameToOpenAsPage()
+{
+    const std::optional<std::string> path = PathThatOpensAs(m_record.localPath(), m_record.contentType());
+    if (!path)
+        return;
+    // Pages saved before now point at the old name; the end of the crawl mends them.
+    m_record.setLocalPath(*path);
+    m_controller.tree().index().add(*path, m_record.url());
 }
 
 void DownloadStep::decideKind()

@@ -34,6 +34,12 @@ constexpr bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The blanks that separate attributes and srcset candidates in HTML (no vertical tab).
+constexpr bool isHtmlSpace(char c)
+{
+    return c != '\v' && isSpace(c);
+}
+
 constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

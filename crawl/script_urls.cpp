@@ -50,7 +50,7 @@ void scanScriptUrls(std::string_view scriptText, LinkSink& sink, std::string& lo
         if (end == std::string_view::npos)
             return;
         const std::string url = lowerSchemeAndHost(scriptText.substr(at, end - at));
-        (void)rewriteFoundUrl(sink, url, FoundLinkFlags::None);
+        sink.foundUnwrittenLink(url, FoundLinkFlags::None);
         from = end;
     }
 }

@@ -116,6 +116,7 @@ struct Settings {
     static constexpr std::uint32_t DefaultWorkerPause = 50; // milliseconds
     static constexpr std::uint32_t MaxWorkerPause = 1000;
     static constexpr bool DefaultRobotsStandard = true;
+    static constexpr bool DefaultModernPages = true;
     static constexpr std::size_t MaxUserNameLength = 63;
     static constexpr std::size_t MaxSaveFolderLength = 300;
     static constexpr std::size_t MaxUserAgentLength = 128;
@@ -146,6 +147,12 @@ struct Settings {
     // robots.txt files are read as sites write them today (Allow, wildcards, the longest
     // rule); off reads Disallow lines by path components only. Kept in the registry only.
     bool robotsStandard = DefaultRobotsStandard;
+    // Copies made for today's sites ("Save modern page resources"): srcset, lazy-loading
+    // attributes, inline styles and module scripts are followed, links resolve against
+    // the base element, pages and style sheets get names that open as such from disk,
+    // and links to what was not saved lead to the live site. Off keeps the classic
+    // scanning, naming and rewriting. Kept in the registry only.
+    bool modernPages = DefaultModernPages;
 
     // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
     std::string dateSuffix;

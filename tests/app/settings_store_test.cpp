@@ -264,20 +264,29 @@ TEST_F(SettingsStoreTest, WorkerPauseRoundTripsAndIsCapped)
     EXPECT_EQ(loaded().workerPause, 1000u);
 }
 
-TEST_F(SettingsStoreTest, RobotsStandardIsOnByDefaultAndRoundTrips)
+TEST_F(SettingsStoreTest, SwitchesAreOnByDefaultAndRoundTripAsNumbers)
 {
-    EXPECT_TRUE(Settings().robotsStandard);
-    EXPECT_TRUE(loaded().robotsStandard);
-    Settings settings;
-    settings.robotsStandard = false;
-    ASSERT_TRUE(store.save(settings));
-    std::optional<RegistryValue> stored = registry.readValue(value::Section, value::RobotsStandard);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->type, RegistryValue::Type::Number);
-    EXPECT_EQ(registry.readNumber(value::Section, value::RobotsStandard, 7), 0u);
-    EXPECT_FALSE(loaded().robotsStandard);
-    ASSERT_TRUE(registry.writeNumber(value::Section, value::RobotsStandard, 5));
-    EXPECT_TRUE(loaded().robotsStandard) << "any value but 0 is on";
+    struct Switch {
+        std::string_view name;
+        bool Settings::*field;
+    };
+    for (const Switch& s : {Switch{value::RobotsStandard, &Settings::robotsStandard},
+                            Switch{value::ModernPages, &Settings::modernPages}}) {
+        SCOPED_TRACE(std::string(s.name));
+        ASSERT_TRUE(registry.deleteValue(value::Section, s.name));
+        EXPECT_TRUE(Settings().*s.field);
+        EXPECT_TRUE(loaded().*s.field);
+        Settings settings;
+        settings.*s.field = false;
+        ASSERT_TRUE(store.save(settings));
+        std::optional<RegistryValue> stored = registry.readValue(value::Section, s.name);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->type, RegistryValue::Type::Number);
+        EXPECT_EQ(registry.readNumber(value::Section, s.name, 7), 0u);
+        EXPECT_FALSE(loaded().*s.field);
+        ASSERT_TRUE(registry.writeNumber(value::Section, s.name, 5));
+        EXPECT_TRUE(loaded().*s.field) << "any value but 0 is on";
+    }
 }
 
 TEST_F(SettingsStoreTest, EmptiedTextsAreDeletedAndComeBackAsDefaults)

@@ -103,11 +103,24 @@ void BM_HtmlScanPythonDocsMendingLineEnds(benchmark::State& state)
 }
 BENCHMARK(BM_HtmlScanPythonDocsMendingLineEnds)->Unit(benchmark::kMillisecond);
 
+// With the modern pages setting: more attributes, style elements and untyped scripts.
+void BM_HtmlScanPythonDocsModern(benchmark::State& state)
+{
+    scanFiles<HtmlScanner>(state, pages(), HtmlScanOptions{true, false, true});
+}
+BENCHMARK(BM_HtmlScanPythonDocsModern)->Unit(benchmark::kMillisecond);
+
 void BM_CssScanPythonDocs(benchmark::State& state)
 {
     scanFiles<CssScanner>(state, sheets(), CssScanOptions{});
 }
 BENCHMARK(BM_CssScanPythonDocs)->Unit(benchmark::kMillisecond);
+
+void BM_CssScanPythonDocsModern(benchmark::State& state)
+{
+    scanFiles<CssScanner>(state, sheets(), CssScanOptions{true, true});
+}
+BENCHMARK(BM_CssScanPythonDocsModern)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vorrabine

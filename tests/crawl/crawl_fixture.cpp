@@ -11,6 +11,8 @@ void UseTestSettings(Settings& settings, const std::string& folder, int maxThrea
     settings.saveFolder = folder;
     settings.workerPause = 0;
     settings.maxThreads = static_cast<std::uint16_t>(maxThreads);
+    // The classic scanning, naming and rewriting, unless a test asks for modern pages.
+    settings.modernPages = false;
 }
 
 std::vector<std::string> References(const std::string& page)

@@ -21,7 +21,8 @@
 
 namespace vorrabine::test {
 
-// Settings for a crawl of a local test site into folder: no pauses, small and quick.
+// Settings for a crawl of a local test site into folder: no pauses, small and quick,
+// classic pages.
 void UseTestSettings(Settings& settings, const std::string& folder, int maxThreads = 2);
 
 // A crawl of a site served by a local test server into a fresh save folder.

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    const CssScanOptions options{(data[0] & 1) != 0};
+    const CssScanOptions options{(data[0] & 1) != 0, (data[0] & 2) != 0};
     const std::string_view sheet(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     FuzzLinkSink wholeSink;

@@ -1,0 +1,244 @@
+#include "crawl/offline_links.h"
+
+#include "crawl/css_scanner.h"
+#include "crawl/html_scanner.h"
+#include "crawl/link_tree.h"
+#include "crawl/page_link_sink.h"
+#include "crawl/relative_reference.h"
+#include "output/log.h"
+#include "platform/url_parse.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unordered_map>
+#include <variant>
+
+namespace vorrabine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::string_view NewCopySuffix = ".vorrabine-new";
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Whether a record's object lies saved at its local path; asked once per record.
+class SavedObjects {
+public:
+    bool operator()(const LinkRecord& record)
+    {
+        auto [it, fresh] = m_known.try_emplace(&record, false);
+        if (fresh) {
+            std::error_code error;
+            const std::string path = record.localPath();
+            it->second = record.state() == LinkState::Complete && !path.empty() && fs::is_regular_file(path, error);
+        }
+        return it->second;
+    }
+
+private:
+    std::unordered_map<const LinkRecord*, bool> m_known;
+};
+
+bool needsMending(const std::vector<WrittenReference>& references, SavedObjects& saved)
+{
+    for (const WrittenReference& reference : references) {
+        const bool isSaved = saved(*reference.target);
+        if (reference.absolute ? isSaved
+                               : !isSaved || ReferencePathHash(reference.target->localPath()) != reference.pathHash)
+            return true;
+    }
+    return false;
+}
+
+// Reads a saved copy's references back to their records and answers each with the
+// form it should have now.
+class MendingSink : public LinkSink {
+public:
+    MendingSink(LinkTree& tree, LinkRecord& page, SavedObjects& saved, OfflineLinkCounts& counts)
+        : m_tree(tree), m_pageUrl(page.url()), m_pagePath(page.localPath()), m_saved(saved),
+          m_counts(counts)
+    {
+    }
+
+    std::optional<std::string> foundLink(std::string_view text, uint32_t) override
+    {
+        const std::size_t hash = text.find('#');
+        std::optional<std::string> fragment;
+        if (hash != std::string_view::npos)
+            fragment = std::string(text.substr(hash + 1));
+        const std::string_view written = text.substr(0, hash);
+        // Pages such as indexes name the same file many times, with other fragments.
+        auto known = m_answers.find(written);
+        if (known == m_answers.end())
+            known = m_answers.emplace(std::string(written), answerFor(written)).first;
+        const Answer& answer = known->second;
+        switch (answer.kind) {
+        case Answer::Kind::File: {
+            std::string reference = answer.text;
+            if (fragment)
+                reference += '#' + *fragment;
+            if (reference == text)
+                return std::nullopt;
+            ++m_counts.toFiles;
+            m_changed = true;
+            return reference;
+        }
+        case Answer::Kind::Url:
+            ++m_counts.toUrls;
+            m_changed = true;
+            return AbsoluteReference(answer.text, fragment);
+        case Answer::Kind::Keep:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    void foundUnwrittenLink(std::string_view, uint32_t) override {}
+
+    bool changed() const { return m_changed; }
+
+private:
+    struct Answer {
+        enum class Kind { Keep, File, Url };
+        Kind kind = Kind::Keep;
+        std::string text; // the reference to the saved file, or the URL to write
+    };
+
+    // What a reference written as this text (without its fragment) becomes.
+    Answer answerFor(std::string_view written) const
+    {
+        LinkRecord* target = nullptr;
+        const bool absolute = NamedScheme(written).has_value();
+        if (absolute) {
+            target = recordOfUrl(written);
+        } else {
+            const fs::path folder = fs::path(m_pagePath).parent_path();
+            const std::string writtenPath = (folder / DecodeLocalReference(written)).lexically_normal().string();
+            if (std::optional<std::string> url = m_tree.index().urlOf(writtenPath)) {
+                target = m_tree.registry().find(*url);
+                if (!target)
+                    target = recordOfUrl(*url);
+            }
+        }
+        if (!target)
+            return {};
+        if (m_saved(*target))
+            return {Answer::Kind::File, EscapeReference(RelativeReference(m_pagePath, target->localPath()))};
+        if (absolute)
+            return {};
+        return {Answer::Kind::Url, target->url()};
+    }
+
+    // The record a URL written in the copy stands for, found as the crawl found it.
+    LinkRecord* recordOfUrl(std::string_view text) const
+    {
+        CombineOptions options;
+        options.decode = true;
+        std::optional<std::string> url = CombineUrl(m_pageUrl, text, options);
+        if (!url)
+            return nullptr;
+        if (const std::size_t hash = url->find('#'); hash != std::string::npos)
+            url->erase(hash);
+        if (!url->empty() && url->back() == '?')
+            url->pop_back();
+        if (std::optional<std::string> destination = m_tree.redirects().destinationOf(*url))
+            url = std::move(destination);
+        return m_tree.registry().find(*url);
+    }
+
+    LinkTree& m_tree;
+    std::string m_pageUrl;
+    std::string m_pagePath;
+    SavedObjects& m_saved;
+    OfflineLinkCounts& m_counts;
+    bool m_changed = false;
+    std::unordered_map<std::string, Answer, TextHash, std::equal_to<>> m_answers;
+};
+
+// Writes the mended copy beside the old one and puts it in its place. False when the
+// copy needed no change or could not be mended (the old copy then stays as it was).
+bool mendCopy(LinkTree& tree, LinkRecord& page, SavedObjects& saved, OfflineLinkCounts& counts)
+{
+    const std::string path = page.localPath();
+    const std::string newPath = path + std::string(NewCopySuffix);
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(newPath, std::ios::binary | std::ios::trunc);
+    if (!in || !out) {
+        Log("Failed to mend the links of " + path, true);
+        return false;
+    }
+    OfflineLinkCounts found;
+    MendingSink sink(tree, page, saved, found);
+    std::variant<HtmlScanner, CssScanner> scanner = page.kind() == LinkKind::Css
+        ? std::variant<HtmlScanner, CssScanner>(std::in_place_type<CssScanner>, sink, CssScanOptions{true, true})
+        : std::variant<HtmlScanner, CssScanner>(std::in_place_type<HtmlScanner>, sink,
+                                                HtmlScanOptions{true, false, true});
+    std::string block(BlockSize, '\0');
+    std::string text;
+    bool ok = true;
+    while (ok && in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0)
+            break;
+        text.clear();
+        ok = std::visit([&](auto& s) { return s.scanBlock(std::string_view(block.data(), got), text); }, scanner);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    text.clear();
+    ok = ok && !in.bad() && std::visit([&](auto& s) { return s.finish(text); }, scanner);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    std::error_code error;
+    if (!ok || !out || !sink.changed()) {
+        fs::remove(newPath, error);
+        if (!ok || !out)
+            Log("Failed to mend the links of " + path, true);
+        return false;
+    }
+    // The copy's time is the server's: later crawls tell by it whether it is current.
+    const fs::file_time_type modified = fs::last_write_time(path, error);
+    if (!error)
+        fs::last_write_time(newPath, modified, error);
+    fs::rename(newPath, path, error);
+    if (error) {
+        fs::remove(newPath, error);
+        Log("Failed to mend the links of " + path, true);
+        return false;
+    }
+    counts.toUrls += found.toUrls;
+    counts.toFiles += found.toFiles;
+    return true;
+}
+
+} // namespace
+
+OfflineLinkCounts MakeOfflineLinksFinal(LinkTree& tree)
+{
+    OfflineLinkCounts counts;
+    SavedObjects saved;
+    for (auto& [page, references] : tree.references().pages()) {
+        if (!saved(*page) || (page->kind() != LinkKind::Html && page->kind() != LinkKind::Css))
+            continue;
+        ++counts.copies;
+        if (!needsMending(references, saved))
+            continue;
+        if (mendCopy(tree, *page, saved, counts))
+            ++counts.rewritten;
+        // The copy now holds (or, unchanged, already held) each reference in its right form.
+        for (WrittenReference& reference : references) {
+            const bool isSaved = saved(*reference.target);
+            reference.absolute = !isSaved;
+            reference.pathHash = isSaved ? ReferencePathHash(reference.target->localPath()) : 0;
+        }
+    }
+    return counts;
+}
+
+} // namespace vorrabine
