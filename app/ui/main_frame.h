@@ -21,6 +21,7 @@ namespace vorrabine {
 
 class ApplicationStartup;
 class CBatchWindow;
+class CFilterBar;
 class CrawlController;
 class CVorrabineDetailsView;
 class CVorrabineDoc;
@@ -64,6 +65,7 @@ public:
     LogBar& logBar() { return *m_logBar; }
     ThreadBar& threadBar() { return *m_threadBar; }
     CBatchWindow& batchWindow() { return *m_batch; }
+    CFilterBar& filterBar() { return *m_filterBar; }
     QComboBox& urlBox() { return *m_urlBox; }
     QSplitter& splitter() { return *m_splitter; }
     QDockWidget* dock(int viewCommand) const;
@@ -126,6 +128,7 @@ private:
     void showHelp(int context);
     void editCommand(int command);
     void focusOtherPane();
+    void filterChanged();
 
     ViewNotificationQueue& m_views;
     ApplicationStartup* m_application = nullptr;
@@ -140,6 +143,7 @@ private:
     LogBar* m_logBar = nullptr;
     ThreadBar* m_threadBar = nullptr;
     CBatchWindow* m_batch = nullptr;
+    CFilterBar* m_filterBar = nullptr;
     std::map<int, QDockWidget*> m_docks;
     QLabel* m_panes[4] = {};
     QMenu* m_treeMenu = nullptr;

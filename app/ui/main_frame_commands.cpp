@@ -1,11 +1,13 @@
 #include "app/application_startup.h"
 #include "app/ui/command_ids.h"
+#include "app/ui/filter_bar.h"
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_frame.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
+#include "crawl/view_sink.h"
 #include "resources/string_table.h"
 #include "views/link_list_model.h"
 #include "views/link_view_updater.h"
@@ -95,6 +97,9 @@ void CMainFrame::connectCommands()
     on(About, [this] { ShowAboutBox(this); });
     for (int id : {Copy, Cut, Paste, Undo})
         on(id, [this, id] { editCommand(id); });
+    on(FilterAdd, [this] { m_filterBar->add(); });
+    on(FilterModify, [this] { m_filterBar->modify(); });
+    on(FilterDelete, [this] { m_filterBar->remove(); });
     on(NextPane, [this] { focusOtherPane(); });
     on(PreviousPane, [this] { focusOtherPane(); });
 }
@@ -115,11 +120,15 @@ void CMainFrame::updateCommands()
     for (int id : {Go, OpenProfile, SaveProfileAs, ClearUrlHistory, ClearLinks, FocusUrlBox})
         set(id, isIdle && hasDocument);
     set(Stop, !isIdle, m_controller && m_controller->stopState() == StopState::Stopping);
-    // The options dialog, the network state, favourites and the filter bar's commands
-    // are not part of this window yet: their commands stay unavailable.
-    for (int id : {Options, WorkOffline, AddToFavourites, OrganiseFavourites, FilterWizard, FilterAdd, FilterModify,
-                   FilterDelete, FilterSave, FilterLoad, FilterExport, FilterImport})
+    // The options dialog, the network state, favourites and the saved filters are not
+    // part of this window yet: their commands stay unavailable.
+    for (int id : {Options, WorkOffline, AddToFavourites, OrganiseFavourites, FilterWizard, FilterSave, FilterLoad,
+                   FilterExport, FilterImport})
         set(id, false);
+    m_filterBar->setDownloading(!isIdle);
+    set(FilterAdd, isIdle && m_filterBar->attached());
+    set(FilterModify, isIdle && m_filterBar->selectedNode());
+    set(FilterDelete, isIdle && m_filterBar->selectedNode());
     set(AllLinks, true, flag(Settings::showAllLinks));
     set(LinkTitles, true, flag(Settings::showLinkTitles));
     set(MinimizeToTray, true, flag(Settings::minimizeToTray));
@@ -314,6 +323,15 @@ void CMainFrame::editCommand(int command)
     default:
         break;
     }
+}
+
+// The pending links meet the changed filter, and the views show what it let through.
+void CMainFrame::filterChanged()
+{
+    if (!m_controller || !idle())
+        return;
+    m_controller->tree().reevaluate();
+    m_controller->notifyViews(static_cast<int>(ViewCode::RecordsReevaluated), nullptr);
 }
 
 // With two panes, the next and the previous pane are the same one.

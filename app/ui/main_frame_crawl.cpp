@@ -1,6 +1,7 @@
 #include "app/application_startup.h"
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
+#include "app/ui/filter_bar.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tray_icon.h"
 #include "app/ui/window_placement.h"
@@ -65,6 +66,7 @@ void CMainFrame::attach(ApplicationStartup& application)
     if (m_urlBox->count() > 0 && m_urlBox->currentText().isEmpty())
         m_urlBox->setCurrentIndex(0);
     restoreLayout();
+    m_filterBar->attach(application.filter().root(), [this] { filterChanged(); });
     m_updater->rebuild();
     applyFont();
     updateCommands();
@@ -139,6 +141,8 @@ void CMainFrame::batchListChanged(const std::vector<std::string>& entries)
 
 void CMainFrame::urlBoxSelected(const std::string& text)
 {
+    // An opened profile has brought a filter tree of its own.
+    m_filterBar->rebuild();
     refreshUrlBox();
     const QString entry = QString::fromStdString(text);
     const int at = m_urlBox->findText(entry);
