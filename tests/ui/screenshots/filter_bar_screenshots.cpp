@@ -74,7 +74,12 @@ int main(int argc, char** argv)
     const QRect place = view.visualItemRect(deepest);
     QToolTip::showText(view.viewport()->mapToGlobal(place.center()), deepest->toolTip(0), &view);
     QTest::qWait(700);
-    const QRect shown = window.frameGeometry().adjusted(0, 0, 260, 60);
+    // The window and the tip, which reaches beyond it.
+    QRect shown = window.frameGeometry();
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            shown |= top->frameGeometry();
+    }
     if (!save(window.screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()),
               folder + QStringLiteral("/filter-bar.png")))
         return 1;
