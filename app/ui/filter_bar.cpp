@@ -154,7 +154,9 @@ void CFilterBar::remove()
 
 void CFilterBar::copy()
 {
-    if (const FilterCondition* node = selectedNode())
+    // While a download runs a batch entry may replace the tree behind the disabled items.
+    const FilterCondition* node = selectedNode();
+    if (node && !m_downloading)
         QGuiApplication::clipboard()->setText(ViewText(writeFilterTreeText(*node)));
 }
 

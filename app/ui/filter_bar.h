@@ -40,8 +40,9 @@ public:
     void attach(FilterCondition& root, std::function<void()> filterChanged);
     // Edits conditions through another configurator than the dialogs (none: the dialogs).
     void setConfigurator(ConditionConfigurator* configurator) { m_configurator = configurator; }
-    // While a download runs the tree and the add button are disabled and the tree is
-    // not edited; at its end the tree is shown again, as a batch may have replaced it.
+    // While a download runs the tree and the add button are disabled and the commands do
+    // nothing (a batch entry may replace the tree meanwhile); at its end the tree is
+    // shown again.
     void setDownloading(bool downloading);
 
     // A condition of the listed kind, configured, under the selected node (or the root).

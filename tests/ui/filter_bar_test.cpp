@@ -333,6 +333,8 @@ private slots:
         f.bar->remove();
         QGuiApplication::clipboard()->setText(QStringLiteral("{3;1}"));
         f.bar->paste();
+        f.bar->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("{3;1}"));
         QCOMPARE(f.tree.writeTreeText(), std::string("{9;0;1}"));
         QVERIFY(f.configurator.kinds.empty());
         f.bar->setDownloading(false);

@@ -37,24 +37,32 @@ std::vector<std::string> itemsOf(const QStringList& words)
     return items;
 }
 
+// Runs the dialog; on OK the values go to the condition.
+template <typename Dialog, typename Store>
+bool runDialog(Dialog& dialog, Store store)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    store(dialog);
+    return true;
+}
+
 bool editWords(UrlCondition& condition, CWordListFilterDialog::Kind kind, QWidget* parent)
 {
     CWordListFilterDialog dialog(kind, wordsOf(condition), condition.exclude(), parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setItems(itemsOf(dialog.words()));
-    condition.setExclude(dialog.exclude());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setItems(itemsOf(taken.words()));
+        condition.setExclude(taken.exclude());
+    });
 }
 
 bool editDepth(DepthCondition& condition, const DepthDialogForm& form, QWidget* parent)
 {
     CDepthFilterDialog dialog(form, condition.limit(), condition.atMost(), parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setLimit(dialog.limit());
-    condition.setAtMost(dialog.atMost());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setLimit(taken.limit());
+        condition.setAtMost(taken.atMost());
+    });
 }
 
 } // namespace
@@ -71,38 +79,34 @@ CDialogConfigurator::CDialogConfigurator(QWidget* parent, KnownFileTypes& knownT
 bool CDialogConfigurator::configure(SizeCondition& condition)
 {
     CSizeFilterDialog dialog(condition.smaller(), condition.limit(), m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setSmaller(dialog.smaller());
-    condition.setLimit(dialog.limit());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setSmaller(taken.smaller());
+        condition.setLimit(taken.limit());
+    });
 }
 
 bool CDialogConfigurator::configure(ModifiedDateCondition& condition)
 {
     CLastChangeFilterDialog dialog(condition.date(), m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setDate(dialog.date());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setDate(taken.date());
+    });
 }
 
 bool CDialogConfigurator::configure(ObjectTypeCondition& condition)
 {
     CObjectTypeFilterDialog dialog(condition.html(), m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setHtml(dialog.html());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setHtml(taken.html());
+    });
 }
 
 bool CDialogConfigurator::configure(MimeTypeCondition& condition)
 {
     CMimeTypeFilterDialog dialog(QString::fromStdString(condition.types()), m_knownTypes, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setTypes(dialog.types().toStdString());
-    return !condition.types().empty();
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setTypes(taken.types().toStdString());
+    }) && !condition.types().empty();
 }
 
 bool CDialogConfigurator::configure(UrlCondition& condition)
@@ -118,10 +122,9 @@ bool CDialogConfigurator::configure(DepthCondition& condition)
 bool CDialogConfigurator::configure(DownloadTimeCondition& condition)
 {
     CNumberFilterDialog dialog(DownloadTimeDialogForm(), condition.seconds(), m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setSeconds(dialog.value());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setSeconds(taken.value());
+    });
 }
 
 bool CDialogConfigurator::configure(ExtensionCondition& condition)
@@ -137,20 +140,18 @@ bool CDialogConfigurator::configure(ServerDepthCondition& condition)
 bool CDialogConfigurator::configure(RecentChangeCondition& condition)
 {
     CNumberFilterDialog dialog(AgeDialogForm(), condition.days(), m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setDays(dialog.value());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setDays(taken.value());
+    });
 }
 
 bool CDialogConfigurator::configure(KeywordCondition& condition)
 {
     CKeywordFilterDialog dialog(QString::fromStdString(condition.phrase()), condition.caseSensitive(), m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    condition.setPhrase(dialog.phrase().toStdString());
-    condition.setCaseSensitive(dialog.caseSensitive());
-    return true;
+    return runDialog(dialog, [&condition](const auto& taken) {
+        condition.setPhrase(taken.phrase().toStdString());
+        condition.setCaseSensitive(taken.caseSensitive());
+    });
 }
 
 } // namespace vorrabine
