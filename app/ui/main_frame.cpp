@@ -3,6 +3,7 @@
 #include "app/application_startup.h"
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
+#include "app/ui/filter_bar.h"
 #include "app/ui/tray_icon.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
@@ -333,10 +334,9 @@ void CMainFrame::createDocks()
     m_logBar->setClearLogAction(action(ClearLog));
     m_threadBar = new ThreadBar(this);
     m_batch = new CBatchWindow(this);
-    auto* filterPlaceholder = new QWidget(this);
-    filterPlaceholder->setObjectName(QStringLiteral("FilterBar"));
-    filterPlaceholder->setMinimumWidth(DockSize.width() * 2 / 3);
-    makeDock(ViewFilter, QStringLiteral("Filter"), filterPlaceholder, Qt::LeftDockWidgetArea);
+    m_filterBar = new CFilterBar(this);
+    m_filterBar->setMinimumWidth(DockSize.width() * 2 / 3);
+    makeDock(ViewFilter, QStringLiteral("Filter"), m_filterBar, Qt::LeftDockWidgetArea);
     QDockWidget* log = makeDock(ViewLog, QStringLiteral("Log"), m_logBar, Qt::BottomDockWidgetArea);
     QDockWidget* thread = makeDock(ViewThreads, QStringLiteral("Thread"), m_threadBar, Qt::BottomDockWidgetArea);
     splitDockWidget(log, thread, Qt::Horizontal);

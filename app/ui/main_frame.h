@@ -25,6 +25,7 @@ namespace vorrabine {
 
 class ApplicationStartup;
 class CBatchWindow;
+class CFilterBar;
 class CrawlController;
 class CVorrabineDetailsView;
 class CVorrabineDoc;
@@ -75,6 +76,7 @@ public:
     LogBar& logBar() { return *m_logBar; }
     ThreadBar& threadBar() { return *m_threadBar; }
     CBatchWindow& batchWindow() { return *m_batch; }
+    CFilterBar& filterBar() { return *m_filterBar; }
     QComboBox& urlBox() { return *m_urlBox; }
     QSplitter& splitter() { return *m_splitter; }
     QDockWidget* dock(int viewCommand) const;
@@ -89,6 +91,7 @@ public:
     void captionChanged(const std::string& caption) override;
     void batchListChanged(const std::vector<std::string>& entries) override;
     void urlBoxSelected(const std::string& text) override;
+    void filterTreeReplaced() override;
     void crawlEnded(CrawlOutcome outcome) override;
     // EndOfDownloadActions.
     void run(bool aborted) override;
@@ -150,6 +153,7 @@ private:
     void focusOtherPane();
     // Save, Load, Export and Import of saved filters and the filter wizard.
     void runSavedFilterCommand(int command);
+    void filterChanged();
 
     ViewNotificationQueue& m_views;
     ApplicationStartup* m_application = nullptr;
@@ -164,6 +168,7 @@ private:
     LogBar* m_logBar = nullptr;
     ThreadBar* m_threadBar = nullptr;
     CBatchWindow* m_batch = nullptr;
+    CFilterBar* m_filterBar = nullptr;
     std::map<int, QDockWidget*> m_docks;
     QLabel* m_panes[4] = {};
     QMenu* m_treeMenu = nullptr;

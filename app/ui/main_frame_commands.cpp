@@ -1,12 +1,14 @@
 #include "app/application_startup.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/favourites_menu.h"
+#include "app/ui/filter_bar.h"
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_frame.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
+#include "crawl/view_sink.h"
 #include "resources/string_table.h"
 #include "views/link_list_model.h"
 #include "views/link_view_updater.h"
@@ -98,6 +100,9 @@ void CMainFrame::connectCommands()
         on(id, [this, id] { editCommand(id); });
     for (int id : {FilterWizard, FilterSave, FilterLoad, FilterExport, FilterImport})
         on(id, [this, id] { runSavedFilterCommand(id); });
+    on(FilterAdd, [this] { m_filterBar->add(); });
+    on(FilterModify, [this] { m_filterBar->modify(); });
+    on(FilterDelete, [this] { m_filterBar->remove(); });
     on(NextPane, [this] { focusOtherPane(); });
     on(PreviousPane, [this] { focusOtherPane(); });
 }
@@ -118,14 +123,16 @@ void CMainFrame::updateCommands()
     for (int id : {Go, OpenProfile, SaveProfileAs, ClearUrlHistory, ClearLinks, FocusUrlBox})
         set(id, isIdle && hasDocument);
     set(Stop, !isIdle, m_controller && m_controller->stopState() == StopState::Stopping);
-    // The options dialog and the filter bar's commands are not part of this window yet:
-    // their commands stay unavailable.
-    for (int id : {Options, FilterAdd, FilterModify, FilterDelete})
-        set(id, false);
+    // The options dialog is not part of this window yet: its command stays unavailable.
+    set(Options, false);
     for (int id : {FilterWizard, FilterSave, FilterLoad})
         set(id, isIdle && hasDocument);
     set(FilterExport, true);
     set(FilterImport, true);
+    m_filterBar->setDownloading(!isIdle);
+    set(FilterAdd, isIdle && m_filterBar->attached());
+    set(FilterModify, isIdle && m_filterBar->selectedNode());
+    set(FilterDelete, isIdle && m_filterBar->selectedNode());
     // Docking windows report their first visibility while the window is still being made.
     set(WorkOffline, hasDocument, m_network && m_network->isWorkingOffline());
     set(OrganiseFavourites, isIdle);
@@ -326,6 +333,15 @@ void CMainFrame::editCommand(int command)
     default:
         break;
     }
+}
+
+// The pending links meet the changed filter, and the views show what it let through.
+void CMainFrame::filterChanged()
+{
+    if (!m_controller || !idle())
+        return;
+    m_controller->tree().reevaluate();
+    m_controller->notifyViews(static_cast<int>(ViewCode::RecordsReevaluated), nullptr);
 }
 
 // With two panes, the next and the previous pane are the same one.

@@ -2,6 +2,7 @@
 #include "app/end_of_download_sequence.h"
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
+#include "app/ui/filter_bar.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tray_icon.h"
 #include "app/ui/window_placement.h"
@@ -61,6 +62,7 @@ void CMainFrame::attach(ApplicationStartup& application)
     if (m_urlBox->count() > 0 && m_urlBox->currentText().isEmpty())
         m_urlBox->setCurrentIndex(0);
     restoreLayout();
+    m_filterBar->attach(application.filter().root(), [this] { filterChanged(); });
     m_updater->rebuild();
     applyFont();
     attachIntegrations();
@@ -144,6 +146,12 @@ void CMainFrame::urlBoxSelected(const std::string& text)
     else
         m_urlBox->setEditText(entry);
     m_urlBox->lineEdit()->selectAll();
+}
+
+// A loaded filter, the wizard or an opened profile has brought a tree of its own.
+void CMainFrame::filterTreeReplaced()
+{
+    m_filterBar->rebuild();
 }
 
 void CMainFrame::crawlEnded(CrawlOutcome outcome)
