@@ -106,6 +106,15 @@ void ApplicationStartup::followLogFileSetting()
         m_openLogFile = wanted;
 }
 
+void ApplicationStartup::reopenLogFile()
+{
+    CloseLogFile();
+    m_openLogFile.clear();
+    const std::string& wanted = m_controller->settings().logFile;
+    if (!wanted.empty() && OpenLogFile(wanted))
+        m_openLogFile = wanted;
+}
+
 bool ApplicationStartup::handleHandOff(const std::string& text)
 {
     if (m_hooks.activateWindow)

@@ -3,6 +3,7 @@
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/options_command.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
@@ -57,6 +58,11 @@ void CMainFrame::connectCommands()
     on(Stop, [this] {
         if (m_document && m_document->downloading())
             m_document->stopDownload();
+        updateCommands();
+    });
+    on(Options, [this] {
+        if (m_application && idle())
+            RunOptionsCommand(*this, *m_application);
         updateCommands();
     });
     on(OpenProfile, [this] { openProfile(); });
@@ -115,9 +121,10 @@ void CMainFrame::updateCommands()
     for (int id : {Go, OpenProfile, SaveProfileAs, ClearUrlHistory, ClearLinks, FocusUrlBox})
         set(id, isIdle && hasDocument);
     set(Stop, !isIdle, m_controller && m_controller->stopState() == StopState::Stopping);
-    // The options dialog, the network state, favourites and the filter bar's commands
-    // are not part of this window yet: their commands stay unavailable.
-    for (int id : {Options, WorkOffline, AddToFavourites, OrganiseFavourites, FilterWizard, FilterAdd, FilterModify,
+    set(Options, isIdle && hasDocument);
+    // The network state, favourites and the filter bar's commands are not part of this
+    // window yet: their commands stay unavailable.
+    for (int id : {WorkOffline, AddToFavourites, OrganiseFavourites, FilterWizard, FilterAdd, FilterModify,
                    FilterDelete, FilterSave, FilterLoad, FilterExport, FilterImport})
         set(id, false);
     set(AllLinks, true, flag(Settings::showAllLinks));

@@ -137,7 +137,7 @@ private slots:
         CMainFrame& frame = window.frame();
         frame.updateCommands();
         const int idleOnly[] = {command::Go, command::OpenProfile, command::SaveProfileAs, command::ClearUrlHistory,
-                                command::ClearLinks, command::FocusUrlBox};
+                                command::ClearLinks, command::FocusUrlBox, command::Options};
         for (int id : idleOnly)
             QVERIFY2(frame.action(id)->isEnabled(), qPrintable(QString::number(id)));
         QVERIFY(!frame.action(command::Stop)->isEnabled());
