@@ -1,6 +1,8 @@
 #include "app/ui/options/bounded_number_box.h"
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 
@@ -9,6 +11,9 @@ namespace {
 
 // Enough digits for every limit the dialog has, few enough never to overflow an int.
 constexpr int MaxDigits = 6;
+constexpr int MinShownDigits = 4;
+// Room for the text cursor beside the digits.
+constexpr int CursorRoom = 2;
 
 } // namespace
 
@@ -41,6 +46,18 @@ bool BoundedNumberBox::inLimits() const
 {
     const std::optional<int> value = number();
     return value && *value >= m_minimum && *value <= m_maximum;
+}
+
+QSize BoundedNumberBox::sizeHint() const
+{
+    ensurePolished();
+    const auto digits = std::max<qsizetype>(
+        {MinShownDigits, QString::number(m_minimum).size(), QString::number(m_maximum).size()});
+    const QSize text(fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + CursorRoom,
+                     lineEdit()->sizeHint().height());
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
 }
 
 void BoundedNumberBox::stepBy(int steps)

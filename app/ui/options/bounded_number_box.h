@@ -23,6 +23,9 @@ public:
     std::optional<int> number() const;
     bool inLimits() const;
 
+    // Wide enough for the widest limit, and never narrower than four digits.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
