@@ -97,13 +97,8 @@ StartupResult ApplicationStartup::openFileParameter(const std::string& text)
 
 void ApplicationStartup::followLogFileSetting()
 {
-    const std::string& wanted = m_controller->settings().logFile;
-    if (wanted == m_openLogFile)
-        return;
-    CloseLogFile();
-    m_openLogFile.clear();
-    if (!wanted.empty() && OpenLogFile(wanted))
-        m_openLogFile = wanted;
+    if (m_controller->settings().logFile != m_openLogFile)
+        reopenLogFile();
 }
 
 void ApplicationStartup::reopenLogFile()

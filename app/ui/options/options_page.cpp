@@ -58,6 +58,8 @@ void COptionsPage::fill(const OptionsValues& values)
 {
     for (const FlagBox& flag : m_flagBoxes)
         flag.box->setChecked(values.test(flag.mask));
+    // A box that kept its state sent no signal: the rules run once more here.
+    updateEnabled();
 }
 
 void COptionsPage::collect(OptionsValues& values) const
