@@ -107,11 +107,15 @@ StartupResult ApplicationStartup::openFileParameter(const std::string& text)
 
 void ApplicationStartup::followLogFileSetting()
 {
-    const std::string& wanted = m_controller->settings().logFile;
-    if (wanted == m_openLogFile)
-        return;
+    if (m_controller->settings().logFile != m_openLogFile)
+        reopenLogFile();
+}
+
+void ApplicationStartup::reopenLogFile()
+{
     CloseLogFile();
     m_openLogFile.clear();
+    const std::string& wanted = m_controller->settings().logFile;
     if (!wanted.empty() && OpenLogFile(wanted))
         m_openLogFile = wanted;
 }

@@ -83,6 +83,10 @@ public:
     // Writes the settings and closes the log file.
     void shutdown();
 
+    // The log file the settings name, opened again even when it is the one open now;
+    // none named: the open one is closed.
+    void reopenLogFile();
+
     // The document exists once start() has run.
     CVorrabineDoc& document() { return *m_document; }
     CrawlController& controller() { return *m_controller; }

@@ -147,6 +147,11 @@ bool CVorrabineDoc::canClose()
 
 bool CVorrabineDoc::close()
 {
+    return saveSettings();
+}
+
+bool CVorrabineDoc::saveSettings()
+{
     return m_store.save(m_controller.settings());
 }
 

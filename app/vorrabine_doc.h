@@ -141,6 +141,9 @@ public:
     [[nodiscard]] bool canClose();
     // Writes the settings; false when the store could not be written.
     [[nodiscard]] bool close();
+    // Writes the settings now (the options dialog's OK); false when the store could not
+    // be written.
+    [[nodiscard]] bool saveSettings();
 
     // "Check for new releases": toggles the bit and writes it at once; the new state.
     bool toggleNotifyNewRelease();

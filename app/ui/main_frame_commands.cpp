@@ -5,6 +5,7 @@
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/options_command.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
@@ -60,6 +61,11 @@ void CMainFrame::connectCommands()
     on(Stop, [this] {
         if (m_document && m_document->downloading())
             m_document->stopDownload();
+        updateCommands();
+    });
+    on(Options, [this] {
+        if (m_application && idle())
+            RunOptionsCommand(*this, *m_application);
         updateCommands();
     });
     on(OpenProfile, [this] { openProfile(); });
@@ -123,8 +129,7 @@ void CMainFrame::updateCommands()
     for (int id : {Go, OpenProfile, SaveProfileAs, ClearUrlHistory, ClearLinks, FocusUrlBox})
         set(id, isIdle && hasDocument);
     set(Stop, !isIdle, m_controller && m_controller->stopState() == StopState::Stopping);
-    // The options dialog is not part of this window yet: its command stays unavailable.
-    set(Options, false);
+    set(Options, isIdle && hasDocument);
     for (int id : {FilterWizard, FilterSave, FilterLoad})
         set(id, isIdle && hasDocument);
     set(FilterExport, true);

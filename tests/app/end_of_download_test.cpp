@@ -80,8 +80,9 @@ TEST(EndOfDownloadActions, SoundThenWindowThenPowerAndNoPowerAfterAnAbort)
         const std::vector<std::string> recorded = DryRunPowerRequests();
         const bool powered = !c.aborted && c.power;
         ASSERT_EQ(recorded.size(), before + (powered ? 1 : 0)) << label;
-        if (powered)
+        if (powered) {
             EXPECT_EQ("power " + recorded.back(), c.expected[c.expected.size() - 2]) << label;
+        }
     }
 }
 

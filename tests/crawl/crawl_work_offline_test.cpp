@@ -70,7 +70,7 @@ TEST_F(CrawlWorkOffline, AConnectionThatCannotBeMadeStartsNothing)
 {
     controller.setNetwork({}, [] { return false; });
     startServer();
-    controller.tree().setRoot(server.url("/"));
+    ASSERT_TRUE(controller.tree().setRoot(server.url("/")));
     EXPECT_FALSE(controller.startCrawl());
     EXPECT_EQ(controller.activeWorkers(), 0);
     EXPECT_EQ(accesses.load(), 0);

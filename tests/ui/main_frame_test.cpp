@@ -138,7 +138,7 @@ private slots:
         frame.updateCommands();
         const int idleOnly[] = {command::Go, command::OpenProfile, command::SaveProfileAs, command::ClearUrlHistory,
                                 command::ClearLinks, command::FocusUrlBox, command::FilterWizard,
-                                command::FilterSave, command::FilterLoad};
+                                command::FilterSave, command::FilterLoad, command::Options};
         // Export and Import leave the current filter alone: always available.
         const int always[] = {command::FilterExport, command::FilterImport};
         for (int id : idleOnly)

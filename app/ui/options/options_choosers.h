@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace vorrabine {
+
+// The small dialogs the options pages open; tests answer them without a window.
+class OptionsChoosers {
+public:
+    virtual ~OptionsChoosers() = default;
+    // A file-system folder, starting at start; nothing on Cancel.
+    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+    // A wave file; nothing on Cancel.
+    virtual std::optional<QString> chooseSoundFile(QWidget* parent, const QString& start) = 0;
+    // The password typed; nothing on Cancel.
+    virtual std::optional<std::string> enterPassword(QWidget* parent) = 0;
+    // The agent text of the chosen preset (empty for none); nothing on Cancel.
+    virtual std::optional<QString> chooseUserAgent(QWidget* parent) = 0;
+};
+
+// The desktop's folder and file dialogs, the password dialog and the presets dialog.
+class DialogChoosers final : public OptionsChoosers {
+public:
+    std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+    std::optional<QString> chooseSoundFile(QWidget* parent, const QString& start) override;
+    std::optional<std::string> enterPassword(QWidget* parent) override;
+    std::optional<QString> chooseUserAgent(QWidget* parent) override;
+};
+
+} // namespace vorrabine

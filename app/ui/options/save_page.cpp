@@ -1,0 +1,109 @@
+#include "app/ui/options/save_page.h"
+
+#include "app/ui/options/options_choosers.h"
+#include "resources/string_table.h"
+#include "views/file_type_check_list.h"
+#include "views/view_text.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorrabine {
+namespace {
+
+constexpr int SaveFolderTitle = 31103;
+
+} // namespace
+
+CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidget* parent)
+    : COptionsPage(QStringLiteral("Save"), parent)
+    , m_choosers(choosers)
+    , m_saveFolder(numbered(new QLineEdit(this), SaveFolder))
+    , m_types(numbered(new FileTypeCheckList(fileTypes, this), FileTypes))
+    , m_options(new QVBoxLayout)
+{
+    m_saveFolder->setMaxLength(static_cast<int>(Settings::MaxSaveFolderLength));
+    auto* chooser = numbered(new QPushButton(QStringLiteral("&..."), this), SaveFolderChooser);
+    connect(chooser, &QPushButton::clicked, this, &CSavePage::chooseSaveFolder);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(addFlagBox(SaveToDisk, QStringLiteral("Save Folder:"), Settings::saveToDisk));
+    folderRow->addWidget(m_saveFolder, 1);
+    folderRow->addWidget(chooser);
+    layout->addLayout(folderRow);
+
+    auto* columns = new QHBoxLayout;
+    m_options->addWidget(addFlagBox(DateInFolderName, QStringLiteral("Include date in folder name (YYYY_MM_DD)"),
+                                    Settings::dateInFolderName));
+    auto* links = new QGroupBox(QStringLiteral("Link Adjustment"), this);
+    auto* linkColumn = new QVBoxLayout(links);
+    linkColumn->addWidget(addFlagBox(AdjustLinks, QStringLiteral("Adjust links for local browsing"),
+                                     Settings::adjustLinks));
+    linkColumn->addWidget(addFlagBox(RenameScriptPages,
+                                     QStringLiteral("Rename &ASP/ASPX/PHP/etc file extensions to .html"),
+                                     Settings::renameScriptPages));
+    linkColumn->addWidget(addFlagBox(AddHtmlExtension, QStringLiteral("Add .html to pages with no extension"),
+                                     Settings::addHtmlExtension));
+    m_options->addWidget(links);
+    m_options->addWidget(addFlagBox(StripHtmlTags, QStringLiteral("Strip all &HTML tags"), Settings::stripHtmlTags));
+    m_options->addWidget(addFlagBox(FullPaths, QStringLiteral("Generate full paths"), Settings::fullPaths));
+    m_options->addWidget(addFlagBox(ResumeLocalFiles, QStringLiteral("Resume local files"),
+                                    Settings::resumeLocalFiles));
+    m_options->addWidget(addFlagBox(ResumePartialFiles, QStringLiteral("&Resume partially downloaded local files"),
+                                    Settings::resumePartialFiles));
+    m_options->addWidget(addFlagBox(SaveToIeCache, QStringLiteral("Save pages to Internet &Explorer cache"),
+                                    Settings::saveToIeCache));
+    auto* optionColumn = new QVBoxLayout;
+    optionColumn->addLayout(m_options);
+    optionColumn->addStretch();
+    columns->addLayout(optionColumn, 3);
+
+    auto* typeColumn = new QVBoxLayout;
+    auto* typesLabel = new QLabel(QStringLiteral("File &Types to save:"), this);
+    typesLabel->setBuddy(m_types);
+    typeColumn->addWidget(typesLabel);
+    typeColumn->addWidget(m_types, 1);
+    typeColumn->addWidget(addFlagBox(SaveAllTypes, QStringLiteral("Save &All Types"), Settings::saveAllTypes));
+    columns->addLayout(typeColumn, 2);
+    layout->addLayout(columns, 1);
+}
+
+void CSavePage::fill(const OptionsValues& values)
+{
+    m_saveFolder->setText(QString::fromStdString(values.saveFolder));
+    m_types->fill(QString::fromStdString(values.saveFileTypes));
+    COptionsPage::fill(values);
+}
+
+void CSavePage::collect(OptionsValues& values) const
+{
+    COptionsPage::collect(values);
+    values.saveFolder = m_saveFolder->text().toStdString();
+    values.saveFileTypes = m_types->collect().checked.toStdString();
+}
+
+void CSavePage::updateEnabled()
+{
+    const bool save = checked(SaveToDisk);
+    for (int number : {SaveFolder, SaveFolderChooser, StripHtmlTags, FullPaths, ResumePartialFiles, SaveToIeCache,
+                       SaveAllTypes})
+        enableControl(number, save);
+    enableControl(AdjustLinks, save && !checked(StripHtmlTags));
+    enableControl(RenameScriptPages, save && checked(AdjustLinks));
+    enableControl(FileTypes, save && !checked(SaveAllTypes));
+}
+
+void CSavePage::chooseSaveFolder()
+{
+    if (const std::optional<QString> folder =
+            m_choosers.chooseFolder(this, ViewText(LoadString(SaveFolderTitle)), m_saveFolder->text()))
+        m_saveFolder->setText(*folder);
+}
+
+} // namespace vorrabine

@@ -1,0 +1,106 @@
+#include "app/ui/options/security_page.h"
+
+#include "app/ui/options/options_choosers.h"
+#include "resources/string_table.h"
+#include "views/view_text.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorrabine {
+namespace {
+
+constexpr int ChangeSitePasswordText = 31009;
+constexpr int ChangeProxyPasswordText = 31010;
+constexpr int SetSitePasswordText = 31109;
+constexpr int SetProxyPasswordText = 31110;
+
+} // namespace
+
+CSecurityPage::CSecurityPage(OptionsChoosers& choosers, QWidget* parent)
+    : COptionsPage(QStringLiteral("Security"), parent)
+    , m_choosers(choosers)
+    , m_site{numbered(new QLineEdit(this), UserName), numbered(new QPushButton(this), SitePassword),
+             SetSitePasswordText, ChangeSitePasswordText, std::nullopt}
+    , m_proxy{numbered(new QLineEdit(this), ProxyUserName), numbered(new QPushButton(this), ProxyPassword),
+              SetProxyPasswordText, ChangeProxyPasswordText, std::nullopt}
+{
+    auto* layout = new QVBoxLayout(this);
+    auto addGroup = [this, layout](const QString& title, const QString& label, Account& account) {
+        account.userName->setMaxLength(static_cast<int>(Settings::MaxUserNameLength));
+        auto* group = new QGroupBox(title, this);
+        auto* grid = new QGridLayout(group);
+        auto* caption = new QLabel(label, group);
+        caption->setBuddy(account.userName);
+        grid->addWidget(caption, 0, 0);
+        grid->addWidget(account.userName, 0, 1);
+        grid->addWidget(account.button, 1, 1, Qt::AlignRight);
+        layout->addWidget(group);
+        connect(account.button, &QPushButton::clicked, this, [this, &account] { enterPassword(account); });
+        connect(account.userName, &QLineEdit::textChanged, this, [this, &account](const QString& text) {
+            // An emptied user name takes the password typed for it along.
+            if (text.isEmpty() && account.newPassword) {
+                account.newPassword.reset();
+                showButtonText(account);
+            }
+            updateEnabled();
+        });
+        showButtonText(account);
+    };
+    addGroup(QStringLiteral("Internet Authorisation"), QStringLiteral("&Username:"), m_site);
+    addGroup(QStringLiteral("Proxy Authorisation"), QStringLiteral("User&name:"), m_proxy);
+    layout->addWidget(addFlagBox(PromptForPassword, QStringLiteral("&Prompt for password if these aren't valid."),
+                                 Settings::promptForPassword));
+    layout->addStretch();
+}
+
+void CSecurityPage::fill(const OptionsValues& values)
+{
+    m_site.userName->setText(QString::fromStdString(values.userName));
+    m_proxy.userName->setText(QString::fromStdString(values.proxyUserName));
+    m_site.newPassword = values.newPassword;
+    m_proxy.newPassword = values.newProxyPassword;
+    showButtonText(m_site);
+    showButtonText(m_proxy);
+    COptionsPage::fill(values);
+}
+
+void CSecurityPage::collect(OptionsValues& values) const
+{
+    COptionsPage::collect(values);
+    values.userName = m_site.userName->text().toStdString();
+    values.proxyUserName = m_proxy.userName->text().toStdString();
+    values.newPassword = m_site.newPassword;
+    values.newProxyPassword = m_proxy.newPassword;
+}
+
+void CSecurityPage::updateEnabled()
+{
+    enableControl(SitePassword, !m_site.userName->text().isEmpty());
+    enableControl(ProxyPassword, !m_proxy.userName->text().isEmpty());
+}
+
+void CSecurityPage::enterPassword(Account& account)
+{
+    std::optional<std::string> typed = m_choosers.enterPassword(this);
+    if (!typed)
+        return;
+    // An empty password counts as none.
+    if (typed->empty())
+        account.newPassword.reset();
+    else
+        account.newPassword = std::move(typed);
+    showButtonText(account);
+}
+
+void CSecurityPage::showButtonText(const Account& account)
+{
+    account.button->setText(ViewText(LoadString(account.newPassword ? account.changeText : account.setText)));
+}
+
+} // namespace vorrabine
