@@ -43,6 +43,7 @@ public:
         return next(folders);
     }
     std::optional<QString> chooseSoundFile(QWidget*, const QString&) override { return next(soundFiles); }
+    std::optional<QString> chooseCookieFile(QWidget*, const QString&) override { return next(cookieFiles); }
     std::optional<std::string> enterPassword(QWidget*) override
     {
         std::optional<QString> typed = next(passwords);
@@ -50,7 +51,7 @@ public:
     }
     std::optional<QString> chooseUserAgent(QWidget*) override { return next(agents); }
 
-    std::deque<QString> folders, soundFiles, passwords, agents;
+    std::deque<QString> folders, soundFiles, cookieFiles, passwords, agents;
     QStringList titles;
 
 private:
@@ -527,6 +528,36 @@ private slots:
         control<QCheckBox>(*dialog, Threads, 1089)->click();
         control<QAbstractButton>(*dialog, Threads, 1088)->click();
         QCOMPARE(control<QLineEdit>(*dialog, Threads, 1123)->text(), QStringLiteral("/usr/share/sounds/done.wav"));
+    }
+
+    // The cookie file and the modern pages box open with their settings and go back on OK.
+    void cookieFileAndModernPages()
+    {
+        Harness harness;
+        harness.settings.cookieFile = "/home/u/old-cookies.txt";
+        harness.settings.modernPages = true;
+        auto dialog = harness.open();
+        auto* cookieFile = control<QLineEdit>(*dialog, General, 1200);
+        auto* modern = control<QCheckBox>(*dialog, Save, 1202);
+        QVERIFY(cookieFile && modern);
+        QCOMPARE(cookieFile->text(), QStringLiteral("/home/u/old-cookies.txt"));
+        QVERIFY(modern->isChecked());
+        control<QAbstractButton>(*dialog, General, 1201)->click();
+        QCOMPARE(cookieFile->text(), QStringLiteral("/home/u/old-cookies.txt"));
+        harness.choosers.cookieFiles = {QStringLiteral("/home/u/cookies.txt")};
+        control<QAbstractButton>(*dialog, General, 1201)->click();
+        modern->click();
+        QVERIFY(harness.confirm(*dialog));
+        QCOMPARE(harness.settings.cookieFile, std::string("/home/u/cookies.txt"));
+        QVERIFY(!harness.settings.modernPages);
+
+        auto again = harness.open();
+        QVERIFY(!control<QCheckBox>(*again, Save, 1202)->isChecked());
+        typeInto(control(*again, General, 1200), QString());
+        control<QAbstractButton>(*again, Save, 1108)->click();
+        QVERIFY(!control<QCheckBox>(*again, Save, 1202)->isEnabled());
+        QVERIFY(harness.confirm(*again));
+        QVERIFY(harness.settings.cookieFile.empty());
     }
 
     // OK through the main window: the settings are saved and the log file reopened before

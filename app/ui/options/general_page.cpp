@@ -27,6 +27,7 @@ CGeneralPage::CGeneralPage(OptionsChoosers& choosers, bool modemConnection, QWid
     , m_modemConnection(modemConnection)
     , m_userAgent(numbered(new QLineEdit(this), UserAgent))
     , m_logFile(numbered(new QLineEdit(this), LogFile))
+    , m_cookieFile(numbered(new QLineEdit(this), CookieFile))
     , m_fontSize(addNumberBox(FontSize, 0, static_cast<int>(Settings::MaxFontSize)))
     , m_fontFace(numbered(new QFontComboBox(this), FontFace))
 {
@@ -62,6 +63,17 @@ CGeneralPage::CGeneralPage(OptionsChoosers& choosers, bool modemConnection, QWid
     layout->addLayout(logRow);
     layout->addWidget(showInfo);
 
+    // Cookies exported from a browser let a crawl in where the browser is logged in.
+    auto* cookieLabel = new QLabel(QStringLiteral("&Cookie File (cookies.txt):"), this);
+    cookieLabel->setBuddy(m_cookieFile);
+    layout->addWidget(cookieLabel);
+    auto* cookieChooser = numbered(new QPushButton(QStringLiteral("..."), this), CookieFileChooser);
+    connect(cookieChooser, &QPushButton::clicked, this, &CGeneralPage::chooseCookieFile);
+    auto* cookieRow = new QHBoxLayout;
+    cookieRow->addWidget(m_cookieFile, 1);
+    cookieRow->addWidget(cookieChooser);
+    layout->addLayout(cookieRow);
+
     auto* fontRow = new QHBoxLayout;
     auto* fontLabel = new QLabel(QStringLiteral("Font:"), this);
     fontLabel->setBuddy(m_fontFace);
@@ -77,6 +89,7 @@ void CGeneralPage::fill(const OptionsValues& values)
 {
     m_userAgent->setText(QString::fromStdString(values.userAgent));
     m_logFile->setText(QString::fromStdString(values.logFile));
+    m_cookieFile->setText(QString::fromStdString(values.cookieFile));
     m_fontFace->setCurrentFont(QFont(QString::fromStdString(values.font.faceName)));
     m_fontSize->setNumber(static_cast<int>(values.font.pointSize));
     COptionsPage::fill(values);
@@ -87,6 +100,7 @@ void CGeneralPage::collect(OptionsValues& values) const
     COptionsPage::collect(values);
     values.userAgent = m_userAgent->text().toStdString();
     values.logFile = m_logFile->text().toStdString();
+    values.cookieFile = m_cookieFile->text().trimmed().toStdString();
     values.font.faceName = m_fontFace->currentText().toStdString();
     values.font.pointSize = static_cast<std::uint32_t>(m_fontSize->number().value_or(0));
 }
@@ -114,6 +128,12 @@ void CGeneralPage::chooseLogFolder()
     if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('/');
     m_logFile->setText(path + QLatin1String(LogFileName));
+}
+
+void CGeneralPage::chooseCookieFile()
+{
+    if (const std::optional<QString> file = m_choosers.chooseCookieFile(this, m_cookieFile->text()))
+        m_cookieFile->setText(*file);
 }
 
 } // namespace vorrabine

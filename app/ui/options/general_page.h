@@ -21,6 +21,9 @@ public:
     static constexpr int ShowInfo = 1106;
     static constexpr int FontSize = 1130;
     static constexpr int FontFace = 1086;
+    // Controls of this program's own, numbered after the others.
+    static constexpr int CookieFile = 1200;
+    static constexpr int CookieFileChooser = 1201;
 
     CGeneralPage(OptionsChoosers& choosers, bool modemConnection, QWidget* parent = nullptr);
 
@@ -31,11 +34,13 @@ public:
 private:
     void choosePreset();
     void chooseLogFolder();
+    void chooseCookieFile();
 
     OptionsChoosers& m_choosers;
     bool m_modemConnection;
     QLineEdit* m_userAgent;
     QLineEdit* m_logFile;
+    QLineEdit* m_cookieFile;
     BoundedNumberBox* m_fontSize;
     QFontComboBox* m_fontFace;
 };

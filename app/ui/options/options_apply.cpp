@@ -22,12 +22,14 @@ void ApplyOptions(const OptionsValues& values, OptionsTarget& target)
     copyBits(values, s, {Settings::hangUpWhenDone, Settings::autoDial});
     s.userAgent = values.userAgent;
     s.logFile = values.logFile;
+    s.cookieFile = values.cookieFile;
     copyBits(values, s, {Settings::showInfoEntries, Settings::playSoundWhenDone, Settings::restoreWhenDone,
                          Settings::finishCurrentOnStop, Settings::powerActionWhenDone});
     s.soundFile = values.soundFile;
 
     s.saveFolder = StoredSaveFolder(values.saveFolder);
     s.saveFileTypes = values.saveFileTypes;
+    s.modernPages = values.modernPages;
     copyBits(values, s, {Settings::saveToDisk, Settings::fullPaths, Settings::resumePartialFiles,
                          Settings::saveAllTypes, Settings::adjustLinks, Settings::renameScriptPages,
                          Settings::stripHtmlTags, Settings::saveToIeCache, Settings::resumeLocalFiles,

@@ -10,6 +10,7 @@ namespace vorrabine {
 namespace {
 
 const QString SoundFilter = QStringLiteral("Sound Files (*.wav)");
+const QString CookieFilter = QStringLiteral("Cookie Files (*.txt);;All Files (*)");
 const QString SoundSuffix = QStringLiteral("wav");
 
 } // namespace
@@ -26,6 +27,16 @@ std::optional<QString> DialogChoosers::chooseSoundFile(QWidget* parent, const QS
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(SoundSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> DialogChoosers::chooseCookieFile(QWidget* parent, const QString& start)
+{
+    QFileDialog dialog(parent, QString(), start, CookieFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -17,6 +17,8 @@ public:
     virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
     // A wave file; nothing on Cancel.
     virtual std::optional<QString> chooseSoundFile(QWidget* parent, const QString& start) = 0;
+    // A browser's exported cookies.txt; nothing on Cancel.
+    virtual std::optional<QString> chooseCookieFile(QWidget* parent, const QString& start) = 0;
     // The password typed; nothing on Cancel.
     virtual std::optional<std::string> enterPassword(QWidget* parent) = 0;
     // The agent text of the chosen preset (empty for none); nothing on Cancel.
@@ -28,6 +30,7 @@ class DialogChoosers final : public OptionsChoosers {
 public:
     std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     std::optional<QString> chooseSoundFile(QWidget* parent, const QString& start) override;
+    std::optional<QString> chooseCookieFile(QWidget* parent, const QString& start) override;
     std::optional<std::string> enterPassword(QWidget* parent) override;
     std::optional<QString> chooseUserAgent(QWidget* parent) override;
 };

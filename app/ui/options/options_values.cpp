@@ -30,6 +30,8 @@ OptionsValues ReadOptionsValues(const Settings& settings, const std::optional<Vi
     values.saveFolder = settings.saveFolder;
     values.saveFileTypes = settings.saveFileTypes;
     values.soundFile = settings.soundFile;
+    values.cookieFile = settings.cookieFile;
+    values.modernPages = settings.modernPages;
     values.userName = settings.userName;
     values.proxyUserName = settings.proxyUserName;
     values.font = font ? *font : ViewFont{std::string(FallbackFontFace), Settings::DefaultFontSize};

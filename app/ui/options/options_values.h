@@ -37,12 +37,14 @@ struct OptionsValues {
     std::string saveFolder; // as shown
     std::string saveFileTypes;
     std::string soundFile;
+    std::string cookieFile;
     std::string userName;
     std::string proxyUserName;
     ViewFont font;
     std::uint32_t maxThreads = 0;
     std::uint32_t objectDelay = 0;
     std::uint32_t workerPause = 0;
+    bool modernPages = true;
     std::uint32_t getRightThreshold = 0;
     std::uint32_t totalTime = 0; // in timeUnit
     TimeUnit timeUnit = TimeUnit::Seconds;

@@ -27,6 +27,10 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     , m_types(numbered(new FileTypeCheckList(fileTypes, this), FileTypes))
     , m_options(new QVBoxLayout)
 {
+    m_modernPages = numbered(new QCheckBox(QStringLiteral("Save &modern page resources"), this), ModernPages);
+    m_modernPages->setToolTip(QStringLiteral("Finds srcset, lazy-loaded and inline-style images, names pages so that "
+                                             "they open as pages and points links to what was not saved at the live "
+                                             "site."));
     m_saveFolder->setMaxLength(static_cast<int>(Settings::MaxSaveFolderLength));
     auto* chooser = numbered(new QPushButton(QStringLiteral("&..."), this), SaveFolderChooser);
     connect(chooser, &QPushButton::clicked, this, &CSavePage::chooseSaveFolder);
@@ -51,6 +55,7 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     linkColumn->addWidget(addFlagBox(AddHtmlExtension, QStringLiteral("Add .html to pages with no extension"),
                                      Settings::addHtmlExtension));
     m_options->addWidget(links);
+    m_options->addWidget(m_modernPages);
     m_options->addWidget(addFlagBox(StripHtmlTags, QStringLiteral("Strip all &HTML tags"), Settings::stripHtmlTags));
     m_options->addWidget(addFlagBox(FullPaths, QStringLiteral("Generate full paths"), Settings::fullPaths));
     m_options->addWidget(addFlagBox(ResumeLocalFiles, QStringLiteral("Resume local files"),
@@ -78,6 +83,7 @@ void CSavePage::fill(const OptionsValues& values)
 {
     m_saveFolder->setText(QString::fromStdString(values.saveFolder));
     m_types->fill(QString::fromStdString(values.saveFileTypes));
+    m_modernPages->setChecked(values.modernPages);
     COptionsPage::fill(values);
 }
 
@@ -86,6 +92,7 @@ void CSavePage::collect(OptionsValues& values) const
     COptionsPage::collect(values);
     values.saveFolder = m_saveFolder->text().toStdString();
     values.saveFileTypes = m_types->collect().checked.toStdString();
+    values.modernPages = m_modernPages->isChecked();
 }
 
 void CSavePage::updateEnabled()
@@ -95,6 +102,7 @@ void CSavePage::updateEnabled()
                        SaveAllTypes})
         enableControl(number, save);
     enableControl(AdjustLinks, save && !checked(StripHtmlTags));
+    enableControl(ModernPages, save && !checked(StripHtmlTags));
     enableControl(RenameScriptPages, save && checked(AdjustLinks));
     enableControl(FileTypes, save && !checked(SaveAllTypes));
 }

@@ -29,6 +29,8 @@ public:
     static constexpr int SaveToIeCache = 1116;
     static constexpr int FileTypes = 1112;
     static constexpr int SaveAllTypes = 1101;
+    // A control of this program's own, numbered after the others.
+    static constexpr int ModernPages = 1202;
 
     CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidget* parent = nullptr);
 
@@ -43,6 +45,7 @@ private:
     void chooseSaveFolder();
 
     OptionsChoosers& m_choosers;
+    QCheckBox* m_modernPages;
     QLineEdit* m_saveFolder;
     FileTypeCheckList* m_types;
     QVBoxLayout* m_options;
