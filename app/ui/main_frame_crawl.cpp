@@ -170,6 +170,7 @@ void CMainFrame::run(bool aborted)
     services.sound = m_sound.get();
     services.window = [this] { windowAtDownloadEnd(); };
     services.power = m_power.get();
+    services.enableFilterBar = [this] { m_filterBar->setDownloading(false); };
     RunEndOfDownloadActions(m_controller->settings(), services, aborted);
     updateCommands();
 }
