@@ -116,8 +116,11 @@ bool HtmlScanner::finish(std::string& out)
     return GuardedScanStep(m_failed, m_failure, [&] {
         if (m_state == State::ImportUrl)
             abandonImportUrl(out);
-        if (m_style)
+        if (m_style) {
+            if (m_styleLessThan)
+                scanStyleText("<", out);
             endStyle(out);
+        }
         m_state = State::Text;
         m_tag.clear();
         reportTitle();
@@ -132,10 +135,27 @@ void HtmlScanner::scan(std::string_view block, std::string& out)
         // Runs of bytes that change nothing but the copy go in bulk; every other byte goes
         // through step(), which does everything a byte can do.
         if (m_style && m_state == State::Text) {
-            // Style text goes to its own scanner up to the next tag, whatever it holds.
+            // Style text goes to its own scanner up to the next "</", whatever it holds: the
+            // "<!--" that old pages put around their style sheets is style text too.
+            if (m_styleLessThan) {
+                m_styleLessThan = false;
+                if (*p == '/')
+                    step('<', out);
+                else
+                    scanStyleText("<", out);
+                continue;
+            }
             const auto* q = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-            if (!q)
+            if (!q) {
                 q = end;
+            } else if (q + 1 == end) {
+                scanStyleText(std::string_view(p, static_cast<std::size_t>(q - p)), out);
+                m_styleLessThan = true;
+                p = end;
+                continue;
+            } else if (q[1] != '/') {
+                ++q;
+            }
             if (q != p) {
                 scanStyleText(std::string_view(p, static_cast<std::size_t>(q - p)), out);
                 p = q;

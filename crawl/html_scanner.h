@@ -92,6 +92,9 @@ private:
     std::string m_script;
     // The style-sheet scanner of the <style> element being read (modern pages only).
     std::optional<CssScanner> m_style;
+    // A "<" that ended the last block inside style text: the next byte tells whether it
+    // opens a tag.
+    bool m_styleLessThan = false;
     uint8_t m_importMatched = 0; // letters of "@import" seen so far
     char m_importOpen = 0;
     char m_importClose = 0;

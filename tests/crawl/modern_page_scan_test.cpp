@@ -118,6 +118,24 @@ TEST(ModernPageScan, RewritesCandidatesStylesAndStyleElementsInPlace)
     EXPECT_NE(classicOut.find("url(bg.png)\">"), std::string::npos) << "classic style attributes stay";
 }
 
+// Old pages hide their style sheets from old browsers in an HTML comment; browsers read
+// the text inside as the style sheet all the same.
+TEST(ModernPageScan, StyleSheetsInsideCommentMarksAreRead)
+{
+    const std::string page = "<style><!--\nbody { background: url(bg.png) }\na<b { color: red }\n--></style>"
+                             "<p>x</p><img src=i.png>";
+    const std::string expected = "<style><!--\nbody { background: url(L/bg.png) }\na<b { color: red }\n--></style>"
+                                 "<p>x</p><img src=L/i.png>";
+    for (std::size_t size : {std::string_view::npos, std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{12}}) {
+        RecordingLinkSink sink;
+        sink.replacements = {{"bg.png", "L/bg.png"}, {"i.png", "L/i.png"}};
+        EXPECT_EQ(scanPage(sink, page, Modern, size), expected) << "blocks of " << size;
+        EXPECT_EQ(sink.links, (std::vector<Link>{{"bg.png", Embedded}, {"i.png", Embedded}})) << "blocks of " << size;
+    }
+    RecordingLinkSink lastByte;
+    EXPECT_EQ(scanPage(lastByte, "<style>a<"), "<style>a<");
+}
+
 TEST(ModernPageScan, ScriptsWithoutTypeOrWithAJavaScriptTypeAreSearched)
 {
     struct ScriptCase {
