@@ -13,6 +13,13 @@
 namespace vorrabine {
 namespace {
 
+// Letters have a bit each; any other first character, or none, shares the last one.
+uint32_t InitialBit(std::string_view name)
+{
+    const char first = name.empty() ? '\0' : scan_ascii::lower(name.front());
+    return first >= 'a' && first <= 'z' ? uint32_t{1} << (first - 'a') : uint32_t{1} << 31;
+}
+
 struct LinkAttribute {
     std::string_view name;
     uint32_t addFlags;
@@ -101,11 +108,14 @@ void HtmlTagProcessor::process(std::string& tagText)
 
 void HtmlTagProcessor::processModern(std::string& tagText)
 {
-    ReadTagAttributes(tagText, m_attributes);
+    readAttributes(tagText);
+    // Most tags of a page carry no attribute at all, and without one there is nothing to find.
+    if (m_attributes.empty())
+        return;
     std::string tag(TagName(tagText));
     scan_ascii::assignLower(tag, tag);
     const auto valueOf = [this](std::string_view name) {
-        const TagAttribute* found = FindTagAttribute(m_attributes, name);
+        const TagAttribute* found = attribute(name);
         return found ? found->value.value : std::string_view();
     };
 
@@ -153,14 +163,14 @@ void HtmlTagProcessor::processModern(std::string& tagText)
 
 void HtmlTagProcessor::rewriteModern(std::string& tagText, std::string_view name, uint32_t addFlags)
 {
-    const TagAttribute* found = FindTagAttribute(m_attributes, name);
+    const TagAttribute* found = attribute(name);
     if (found && !found->value.value.empty())
         rewriteValue(tagText, found->value, addFlags);
 }
 
 void HtmlTagProcessor::rewriteSrcset(std::string& tagText, std::string_view name)
 {
-    const TagAttribute* found = FindTagAttribute(m_attributes, name);
+    const TagAttribute* found = attribute(name);
     if (!found)
         return;
     const AttributeValue value = found->value;
@@ -186,7 +196,7 @@ void HtmlTagProcessor::rewriteSrcset(std::string& tagText, std::string_view name
 
 void HtmlTagProcessor::rewriteStyle(std::string& tagText)
 {
-    const TagAttribute* found = FindTagAttribute(m_attributes, "style");
+    const TagAttribute* found = attribute("style");
     if (!found || found->value.value.empty())
         return;
     const AttributeValue value = found->value;
@@ -200,10 +210,26 @@ void HtmlTagProcessor::rewriteStyle(std::string& tagText)
     refresh(tagText);
 }
 
+void HtmlTagProcessor::readAttributes(std::string_view tagText)
+{
+    ReadTagAttributes(tagText, m_attributes);
+    m_initials = 0;
+    for (const TagAttribute& found : m_attributes)
+        m_initials |= InitialBit(found.name);
+}
+
+const TagAttribute* HtmlTagProcessor::attribute(std::string_view name) const
+{
+    // A tag is asked for some twenty names; the initials answer most of them at once.
+    if ((m_initials & InitialBit(name)) == 0)
+        return nullptr;
+    return FindTagAttribute(m_attributes, name);
+}
+
 void HtmlTagProcessor::refresh(std::string_view tagText)
 {
     if (m_modern)
-        ReadTagAttributes(tagText, m_attributes);
+        readAttributes(tagText);
     else
         collectCandidates(tagText);
 }

@@ -42,12 +42,15 @@ private:
     static constexpr std::size_t MaxCandidates = 16;
 
     void collectCandidates(std::string_view tagText);
+    void readAttributes(std::string_view tagText);
+    const TagAttribute* attribute(std::string_view name) const;
     std::optional<AttributeValue> lookup(std::string_view tagText, std::string_view name);
     void rewriteValue(std::string& tagText, const AttributeValue& found, uint32_t addFlags);
 
     LinkSink& m_sink;
     bool m_modern;
     std::vector<TagAttribute> m_attributes; // of modern pages
+    uint32_t m_initials = 0;                // a bit for each first letter of their names
     std::string m_lower;
     bool m_lowerCurrent = false;
     // The words that stand right before an "=": a name can be found only when it is one
