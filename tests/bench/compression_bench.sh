@@ -11,12 +11,7 @@ cd "$(dirname "$0")/../.."
 source tests/bench/nginx_site.sh
 install_missing nginx postgresql-doc-15 time
 
-program=${VORRABINE_PROGRAM:-}
-if [ -z "$program" ]; then
-    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build-bench --target vorrabine >/dev/null
-    program=$PWD/build-bench/app/vorrabine
-fi
+bench_program
 
 docs=/usr/share/doc/postgresql-doc-15/html
 work=$(mktemp -d)

@@ -12,12 +12,7 @@ cd "$(dirname "$0")/../.."
 source tests/bench/nginx_site.sh
 install_missing nginx python3.11-doc postgresql-doc-15 time
 
-program=${VORRABINE_PROGRAM:-}
-if [ -z "$program" ]; then
-    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build-bench --target vorrabine >/dev/null
-    program=$PWD/build-bench/app/vorrabine
-fi
+bench_program
 
 work=$(mktemp -d)
 trap 'for p in "$work"/*/nginx/nginx.pid; do [ -f "$p" ] && kill "$(cat "$p")" 2>/dev/null; done; rm -rf "$work"' EXIT

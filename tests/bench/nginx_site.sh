@@ -44,3 +44,13 @@ CONF
     nginx -c "$work/nginx/nginx.conf"
     sleep 0.5
 }
+
+# bench_program sets $program to $VORRABINE_PROGRAM when given, otherwise to a Release
+# build of vorrabine made in build-bench.
+bench_program() {
+    program=${VORRABINE_PROGRAM:-}
+    [ -z "$program" ] || return 0
+    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-bench --target vorrabine >/dev/null
+    program=$PWD/build-bench/app/vorrabine
+}
