@@ -20,6 +20,9 @@ void EnsureCurlInitialised();
 struct CurlHandles {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
+    // The cookie engine of the easy handle was switched on. A reset keeps it on, and
+    // switching it on again would leave one list entry per request behind.
+    bool cookieEngine = false;
 
     CurlHandles();
     ~CurlHandles();

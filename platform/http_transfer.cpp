@@ -21,7 +21,7 @@ constexpr const char* AllowedProtocols = "http,https";
 // Every content coding this libcurl build can decode (gzip, deflate, br, zstd as built):
 // bodies are handed on decoded.
 constexpr const char* AllCodings = "";
-// libcurl's cookie engine starts with an empty list of files to read.
+// Switches libcurl's cookie engine on without a file to read.
 constexpr const char* NoCookieFile = "";
 
 bool isBlankLine(std::string_view line)
@@ -137,8 +137,10 @@ bool HttpTransfer::start(TransferSetup setup)
     check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList.get()));
     check(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllCodings));
     check(curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_setup.cookieShare)));
-    if (m_setup.cookieShare)
+    if (m_setup.cookieShare && !m_handles.cookieEngine) {
         check(curl_easy_setopt(easy, CURLOPT_COOKIEFILE, NoCookieFile));
+        m_handles.cookieEngine = result == CURLE_OK;
+    }
     if (!m_setup.userAgent.empty())
         check(curl_easy_setopt(easy, CURLOPT_USERAGENT, m_setup.userAgent.c_str()));
     check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader));
