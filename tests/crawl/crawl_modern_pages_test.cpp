@@ -247,6 +247,25 @@ TEST_F(CrawlModernPages, LinksToWhatWasNotSavedLeadToTheLiveSite)
     controller.setFilter(nullptr);
 }
 
+TEST_F(CrawlModernPages, PagesReadAfterATargetFailedNeedNoSecondWriting)
+{
+    startServer();
+    serve("/", "<html><body><a href=\"a.html\">a</a></body></html>");
+    serve("/a.html", "<html><body><a href=\"missing.html\">404</a> <a href=\"b.html\">b</a></body></html>");
+    serve("/b.html", "<html><body><a href=\"c.html\">c</a></body></html>");
+    serve("/c.html", "<html><body><a href=\"missing.html#top\">404</a> <a href=\"/\">home</a></body></html>");
+    controller.settings().maxThreads = 1; // the failure is known before c.html is read
+
+    FileWatch watch;
+    ASSERT_NE(RunCrawl(controller, server.url("/"), CrawlTimeout, &watch), CrawlOutcome::NothingToDo);
+    const std::string page = saved("c.html");
+    EXPECT_NE(page.find("href=\"" + server.url("/missing.html") + "#top\""), std::string::npos) << page;
+    EXPECT_NE(page.find("href=\"index.html\""), std::string::npos) << page;
+    EXPECT_EQ(InodeOf(savedPath("c.html")), watch.inodeAtCompletion(savedPath("c.html").string()));
+    EXPECT_NE(saved("a.html").find("href=\"" + server.url("/missing.html") + "\""), std::string::npos);
+    EXPECT_NE(log.dump().find("1 rewritten (1 to the live site, 0 to saved files)"), std::string::npos) << log.dump();
+}
+
 TEST_F(CrawlModernPages, AResumedCrawlThatSavesATargetRestoresItsRelativeReference)
 {
     std::atomic<bool> available{false};
