@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 #include "app/headless_run.h"
-#include "app/ui/window_run.h"
+#include "app/program/window_handoff.h"
 
 #include <QCoreApplication>
 
@@ -43,5 +43,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorrabine: no display found; use -q to download without a window\n");
         return ExitUsage;
     }
-    return RunWindow(argc, argv, commandLine);
+    return HandOverToWindow(argv);
 }

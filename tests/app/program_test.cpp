@@ -42,7 +42,8 @@ struct ProgramRun {
 // Runs the program with the test's settings home and without any display, unless the
 // extra environment entries ("NAME=value", replacing the inherited ones) give one.
 ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& folder,
-                      const std::vector<std::string>& extraEnvironment = {})
+                      const std::vector<std::string>& extraEnvironment = {},
+                      const std::string& program = VORRABINE_PROGRAM)
 {
     const fs::path outputFile = folder / "output.txt";
     std::vector<std::string> environment;
@@ -64,7 +65,7 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path&
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> words{VORRABINE_PROGRAM};
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -205,6 +206,25 @@ TEST_F(ProgramTest, ExitStatusTellsAbortsAndUsageErrors)
     result = run({"--version"});
     EXPECT_EQ(result.status, ExitComplete);
     EXPECT_NE(result.output.find(std::string("Vorrabine ") + VORRABINE_VERSION), std::string::npos);
+}
+
+// A command-line run is the small program alone: the window libraries are loaded only by
+// the window program it hands other runs over to, found beside it and nowhere else.
+TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)
+{
+    const ProgramRun loaded = run({"-q", server.url("/")}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    EXPECT_NE(loaded.output.find("libQt6Core"), std::string::npos) << loaded.output;
+    for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6Multimedia"})
+        EXPECT_EQ(loaded.output.find(library), std::string::npos) << library;
+
+    const fs::path alone = work.path() / "alone" / "vorrabine";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(VORRABINE_PROGRAM, alone);
+    const ProgramRun result = runProgram({server.url("/")}, work.path(), {"DISPLAY=:99"}, alone.string());
+    EXPECT_EQ(result.status, ExitAborted) << result.output;
+    EXPECT_NE(result.output.find("cannot start " + (alone.parent_path() / "vorrabine-window").string()),
+              std::string::npos)
+        << result.output;
 }
 
 // A desktop session whose running instance takes nothing (as one that is busy with a
