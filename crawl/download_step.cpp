@@ -229,8 +229,8 @@ bool DownloadStep::openOutputFile()
         Log("Failed to open output file for " + m_record.displayPath() + " (" + error.substr(0, 256) + ").");
         return false;
     }
-    if (m_record.localModified() == FileTime{})
-        if (std::optional<FileTime> when = FileModifiedTime(path); when && m_output.size() > 0)
+    if (m_record.localModified() == FileTime{} && m_output.size() > 0)
+        if (std::optional<FileTime> when = FileModifiedTime(path))
             m_record.setLocalModified(*when);
     if (m_record.kind() == LinkKind::Unknown && m_output.size() > 0) {
         char head[PageSniffBytes] = {};

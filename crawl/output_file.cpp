@@ -2,6 +2,7 @@
 
 #include "platform/descriptor_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 namespace vorrabine {
 namespace {
+
+constexpr std::size_t PendingCapacity = 64 * 1024;
 
 // A name hard-linked to another (an alias of a moved object) is given a file of its own
 // with the same bytes, so that writing through it leaves the other name's file alone.
@@ -35,7 +38,7 @@ int DetachedCopy(const std::string& path, int fd)
         copied = WriteFully(copy, std::string_view(block, static_cast<std::size_t>(got)));
         at += got;
     }
-    if (!copied || ::rename(temporary.c_str(), path.c_str()) != 0 || ::lseek(copy, 0, SEEK_SET) != 0) {
+    if (!copied || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::close(copy);
         ::unlink(temporary.c_str());
@@ -55,18 +58,27 @@ OutputFile::~OutputFile()
 bool OutputFile::open(const std::string& path, std::string& error)
 {
     close(std::nullopt);
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ec);
     auto lock = std::make_unique<LocalFileLock>(path);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    constexpr int Flags = O_RDWR | O_CREAT | O_CLOEXEC;
+    int fd = ::open(path.c_str(), Flags, 0644);
+    // The folders on the way are made only when they are missing: most files go into a
+    // folder that an earlier file has made.
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        fd = ::open(path.c_str(), Flags, 0644);
+    }
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_nlink > 1) {
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (st.st_nlink > 1) {
         const int own = DetachedCopy(path, fd);
         const int saved = errno;
         ::close(fd);
@@ -76,86 +88,114 @@ bool OutputFile::open(const std::string& path, std::string& error)
         }
         fd = own;
     }
-    m_file = ::fdopen(fd, "r+b");
-    if (!m_file) {
-        error = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    m_fd = fd;
     m_path = path;
     m_lock = std::move(lock);
+    m_pending.clear();
+    m_position = 0;
+    m_size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
 
-std::uint64_t OutputFile::size() const
+bool OutputFile::flush()
 {
-    if (!m_file)
-        return 0;
-    std::fflush(m_file);
-    struct stat st {};
-    if (::fstat(::fileno(m_file), &st) != 0)
-        return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    if (m_pending.empty())
+        return true;
+    const bool written = WriteFullyAt(m_fd, m_pending, m_position - m_pending.size());
+    m_pending.clear();
+    return written;
 }
 
 bool OutputFile::write(const char* data, std::size_t size)
 {
-    return m_file && (size == 0 || std::fwrite(data, 1, size, m_file) == size);
+    if (m_fd < 0)
+        return false;
+    if (size == 0)
+        return true;
+    bool ok = true;
+    if (m_pending.size() + size > PendingCapacity)
+        ok = flush();
+    if (size >= PendingCapacity) {
+        ok = WriteFullyAt(m_fd, std::string_view(data, size), m_position) && ok;
+    } else {
+        if (m_pending.capacity() < PendingCapacity)
+            m_pending.reserve(PendingCapacity);
+        m_pending.append(data, size);
+    }
+    m_position += size;
+    m_size = std::max(m_size, m_position);
+    return ok;
 }
 
 std::size_t OutputFile::read(char* buffer, std::size_t size)
 {
-    return m_file ? std::fread(buffer, 1, size, m_file) : 0;
+    if (m_fd < 0 || !flush())
+        return 0;
+    ssize_t got = 0;
+    do
+        got = ::pread(m_fd, buffer, size, static_cast<off_t>(m_position));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return 0;
+    m_position += static_cast<std::uint64_t>(got);
+    return static_cast<std::size_t>(got);
 }
 
 bool OutputFile::seek(std::uint64_t offset)
 {
-    return m_file && ::fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
+    if (m_fd < 0 || !flush())
+        return false;
+    m_position = offset;
+    return true;
 }
 
 bool OutputFile::seekToEnd()
 {
-    return m_file && ::fseeko(m_file, 0, SEEK_END) == 0;
+    return seek(m_size);
 }
 
 bool OutputFile::truncate()
 {
-    if (!m_file)
+    if (m_fd < 0)
         return false;
-    std::fflush(m_file);
-    return ::ftruncate(::fileno(m_file), 0) == 0 && seek(0);
+    m_pending.clear();
+    m_position = 0;
+    // An empty file is left alone: on ext4 emptying a file, even an empty one, makes its
+    // closing wait for the new bytes to be sent to the disk.
+    if (m_size > 0 && ::ftruncate(m_fd, 0) != 0)
+        return false;
+    m_size = 0;
+    return true;
 }
 
 void OutputFile::close(std::optional<std::chrono::system_clock::time_point> modified)
 {
-    if (!m_file)
+    if (m_fd < 0)
         return;
-    const std::uint64_t bytes = size();
-    std::fclose(m_file);
-    m_file = nullptr;
-    if (bytes == 0) {
-        ::unlink(m_path.c_str());
-        m_lock.reset();
-        return;
-    }
-    if (modified && modified->time_since_epoch().count() != 0) {
+    (void)flush();
+    if (m_size > 0 && modified && modified->time_since_epoch().count() != 0) {
         using namespace std::chrono;
         const auto ns = duration_cast<nanoseconds>(modified->time_since_epoch()).count();
         timespec times[2];
         times[0].tv_sec = static_cast<time_t>(ns / 1'000'000'000);
         times[0].tv_nsec = static_cast<long>(ns % 1'000'000'000);
         times[1] = times[0];
-        ::utimensat(AT_FDCWD, m_path.c_str(), times, 0);
+        ::futimens(m_fd, times);
     }
+    ::close(m_fd);
+    m_fd = -1;
+    if (m_size == 0)
+        ::unlink(m_path.c_str());
     m_lock.reset();
 }
 
 void OutputFile::discard()
 {
-    if (!m_file)
+    if (m_fd < 0)
         return;
-    std::fclose(m_file);
-    m_file = nullptr;
+    m_pending.clear();
+    ::close(m_fd);
+    m_fd = -1;
     ::unlink(m_path.c_str());
     m_lock.reset();
 }

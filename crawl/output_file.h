@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,9 +25,10 @@ public:
 
     // False, with the system's reason in error, when the file could not be opened.
     [[nodiscard]] bool open(const std::string& path, std::string& error);
-    bool isOpen() const { return m_file != nullptr; }
-    std::uint64_t size() const;
+    bool isOpen() const { return m_fd >= 0; }
+    std::uint64_t size() const { return m_size; }
 
+    // False when the bytes could not be written (some may be held back until a later call).
     [[nodiscard]] bool write(const char* data, std::size_t size);
     // Up to size bytes from the current position; 0 at the end.
     std::size_t read(char* buffer, std::size_t size);
@@ -44,9 +44,16 @@ public:
     void discard();
 
 private:
-    std::FILE* m_file = nullptr;
+    // Hands the bytes held back to the system; false on an error.
+    bool flush();
+
+    int m_fd = -1;
     std::string m_path;
     std::unique_ptr<LocalFileLock> m_lock;
+    // Bodies arrive in small blocks: they are written in large ones.
+    std::string m_pending;
+    std::uint64_t m_position = 0; // where the next byte is written or read, pending bytes included
+    std::uint64_t m_size = 0;     // the file's length, pending bytes included
 };
 
 // The modification time of a file, or nothing when there is no such file.
