@@ -135,49 +135,151 @@ std::optional<UrlParts> ParseUrl(std::string_view url)
 
 namespace {
 
-// A copy of the parsed base URL. A page's links are all combined with the same base, so
-// each thread keeps the last one it parsed and copies it instead of parsing it again.
-UrlHandle parsedBase(const std::string& base)
+// A base URL as libcurl writes it, cut where quick combining needs it. Each thread keeps
+// the last base it used, parsed: a page's links are all combined with the same one.
+struct ParsedBase {
+    std::string text;    // the base as given (protected)
+    UrlHandle handle;
+    std::string origin;  // "http://host:port", or empty when the quick way is not for this base
+    std::string path;    // from its first "/" up to the query
+    std::string query;   // with its "?", or empty
+};
+
+ParsedBase* parsedBase(const std::string& base)
 {
-    thread_local std::string lastText;
-    thread_local UrlHandle lastHandle;
-    if (!lastHandle || base != lastText) {
-        UrlHandle handle(curl_url());
-        if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
-            return nullptr;
-        lastHandle = std::move(handle);
-        lastText = base;
-    }
-    return UrlHandle(curl_url_dup(lastHandle.get()));
+    thread_local ParsedBase last;
+    if (last.handle && base == last.text)
+        return &last;
+    UrlHandle handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
+        return nullptr;
+    last.handle = std::move(handle);
+    last.text = base;
+    last.origin.clear();
+    const std::optional<std::string> whole = getPart(last.handle.get(), CURLUPART_URL);
+    if (!whole)
+        return &last;
+    std::string_view rest(*whole);
+    rest = rest.substr(0, rest.find('#'));
+    const std::size_t schemeEnd = rest.find("://");
+    const std::string_view scheme = rest.substr(0, schemeEnd);
+    if (schemeEnd == std::string_view::npos || (scheme != "http" && scheme != "https"))
+        return &last;
+    const std::size_t pathStart = rest.find('/', schemeEnd + 3);
+    if (pathStart == std::string_view::npos)
+        return &last;
+    const std::size_t queryStart = std::min(rest.find('?', pathStart), rest.size());
+    last.path = std::string(rest.substr(pathStart, queryStart - pathStart));
+    last.query = std::string(rest.substr(queryStart));
+    last.origin = std::string(rest.substr(0, pathStart));
+    return &last;
 }
 
-} // namespace
+// Bytes of a plain reference: letters, digits and the characters a URL holds as they stand.
+bool isPlainByte(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("-._~!$&'()*+,;=:@/?#%").find(c) != std::string_view::npos;
+}
 
-std::optional<std::string> CombineUrl(std::string_view base, std::string_view relative,
-                                      const CombineOptions& options)
+// "/a/b/../c/./d" gives "/a/c/d"; ".." never climbs above the root.
+std::string withoutDotSegments(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    while (!path.empty()) {
+        if (path.starts_with("../")) {
+            path.remove_prefix(3);
+        } else if (path.starts_with("./")) {
+            path.remove_prefix(2);
+        } else if (path.starts_with("/./")) {
+            path.remove_prefix(2);
+        } else if (path == "/.") {
+            path = "/";
+        } else if (path.starts_with("/../") || path == "/..") {
+            path = path.size() == 3 ? std::string_view("/") : path.substr(3);
+            const std::size_t slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+        } else if (path == "." || path == "..") {
+            path = {};
+        } else {
+            const std::size_t next = path.find('/', 1);
+            const std::size_t length = next == std::string_view::npos ? path.size() : next;
+            out.append(path.substr(0, length));
+            path.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+// Most links of a page are plain relative references ("../b/c.html?x#y"): those are
+// combined here as RFC 3986 says, as libcurl would combine them but without its parsing
+// and printing. Anything else, or nothing when the reference is not plain, is left to
+// libcurl.
+std::optional<std::string> combinePlain(const ParsedBase& base, std::string_view relative)
+{
+    if (base.origin.empty() || relative.empty() || relative.starts_with("//"))
+        return std::nullopt;
+    for (char c : relative)
+        if (!isPlainByte(c))
+            return std::nullopt;
+    const std::size_t hash = relative.find('#');
+    const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : relative.substr(hash);
+    const std::string_view beforeFragment = relative.substr(0, hash);
+    const std::size_t question = beforeFragment.find('?');
+    const std::string_view query = question == std::string_view::npos ? std::string_view() : beforeFragment.substr(question);
+    const std::string_view path = beforeFragment.substr(0, question);
+    // A scheme ("mailto:"), empty parts and a second "#" are for libcurl to judge.
+    if (path.substr(0, path.find('/')).find(':') != std::string_view::npos || fragment == "#" || query == "?"
+        || (!fragment.empty() && fragment.find('#', 1) != std::string_view::npos))
+        return std::nullopt;
+
+    std::string combined = base.origin;
+    if (path.empty()) {
+        combined += base.path;
+        combined += query.empty() ? std::string_view(base.query) : query;
+    } else {
+        std::string merged;
+        if (path.front() != '/') {
+            merged = base.path.substr(0, base.path.rfind('/') + 1);
+        }
+        merged += path;
+        combined += withoutDotSegments(merged);
+        combined += query;
+    }
+    combined += fragment;
+    return combined;
+}
+
+std::optional<std::string> combineUrl(std::string_view base, std::string_view relative,
+                                      const CombineOptions& options, bool quick)
 {
     if (base.find('\0') != std::string_view::npos || relative.find('\0') != std::string_view::npos)
         return std::nullopt;
     std::string baseText(base);
     if (!baseText.empty() && baseText.front() == '/')
         baseText.insert(0, FileScheme);
-    const std::string relativeText = cleanRelative(relative);
+    const std::string relativeText = protect(cleanRelative(relative));
 
-    UrlHandle handle = parsedBase(protect(baseText));
-    if (!handle)
+    ParsedBase* parsed = parsedBase(protect(baseText));
+    if (!parsed)
         return std::nullopt;
 
     std::string combined;
     if (relativeText.empty() || relativeText.front() == '#') {
         // A fragment alone (or nothing) keeps the whole base apart from its own fragment;
         // libcurl would drop the last path segment here.
-        const auto whole = getPart(handle.get(), CURLUPART_URL);
+        const auto whole = getPart(parsed->handle.get(), CURLUPART_URL);
         if (!whole)
             return std::nullopt;
-        combined = whole->substr(0, whole->find('#')) + protect(relativeText);
+        combined = whole->substr(0, whole->find('#')) + relativeText;
+    } else if (std::optional<std::string> plain = quick ? combinePlain(*parsed, relativeText) : std::nullopt) {
+        combined = std::move(*plain);
     } else {
+        UrlHandle handle(curl_url_dup(parsed->handle.get()));
         // A refused reference leaves the base in the handle, so the code must be checked.
-        if (curl_url_set(handle.get(), CURLUPART_URL, protect(relativeText).c_str(), 0) != CURLUE_OK)
+        if (!handle || curl_url_set(handle.get(), CURLUPART_URL, relativeText.c_str(), 0) != CURLUE_OK)
             return std::nullopt;
         const auto whole = getPart(handle.get(), CURLUPART_URL);
         if (!whole)
@@ -191,6 +293,20 @@ std::optional<std::string> CombineUrl(std::string_view base, std::string_view re
     if (!options.noEncode)
         result = PercentEncodeUnsafe(result);
     return result;
+}
+
+} // namespace
+
+std::optional<std::string> CombineUrl(std::string_view base, std::string_view relative,
+                                      const CombineOptions& options)
+{
+    return combineUrl(base, relative, options, true);
+}
+
+std::optional<std::string> CombineUrlGenerally(std::string_view base, std::string_view relative,
+                                               const CombineOptions& options)
+{
+    return combineUrl(base, relative, options, false);
 }
 
 } // namespace vorrabine

@@ -36,4 +36,9 @@ struct CombineOptions {
 [[nodiscard]] std::optional<std::string> CombineUrl(std::string_view base, std::string_view relative,
                                                     const CombineOptions& options = {});
 
+// CombineUrl with every reference resolved by libcurl, plain ones included: the answers
+// CombineUrl's quicker way for plain references must agree with.
+[[nodiscard]] std::optional<std::string> CombineUrlGenerally(std::string_view base, std::string_view relative,
+                                                             const CombineOptions& options = {});
+
 } // namespace vorrabine

@@ -1,4 +1,5 @@
-// Feeds ParseUrl and CombineUrl with arbitrary text. The input is split at its first
+// Feeds ParseUrl and CombineUrl with arbitrary text, and holds CombineUrl to the general
+// resolver's answers. The input is split at its first
 // newline into a base URL and a relative reference; the first byte picks the options.
 #include "platform/url_parse.h"
 
@@ -26,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorrabine::CombineOptions options;
     options.noEncode = (selector & 1) != 0;
     options.decode = (selector & 2) != 0;
-    if (const auto combined = vorrabine::CombineUrl(base, relative, options))
+    const auto combined = vorrabine::CombineUrl(base, relative, options);
+    // The quick way for plain references must say what the general resolver says.
+    if (combined != vorrabine::CombineUrlGenerally(base, relative, options))
+        std::abort();
+    if (combined)
         (void)vorrabine::ParseUrl(*combined);
     return 0;
 }

@@ -114,6 +114,34 @@ TEST(CombineUrl, ResolvesAgainstThePage)
     }
 }
 
+// Plain references take a quicker way than the others: every pair of these bases and
+// references must come out of it exactly as out of the general resolver.
+TEST(CombineUrl, PlainReferencesComeOutAsTheGeneralResolverSaysEverywhere)
+{
+    const char* bases[] = {"http://h.com/a/b/c.html?x=1#top", "https://H.example:8443/dir/", "http://h/", "http://h",
+                           "http://user:pw@h/a/b", "http://h/a/b/c", "http://[::1]:8080/a/b.html",
+                           "http://h/a%20b/c.html", "http://h/a/b/c.html?", "/home/u/site/a.html",
+                           "http://h/a/./b/../c/", "HTTP://h/x/y", "http://h:80/x/y", "http://h/a b/\xC3\xA9/c",
+                           "ftp://h/a/b", "http://h/a?q#f"};
+    const char* references[] = {
+        "d.html", "./d.html", "../d.html", "../../../../d.html", ".", "..", "./", "../", "sub/", "sub/.", "sub/..",
+        "a/./b/../c", "/root.html", "/../x", "/./x", "?a=1", "?", "d.html?", "d.html#", "d.html#sec",
+        "d.html?q=1&r=2#s", "d.html#a#b", "a:b", "./a:b", "x/a:b", "mailto:me@h", "//other/x", "%41.html",
+        "100%.html", "a%2e%2e/b", "%2E%2E/b", "my file.html", "\xC3\xA9.html", "..foo/.bar", "a//b", "//", "///x",
+        ".../x", "a?b/../c", "a#b?c/../d", "~user/x", "@x", "!$&'()*+,;=", "a?b?c", "?x#y", "/", "x/", "x/..",
+        "x/../..", "../..", "/..", "/.", "a\\b", "a[1].html", "a|b", "a{b}", "a^b", "a`b", "a\"b", "a<b>"};
+    CombineOptions decode;
+    decode.decode = true;
+    CombineOptions encode;
+    encode.noEncode = false;
+    for (const char* base : bases)
+        for (const char* reference : references)
+            for (const CombineOptions& options : {CombineOptions{}, decode, encode}) {
+                SCOPED_TRACE(std::string(base) + " + " + reference);
+                EXPECT_EQ(CombineUrl(base, reference, options), CombineUrlGenerally(base, reference, options));
+            }
+}
+
 TEST(CombineUrl, HonoursPortsAndSchemeOfTheBase)
 {
     EXPECT_EQ(CombineUrl("https://h:8443/a/", "b"), "https://h:8443/a/b");
