@@ -6,6 +6,7 @@
 #include "crawl/live_link_copies.h"
 #include "crawl/page_link_sink.h"
 #include "crawl/relative_reference.h"
+#include "crawl/scan_ascii.h"
 #include "output/log.h"
 #include "platform/url_parse.h"
 
@@ -236,7 +237,13 @@ void mendEarlierCopies(LinkTree& tree, const std::set<std::string, std::less<>>&
     LiveLinkCopies& live = tree.liveCopies();
     std::vector<std::pair<std::string, std::vector<std::string>>> changes;
     for (const auto& [path, urls] : live.copies()) {
-        if (noted.count(path) != 0)
+        // Pages and style sheets of modern crawls are named so; a list naming other files
+        // was not written by a crawl.
+        const std::string extension = fs::path(path).extension().string();
+        const bool styleSheet = scan_ascii::equalsIgnoreCase(extension, ".css");
+        if (noted.count(path) != 0
+            || !(styleSheet || scan_ascii::equalsIgnoreCase(extension, ".html")
+                 || scan_ascii::equalsIgnoreCase(extension, ".htm")))
             continue;
         std::error_code error;
         std::optional<std::string> url = tree.index().urlOf(path);
@@ -256,7 +263,6 @@ void mendEarlierCopies(LinkTree& tree, const std::set<std::string, std::less<>>&
         if (unsaved.size() == urls.size())
             continue;
         ++counts.copies;
-        const bool styleSheet = fs::path(path).extension() == ".css";
         const Mending mending = mendCopy(tree, SavedCopy{path, std::move(*url), styleSheet}, saved, counts);
         if (mending == Mending::Rewritten)
             ++counts.rewritten;
