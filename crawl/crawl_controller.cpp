@@ -77,7 +77,9 @@ bool CrawlController::startCrawl()
 {
     m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
     applySettings();
-    m_tree.index().load(m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string());
+    const std::string saveRoot = m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string();
+    m_tree.index().load(saveRoot);
+    m_tree.liveCopies().load(saveRoot);
     m_stats.reset();
     if (m_context.filter)
         m_context.filter->reset();

@@ -7,6 +7,7 @@
 #include "crawl/link_sink.h"
 #include "crawl/scan_ascii.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace vorrabine {
@@ -26,9 +27,33 @@ void advance(uint8_t& matched, std::string_view word, char byte, bool blanksKeep
         matched = scan_ascii::lower(byte) == word.front() ? 1 : 0;
 }
 
+// The letters of "image-set" that the end of a run of text matches, as the word matcher
+// would have counted them over the run: the word holds one "i", so only the last "i" of
+// the run's last letters can begin it.
+uint8_t imageSetMatchedAtEnd(std::string_view run)
+{
+    const std::size_t window = std::min(run.size(), ImageSetWord.size());
+    const std::string_view tail = run.substr(run.size() - window);
+    const std::size_t start = tail.find_last_of("iI");
+    if (start == std::string_view::npos)
+        return 0;
+    const std::string_view begun = tail.substr(start);
+    return scan_ascii::equalsIgnoreCase(begun, ImageSetWord.substr(0, begun.size())) ? static_cast<uint8_t>(begun.size())
+                                                                                       : 0;
+}
+
 } // namespace
 
-CssScanner::CssScanner(LinkSink& sink, CssScanOptions options) : m_sink(sink), m_options(options) {}
+CssScanner::CssScanner(LinkSink& sink, CssScanOptions options) : m_sink(sink), m_options(options)
+{
+    // With no word begun, no @import pending and outside image-set(...), only these bytes
+    // can change anything but the copy: the first letters of "url" and "@import" and the
+    // "(" that opens a reference. "image-set" is looked for in the run itself (see scan).
+    for (const char byte : {'u', 'U', '@', '('})
+        m_stopAt[static_cast<unsigned char>(byte)] = true;
+    if (!m_options.keepLineEnds)
+        m_stopAt[static_cast<unsigned char>('\r')] = true;
+}
 
 bool CssScanner::scanBlock(std::string_view block, std::string& out)
 {
@@ -48,7 +73,25 @@ bool CssScanner::finish(std::string& out)
 
 void CssScanner::scan(std::string_view block, std::string& out)
 {
-    for (const char byte : block) {
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    while (p < end) {
+        if (m_state == State::Text && m_urlMatched == 0 && m_importMatched == 0 && m_imageSetMatched == 0
+            && m_imageSetDepth == 0 && !m_importPending && !m_previousCr) {
+            const char* q = p;
+            while (q < end && !m_stopAt[static_cast<unsigned char>(*q)])
+                ++q;
+            if (q != p) {
+                const std::string_view run(p, static_cast<std::size_t>(q - p));
+                out.append(run);
+                // The other bytes that end a run are in no word, so they would reset the count.
+                if (m_options.modern && (q == end || *q == '('))
+                    m_imageSetMatched = imageSetMatchedAtEnd(run);
+                p = q;
+                continue;
+            }
+        }
+        const char byte = *p++;
         if (m_state != State::Text) {
             if (byte == m_close) {
                 endUrl(out);

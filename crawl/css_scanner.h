@@ -64,6 +64,7 @@ private:
     char m_close = 0; // the byte that closes it
     std::string m_urlText;
     bool m_previousCr = false;
+    bool m_stopAt[256] = {}; // bytes that end a run of plain text
     bool m_failed = false;
     std::string m_failure;
 };

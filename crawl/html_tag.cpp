@@ -13,13 +13,6 @@
 namespace vorrabine {
 namespace {
 
-// Letters have a bit each; any other first character, or none, shares the last one.
-uint32_t InitialBit(std::string_view name)
-{
-    const char first = name.empty() ? '\0' : scan_ascii::lower(name.front());
-    return first >= 'a' && first <= 'z' ? uint32_t{1} << (first - 'a') : uint32_t{1} << 31;
-}
-
 struct LinkAttribute {
     std::string_view name;
     uint32_t addFlags;
@@ -45,9 +38,80 @@ constexpr std::array<LinkAttribute, 11> LinkAttributes{{
 constexpr std::array<std::string_view, 5> ShownLinkKinds{"stylesheet", "icon", "apple-touch-icon", "mask-icon",
                                                          "preload"};
 
-bool isScriptHandler(std::string_view name)
+// The attribute names that hold links on modern pages, with their flags, in the order they
+// are looked up. Script in an event handler is no address: rewriting it would break the
+// script, so onclick and onmouseover are not among them.
+struct ModernLinkAttribute {
+    HtmlTagProcessor::Known name;
+    uint32_t addFlags;
+};
+constexpr std::array<ModernLinkAttribute, 9> ModernLinkAttributes{{
+    {HtmlTagProcessor::Known::Background, FoundLinkFlags::Embedded},
+    {HtmlTagProcessor::Known::Dynsrc, FoundLinkFlags::Embedded},
+    {HtmlTagProcessor::Known::Src, FoundLinkFlags::Embedded},
+    {HtmlTagProcessor::Known::Href, FoundLinkFlags::None},
+    {HtmlTagProcessor::Known::Action, FoundLinkFlags::None},
+    {HtmlTagProcessor::Known::Usemap, FoundLinkFlags::None},
+    {HtmlTagProcessor::Known::Url, FoundLinkFlags::None},
+    {HtmlTagProcessor::Known::Archive, FoundLinkFlags::None},
+    {HtmlTagProcessor::Known::Code, FoundLinkFlags::None},
+}};
+
+// The names of HtmlTagProcessor::Known, in its order.
+constexpr std::array<std::string_view, HtmlTagProcessor::KnownCount> KnownNames{
+    "name",    "content", "property", "rel",      "style",       "background", "dynsrc",
+    "src",     "href",    "action",   "usemap",   "url",         "archive",    "code",
+    "data-src", "srcset", "data-srcset", "poster", "data",       "value"};
+
+constexpr std::size_t LongestKnownName = 11;
+
+// The known names of each length, so that most names of a page (class, id, title) are
+// told apart from them by their length and first letter.
+struct NamesOfLength {
+    std::array<uint8_t, HtmlTagProcessor::KnownCount> known{};
+    std::size_t count = 0;
+};
+
+constexpr std::array<NamesOfLength, LongestKnownName + 1> KnownNamesByLength = [] {
+    std::array<NamesOfLength, LongestKnownName + 1> table{};
+    for (std::size_t i = 0; i < KnownNames.size(); ++i) {
+        NamesOfLength& names = table[KnownNames[i].size()];
+        names.known[names.count++] = static_cast<uint8_t>(i);
+    }
+    return table;
+}();
+
+// Which known name an attribute's name is; KnownCount for any other.
+std::size_t KnownIndex(std::string_view name)
 {
-    return name == "onclick" || name == "onmouseover";
+    if (name.size() > LongestKnownName)
+        return HtmlTagProcessor::KnownCount;
+    const NamesOfLength& names = KnownNamesByLength[name.size()];
+    for (std::size_t i = 0; i < names.count; ++i) {
+        const std::string_view known = KnownNames[names.known[i]];
+        if (scan_ascii::lower(name.front()) == known.front() && scan_ascii::equalsIgnoreCase(name, known))
+            return names.known[i];
+    }
+    return HtmlTagProcessor::KnownCount;
+}
+
+// The tags whose attributes mean more than their names say.
+enum class TagKind : uint8_t { Other, Param, Meta, Link, Img, Source, Video, Object };
+
+TagKind KindOfTag(std::string_view name)
+{
+    struct NamedKind {
+        std::string_view name;
+        TagKind kind;
+    };
+    static constexpr NamedKind Kinds[] = {{"param", TagKind::Param}, {"meta", TagKind::Meta},
+                                          {"link", TagKind::Link},   {"img", TagKind::Img},
+                                          {"source", TagKind::Source}, {"video", TagKind::Video},
+                                          {"object", TagKind::Object}};
+    for (const NamedKind& known : Kinds)
+        if (scan_ascii::equalsIgnoreCase(name, known.name))
+            return known.kind;
+    return TagKind::Other;
 }
 
 } // namespace
@@ -112,63 +176,62 @@ void HtmlTagProcessor::processModern(std::string& tagText)
     // Most tags of a page carry no attribute at all, and without one there is nothing to find.
     if (m_attributes.empty())
         return;
-    std::string tag(TagName(tagText));
-    scan_ascii::assignLower(tag, tag);
-    const auto valueOf = [this](std::string_view name) {
+    const TagKind tag = KindOfTag(TagName(tagText));
+    const auto valueOf = [this](Known name) {
         const TagAttribute* found = attribute(name);
         return found ? found->value.value : std::string_view();
     };
 
-    const std::string_view name = valueOf("name");
-    if (scan_ascii::equalsIgnoreCase(name, "robots") && scan_ascii::equalsIgnoreCase(valueOf("content"), "nofollow")) {
+    const std::string_view name = valueOf(Known::Name);
+    if (scan_ascii::equalsIgnoreCase(name, "robots")
+        && scan_ascii::equalsIgnoreCase(valueOf(Known::Content), "nofollow")) {
         m_sink.foundNoFollow();
         return;
     }
     // Decided before any value is rewritten, which moves the text they stand in.
-    const bool movie = tag == "param" && scan_ascii::equalsIgnoreCase(name, "movie");
-    const bool picture = tag == "meta"
-        && (scan_ascii::equalsIgnoreCase(valueOf("property"), "og:image") || scan_ascii::equalsIgnoreCase(name, "og:image"));
+    const bool movie = tag == TagKind::Param && scan_ascii::equalsIgnoreCase(name, "movie");
+    const bool picture = tag == TagKind::Meta
+        && (scan_ascii::equalsIgnoreCase(valueOf(Known::Property), "og:image")
+            || scan_ascii::equalsIgnoreCase(name, "og:image"));
     bool shownLink = false;
     bool styleSheet = false;
-    if (tag == "link") {
+    if (tag == TagKind::Link) {
+        const std::string_view rel = valueOf(Known::Rel);
         for (const std::string_view kind : ShownLinkKinds)
-            shownLink = shownLink || ListHoldsWord(valueOf("rel"), kind);
-        styleSheet = ListHoldsWord(valueOf("rel"), "stylesheet");
+            shownLink = shownLink || ListHoldsWord(rel, kind);
+        styleSheet = ListHoldsWord(rel, "stylesheet");
     }
 
     rewriteStyle(tagText);
-    for (const LinkAttribute& attribute : LinkAttributes) {
-        // Script in an event handler is no address: rewriting it would break the script.
-        if (isScriptHandler(attribute.name))
-            continue;
+    for (const ModernLinkAttribute& attribute : ModernLinkAttributes) {
         uint32_t flags = attribute.addFlags;
-        if (attribute.name == "href" && shownLink)
+        if (attribute.name == Known::Href && shownLink)
             flags = FoundLinkFlags::Embedded | (styleSheet ? FoundLinkFlags::StyleSheet : 0);
         rewriteModern(tagText, attribute.name, flags);
     }
-    rewriteModern(tagText, "data-src", FoundLinkFlags::Embedded);
-    if (tag == "img" || tag == "source") {
-        rewriteSrcset(tagText, "srcset");
-        rewriteSrcset(tagText, "data-srcset");
+    rewriteModern(tagText, Known::DataSrc, FoundLinkFlags::Embedded);
+    if (tag == TagKind::Img || tag == TagKind::Source) {
+        rewriteSrcset(tagText, Known::Srcset);
+        rewriteSrcset(tagText, Known::DataSrcset);
     }
-    if (tag == "video")
-        rewriteModern(tagText, "poster", FoundLinkFlags::Embedded);
-    if (tag == "object")
-        rewriteModern(tagText, "data", FoundLinkFlags::Embedded);
+    if (tag == TagKind::Video)
+        rewriteModern(tagText, Known::Poster, FoundLinkFlags::Embedded);
+    if (tag == TagKind::Object)
+        rewriteModern(tagText, Known::Data, FoundLinkFlags::Embedded);
     if (picture)
-        rewriteModern(tagText, "content", FoundLinkFlags::Embedded);
+        rewriteModern(tagText, Known::Content, FoundLinkFlags::Embedded);
     if (movie)
-        rewriteModern(tagText, "value", FoundLinkFlags::FlashParameter);
+        rewriteModern(tagText, Known::Value, FoundLinkFlags::FlashParameter);
 }
 
-void HtmlTagProcessor::rewriteModern(std::string& tagText, std::string_view name, uint32_t addFlags)
+void HtmlTagProcessor::rewriteModern(std::string& tagText, Known name, uint32_t addFlags)
 {
     const TagAttribute* found = attribute(name);
     if (found && !found->value.value.empty())
         rewriteValue(tagText, found->value, addFlags);
 }
 
-void HtmlTagProcessor::rewriteSrcset(std::string& tagText, std::string_view name)
+void HtmlTagProcessor::rewriteSrcset(std::string& tagText, Known name)
 {
     const TagAttribute* found = attribute(name);
     if (!found)
@@ -196,7 +259,7 @@ void HtmlTagProcessor::rewriteSrcset(std::string& tagText, std::string_view name
 
 void HtmlTagProcessor::rewriteStyle(std::string& tagText)
 {
-    const TagAttribute* found = attribute("style");
+    const TagAttribute* found = attribute(Known::Style);
     if (!found || found->value.value.empty())
         return;
     const AttributeValue value = found->value;
@@ -213,17 +276,18 @@ void HtmlTagProcessor::rewriteStyle(std::string& tagText)
 void HtmlTagProcessor::readAttributes(std::string_view tagText)
 {
     ReadTagAttributes(tagText, m_attributes);
-    m_initials = 0;
-    for (const TagAttribute& found : m_attributes)
-        m_initials |= InitialBit(found.name);
+    m_known.fill(NoAttribute);
+    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        const std::size_t known = KnownIndex(m_attributes[i].name);
+        if (known < KnownCount && m_known[known] == NoAttribute)
+            m_known[known] = static_cast<uint32_t>(i);
+    }
 }
 
-const TagAttribute* HtmlTagProcessor::attribute(std::string_view name) const
+const TagAttribute* HtmlTagProcessor::attribute(Known name) const
 {
-    // A tag is asked for some twenty names; the initials answer most of them at once.
-    if ((m_initials & InitialBit(name)) == 0)
-        return nullptr;
-    return FindTagAttribute(m_attributes, name);
+    const uint32_t at = m_known[static_cast<std::size_t>(name)];
+    return at == NoAttribute ? nullptr : &m_attributes[at];
 }
 
 void HtmlTagProcessor::refresh(std::string_view tagText)

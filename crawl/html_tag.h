@@ -27,13 +27,20 @@ class HtmlTagProcessor {
 public:
     explicit HtmlTagProcessor(LinkSink& sink, bool modern = false) : m_sink(sink), m_modern(modern) {}
 
+    // The attribute names a modern tag is read for.
+    enum class Known : uint8_t {
+        Name, Content, Property, Rel, Style, Background, Dynsrc, Src, Href, Action, Usemap, Url, Archive, Code,
+        DataSrc, Srcset, DataSrcset, Poster, Data, Value
+    };
+    static constexpr std::size_t KnownCount = 20;
+
     // tagText is the text between "<" and ">".
     void process(std::string& tagText);
 
 private:
     void processModern(std::string& tagText);
-    void rewriteModern(std::string& tagText, std::string_view name, uint32_t addFlags);
-    void rewriteSrcset(std::string& tagText, std::string_view name);
+    void rewriteModern(std::string& tagText, Known name, uint32_t addFlags);
+    void rewriteSrcset(std::string& tagText, Known name);
     void rewriteStyle(std::string& tagText);
     // The tag text changed: the positions found before are stale.
     void refresh(std::string_view tagText);
@@ -43,14 +50,17 @@ private:
 
     void collectCandidates(std::string_view tagText);
     void readAttributes(std::string_view tagText);
-    const TagAttribute* attribute(std::string_view name) const;
+    const TagAttribute* attribute(Known name) const;
     std::optional<AttributeValue> lookup(std::string_view tagText, std::string_view name);
     void rewriteValue(std::string& tagText, const AttributeValue& found, uint32_t addFlags);
 
     LinkSink& m_sink;
     bool m_modern;
-    std::vector<TagAttribute> m_attributes; // of modern pages
-    uint32_t m_initials = 0;                // a bit for each first letter of their names
+    // A tag's attributes are read once and the known names among them noted, so that the
+    // twenty-odd names asked of every tag of a modern page are answered without a search.
+    static constexpr uint32_t NoAttribute = 0xFFFFFFFF;
+    std::vector<TagAttribute> m_attributes;     // of modern pages
+    std::array<uint32_t, KnownCount> m_known{}; // where each known name stands among them
     std::string m_lower;
     bool m_lowerCurrent = false;
     // The words that stand right before an "=": a name can be found only when it is one

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crawl/link_record.h"
+#include "crawl/live_link_copies.h"
 #include "crawl/page_references.h"
 #include "crawl/redirect_memory.h"
 #include "crawl/redirect_stubs.h"
@@ -72,6 +73,7 @@ public:
     RedirectStubs& stubs() { return m_stubs; }
     SiteIndex& index() { return m_index; }
     PageReferences& references() { return m_references; }
+    LiveLinkCopies& liveCopies() { return m_liveCopies; }
 
 private:
     void writeUrlLogLine(const LinkRecord& record) const;
@@ -83,6 +85,7 @@ private:
     RedirectStubs m_stubs;
     SiteIndex m_index;
     PageReferences m_references;
+    LiveLinkCopies m_liveCopies;
 };
 
 // The filter check run before a record is queued and again as its response arrives:

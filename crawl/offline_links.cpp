@@ -3,13 +3,16 @@
 #include "crawl/css_scanner.h"
 #include "crawl/html_scanner.h"
 #include "crawl/link_tree.h"
+#include "crawl/live_link_copies.h"
 #include "crawl/page_link_sink.h"
 #include "crawl/relative_reference.h"
+#include "crawl/scan_ascii.h"
 #include "output/log.h"
 #include "platform/url_parse.h"
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 #include <variant>
@@ -56,13 +59,36 @@ bool needsMending(const std::vector<WrittenReference>& references, SavedObjects&
     return false;
 }
 
+// The record a URL written in a copy stands for, found as the crawl found it.
+LinkRecord* recordOfUrl(LinkTree& tree, std::string_view pageUrl, std::string_view text)
+{
+    CombineOptions options;
+    options.decode = true;
+    std::optional<std::string> url = CombineUrl(pageUrl, text, options);
+    if (!url)
+        return nullptr;
+    if (const std::size_t hash = url->find('#'); hash != std::string::npos)
+        url->erase(hash);
+    if (!url->empty() && url->back() == '?')
+        url->pop_back();
+    if (std::optional<std::string> destination = tree.redirects().destinationOf(*url))
+        url = std::move(destination);
+    return tree.registry().find(*url);
+}
+
+// A saved page or style sheet to mend: where it lies and the URL it was saved for.
+struct SavedCopy {
+    std::string path;
+    std::string url;
+    bool styleSheet = false;
+};
+
 // Reads a saved copy's references back to their records and answers each with the
 // form it should have now.
 class MendingSink : public LinkSink {
 public:
-    MendingSink(LinkTree& tree, LinkRecord& page, SavedObjects& saved, OfflineLinkCounts& counts)
-        : m_tree(tree), m_pageUrl(page.url()), m_pagePath(page.localPath()), m_saved(saved),
-          m_counts(counts)
+    MendingSink(LinkTree& tree, const SavedCopy& copy, SavedObjects& saved, OfflineLinkCounts& counts)
+        : m_tree(tree), m_pageUrl(copy.url), m_pagePath(copy.path), m_saved(saved), m_counts(counts)
     {
     }
 
@@ -116,14 +142,14 @@ private:
         LinkRecord* target = nullptr;
         const bool absolute = NamedScheme(written).has_value();
         if (absolute) {
-            target = recordOfUrl(written);
+            target = recordOfUrl(m_tree, m_pageUrl, written);
         } else {
             const fs::path folder = fs::path(m_pagePath).parent_path();
             const std::string writtenPath = (folder / DecodeLocalReference(written)).lexically_normal().string();
             if (std::optional<std::string> url = m_tree.index().urlOf(writtenPath)) {
                 target = m_tree.registry().find(*url);
                 if (!target)
-                    target = recordOfUrl(*url);
+                    target = recordOfUrl(m_tree, m_pageUrl, *url);
             }
         }
         if (!target)
@@ -135,23 +161,6 @@ private:
         return {Answer::Kind::Url, target->url()};
     }
 
-    // The record a URL written in the copy stands for, found as the crawl found it.
-    LinkRecord* recordOfUrl(std::string_view text) const
-    {
-        CombineOptions options;
-        options.decode = true;
-        std::optional<std::string> url = CombineUrl(m_pageUrl, text, options);
-        if (!url)
-            return nullptr;
-        if (const std::size_t hash = url->find('#'); hash != std::string::npos)
-            url->erase(hash);
-        if (!url->empty() && url->back() == '?')
-            url->pop_back();
-        if (std::optional<std::string> destination = m_tree.redirects().destinationOf(*url))
-            url = std::move(destination);
-        return m_tree.registry().find(*url);
-    }
-
     LinkTree& m_tree;
     std::string m_pageUrl;
     std::string m_pagePath;
@@ -161,21 +170,23 @@ private:
     std::unordered_map<std::string, Answer, TextHash, std::equal_to<>> m_answers;
 };
 
-// Writes the mended copy beside the old one and puts it in its place. False when the
-// copy needed no change or could not be mended (the old copy then stays as it was).
-bool mendCopy(LinkTree& tree, LinkRecord& page, SavedObjects& saved, OfflineLinkCounts& counts)
+enum class Mending { Rewritten, Unchanged, Failed };
+
+// Writes the mended copy beside the old one and puts it in its place. When the copy
+// needed no change or could not be mended the old copy stays as it was.
+Mending mendCopy(LinkTree& tree, const SavedCopy& copy, SavedObjects& saved, OfflineLinkCounts& counts)
 {
-    const std::string path = page.localPath();
+    const std::string& path = copy.path;
     const std::string newPath = path + std::string(NewCopySuffix);
     std::ifstream in(path, std::ios::binary);
     std::ofstream out(newPath, std::ios::binary | std::ios::trunc);
     if (!in || !out) {
         Log("Failed to mend the links of " + path, true);
-        return false;
+        return Mending::Failed;
     }
     OfflineLinkCounts found;
-    MendingSink sink(tree, page, saved, found);
-    std::variant<HtmlScanner, CssScanner> scanner = page.kind() == LinkKind::Css
+    MendingSink sink(tree, copy, saved, found);
+    std::variant<HtmlScanner, CssScanner> scanner = copy.styleSheet
         ? std::variant<HtmlScanner, CssScanner>(std::in_place_type<CssScanner>, sink, CssScanOptions{true, true})
         : std::variant<HtmlScanner, CssScanner>(std::in_place_type<HtmlScanner>, sink,
                                                 HtmlScanOptions{true, false, true});
@@ -198,9 +209,10 @@ bool mendCopy(LinkTree& tree, LinkRecord& page, SavedObjects& saved, OfflineLink
     std::error_code error;
     if (!ok || !out || !sink.changed()) {
         fs::remove(newPath, error);
-        if (!ok || !out)
-            Log("Failed to mend the links of " + path, true);
-        return false;
+        if (ok && out)
+            return Mending::Unchanged;
+        Log("Failed to mend the links of " + path, true);
+        return Mending::Failed;
     }
     // The copy's time is the server's: later crawls tell by it whether it is current.
     const fs::file_time_type modified = fs::last_write_time(path, error);
@@ -210,11 +222,55 @@ bool mendCopy(LinkTree& tree, LinkRecord& page, SavedObjects& saved, OfflineLink
     if (error) {
         fs::remove(newPath, error);
         Log("Failed to mend the links of " + path, true);
-        return false;
+        return Mending::Failed;
     }
     counts.toUrls += found.toUrls;
     counts.toFiles += found.toFiles;
-    return true;
+    return Mending::Rewritten;
+}
+
+// Copies that earlier runs of the program left with URLs of the live site and that this
+// crawl did not note: those naming an object saved since are mended like the others.
+void mendEarlierCopies(LinkTree& tree, const std::set<std::string, std::less<>>& noted, SavedObjects& saved,
+                       OfflineLinkCounts& counts)
+{
+    LiveLinkCopies& live = tree.liveCopies();
+    std::vector<std::pair<std::string, std::vector<std::string>>> changes;
+    for (const auto& [path, urls] : live.copies()) {
+        // Pages and style sheets of modern crawls are named so; a list naming other files
+        // was not written by a crawl.
+        const std::string extension = fs::path(path).extension().string();
+        const bool styleSheet = scan_ascii::equalsIgnoreCase(extension, ".css");
+        if (noted.count(path) != 0
+            || !(styleSheet || scan_ascii::equalsIgnoreCase(extension, ".html")
+                 || scan_ascii::equalsIgnoreCase(extension, ".htm")))
+            continue;
+        std::error_code error;
+        std::optional<std::string> url = tree.index().urlOf(path);
+        if (!url || !fs::is_regular_file(fs::symlink_status(path, error)))
+            continue;
+        // Read by this crawl with no reference to note: it holds none.
+        if (const LinkRecord* own = tree.registry().find(*url); own && own->state() == LinkState::Complete) {
+            changes.emplace_back(path, std::vector<std::string>());
+            continue;
+        }
+        std::vector<std::string> unsaved;
+        for (const std::string& target : urls) {
+            const LinkRecord* record = recordOfUrl(tree, *url, target);
+            if (!record || !saved(*record))
+                unsaved.push_back(target);
+        }
+        if (unsaved.size() == urls.size())
+            continue;
+        ++counts.copies;
+        const Mending mending = mendCopy(tree, SavedCopy{path, std::move(*url), styleSheet}, saved, counts);
+        if (mending == Mending::Rewritten)
+            ++counts.rewritten;
+        if (mending != Mending::Failed)
+            changes.emplace_back(path, std::move(unsaved));
+    }
+    for (auto& [path, urls] : changes)
+        live.set(path, std::move(urls));
 }
 
 } // namespace
@@ -223,21 +279,30 @@ OfflineLinkCounts MakeOfflineLinksFinal(LinkTree& tree)
 {
     OfflineLinkCounts counts;
     SavedObjects saved;
+    LiveLinkCopies& live = tree.liveCopies();
+    std::set<std::string, std::less<>> noted;
     for (auto& [page, references] : tree.references().pages()) {
         if (!saved(*page) || (page->kind() != LinkKind::Html && page->kind() != LinkKind::Css))
             continue;
         ++counts.copies;
-        if (!needsMending(references, saved))
-            continue;
-        if (mendCopy(tree, *page, saved, counts))
+        const SavedCopy copy{page->localPath(), page->url(), page->kind() == LinkKind::Css};
+        noted.insert(copy.path);
+        if (needsMending(references, saved) && mendCopy(tree, copy, saved, counts) == Mending::Rewritten)
             ++counts.rewritten;
         // The copy now holds (or, unchanged, already held) each reference in its right form.
+        std::vector<std::string> urls;
         for (WrittenReference& reference : references) {
             const bool isSaved = saved(*reference.target);
             reference.absolute = !isSaved;
             reference.pathHash = isSaved ? ReferencePathHash(reference.target->localPath()) : 0;
+            if (!isSaved)
+                urls.push_back(reference.target->url());
         }
+        live.set(copy.path, std::move(urls));
     }
+    mendEarlierCopies(tree, noted, saved, counts);
+    if (!live.save())
+        Log("Failed to write " + std::string(LiveLinkCopies::FileName), true);
     return counts;
 }
 

@@ -22,6 +22,10 @@ struct OfflineLinkCounts {
 // copies that need it are read, and each is replaced whole (written beside it, then
 // renamed over it) keeping its modification time, so that a stop or a crash never
 // leaves half a page.
+//
+// The copies left holding URLs of the live site are listed in the save folder (see
+// LiveLinkCopies); a copy listed by an earlier run of the program that this crawl did not
+// read is mended too once an object it names has been saved.
 OfflineLinkCounts MakeOfflineLinksFinal(LinkTree& tree);
 
 } // namespace vorrabine

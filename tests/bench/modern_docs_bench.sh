@@ -49,7 +49,7 @@ examples = []
 for d, _, fs in os.walk(root):
     for f in fs:
         path = os.path.join(d, f)
-        if f == "vorrabine_index.txt":
+        if f in ("vorrabine_index.txt", "vorrabine_live_links.txt"):
             continue
         files += 1
         data = open(path, "rb").read()

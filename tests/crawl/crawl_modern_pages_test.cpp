@@ -293,3 +293,79 @@ TEST_F(CrawlModernPages, AResumedCrawlThatSavesATargetRestoresItsRelativeReferen
 
 } // namespace
 } // namespace vorrabine::test
+
+namespace vorrabine::test {
+namespace {
+
+// A later run of the program knows nothing of the links an earlier run wrote, except what
+// that run left in the save folder.
+class CrawlModernPagesLaterRun : public CrawlModernPages {
+protected:
+    // The first run: the home page links a page that fails and one that is saved; the end
+    // of the crawl writes the failed page's URL into the saved home page.
+    void crawlWithTheTargetMissing()
+    {
+        serveWith("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><a href=\"later.html#top\">later</a> <a href=\"now.html\">now</a></body></html>",
+                            "text/html");
+        });
+        serve("/now.html", "<html>now</html>");
+        serveWith("/later.html", [this](const httplib::Request&, httplib::Response& res) {
+            if (available)
+                res.set_content("<html>later</html>", "text/html");
+            else
+                res.status = 404;
+        });
+        ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
+        ASSERT_NE(saved("index.html").find("href=\"" + server.url("/later.html") + "#top\""), std::string::npos)
+            << saved("index.html");
+        ASSERT_TRUE(fs::exists(listPath()));
+        available = true;
+        pageTime = fs::last_write_time(savedPath("index.html"));
+    }
+
+    fs::path listPath() const { return saveDir.path() / "vorrabine_live_links.txt"; }
+
+    std::atomic<bool> available{false};
+    fs::file_time_type pageTime;
+};
+
+TEST_F(CrawlModernPagesLaterRun, SavingTheTargetAloneRestoresTheRelativeReference)
+{
+    crawlWithTheTargetMissing();
+    // A new controller and tree, as a new run of the program has, fetches the page that
+    // failed on its own: the home page is not read in this run.
+    CrawlController again;
+    UseTestSettings(again.settings(), saveDir.str());
+    again.settings().modernPages = true;
+    again.settings().setFlag(Settings::showInfoEntries, true);
+    ASSERT_EQ(RunCrawl(again, server.url("/later.html"), CrawlTimeout), CrawlOutcome::Complete) << log.dump();
+    EXPECT_EQ(requests("/"), 1);
+
+    const std::string page = saved("index.html");
+    EXPECT_NE(page.find("href=\"later.html#top\""), std::string::npos) << page;
+    expectResolves(savedPath("index.html"), AllReferences(page));
+    EXPECT_EQ(fs::last_write_time(savedPath("index.html")), pageTime) << "the copy keeps its time";
+    EXPECT_NE(log.dump().find("1 rewritten (0 to the live site, 1 to saved files)"), std::string::npos) << log.dump();
+    EXPECT_FALSE(fs::exists(listPath())) << "no saved copy leads to the live site any more";
+}
+
+TEST_F(CrawlModernPagesLaterRun, ACopyStillLeadingToTheLiveSiteIsLeftAlone)
+{
+    available = false;
+    crawlWithTheTargetMissing();
+    available = false;
+    const auto inode = InodeOf(savedPath("index.html"));
+    CrawlController again;
+    UseTestSettings(again.settings(), saveDir.str());
+    again.settings().modernPages = true;
+    again.settings().setFlag(Settings::showInfoEntries, true);
+    RunCrawl(again, server.url("/later.html"), CrawlTimeout);
+
+    EXPECT_EQ(InodeOf(savedPath("index.html")), inode) << "a copy with nothing to change is not written";
+    EXPECT_NE(saved("index.html").find("href=\"" + server.url("/later.html") + "#top\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(listPath())) << "the copy still leads to the live site";
+}
+
+} // namespace
+} // namespace vorrabine::test

@@ -67,17 +67,24 @@ TEST(CssScanner, FeedingTheSheetInSmallBlocksGivesTheSameCopy)
     const std::string sheet =
         "@import url(\"base.css\");\r@import 'print.css' print;\r\n"
         "body { background: url( img/bg.png ) no-repeat; }\r"
-        ".x { list-style: URL('img/dot.gif') } /* url */ .y { w: calc(2px) }\n";
-    for (const bool keepLineEnds : {true, false}) {
+        ".x { list-style: URL('img/dot.gif') } /* url */ .y { w: calc(2px) }\n"
+        "h { b: image-set(\"a.png\" 1x) } i { c: iImage-Set('b.png' 2x) } j { d: image-sex('c.png') }\n"
+        "k { e: image image-set(\"d.png\" 1x) }";
+    struct Case {
+        CssScanOptions options;
+        std::size_t links;
+    };
+    // Modern sheets also name a.png, b.png and d.png.
+    for (const Case& c : {Case{{true, false}, 5}, Case{{false, false}, 5}, Case{{true, true}, 8}, Case{{false, true}, 8}}) {
         RecordingLinkSink reference;
-        reference.replacements = {{"img/bg.png", "bg.png"}, {"print.css", "p.css"}};
-        const std::string whole = scanCss(reference, sheet, sheet.size(), CssScanOptions{keepLineEnds});
-        EXPECT_EQ(reference.links.size(), 5u);
+        reference.replacements = {{"img/bg.png", "bg.png"}, {"print.css", "p.css"}, {"b.png", "B.png"}};
+        const std::string whole = scanCss(reference, sheet, sheet.size(), c.options);
+        EXPECT_EQ(reference.links.size(), c.links) << c.options.modern;
         for (std::size_t blockSize = 1; blockSize <= 20; ++blockSize) {
             RecordingLinkSink sink;
             sink.replacements = reference.replacements;
-            EXPECT_EQ(scanCss(sink, sheet, blockSize, CssScanOptions{keepLineEnds}), whole)
-                << "block size " << blockSize;
+            EXPECT_EQ(scanCss(sink, sheet, blockSize, c.options), whole)
+                << "block size " << blockSize << (c.options.modern ? ", modern" : "");
             EXPECT_EQ(sink.links, reference.links);
         }
     }

@@ -1,0 +1,24 @@
+// The list of copies that lead to the live site, as a hostile or damaged save folder may
+// hold it: no crash, and no path read from it leaves the folder or breaks a line.
+#include "crawl/live_link_copies.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace vorrabine;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const auto& [path, urls] : ReadLiveLinkLines(text)) {
+        if (path.empty() || path.front() == '/' || path.find_first_of("\t\n") != std::string::npos || urls.empty())
+            std::abort();
+        for (const std::filesystem::path& part : std::filesystem::path(path))
+            if (part == "..")
+                std::abort();
+        for (const std::string& url : urls)
+            if (url.empty() || url.find_first_of("\t\r\n") != std::string::npos)
+                std::abort();
+    }
+    return 0;
+}
