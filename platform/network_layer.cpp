@@ -8,31 +8,36 @@ namespace {
 
 class DesktopNetworkLayer final : public NetworkLayer {
 public:
-    DesktopNetworkLayer()
-    {
-        // Loading the backend is once per process; a second load answers the same.
-        static const bool loaded = QNetworkInformation::loadDefaultBackend();
-        m_info = loaded ? QNetworkInformation::instance() : nullptr;
-    }
-
     bool reachable() override
     {
-        return !m_info || m_info->reachability() != QNetworkInformation::Reachability::Disconnected;
+        QNetworkInformation* info = information();
+        return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
     }
 
     void watch(std::function<void(bool)> onChange) override
     {
         QObject::disconnect(m_connection);
-        if (!m_info || !onChange)
+        if (!onChange)
             return;
-        m_connection = QObject::connect(m_info, &QNetworkInformation::reachabilityChanged, &m_context,
+        QNetworkInformation* info = information();
+        if (!info)
+            return;
+        m_connection = QObject::connect(info, &QNetworkInformation::reachabilityChanged, &m_context,
                                         [onChange](QNetworkInformation::Reachability now) {
                                             onChange(now != QNetworkInformation::Reachability::Disconnected);
                                         });
     }
 
 private:
-    QNetworkInformation* m_info = nullptr;
+    // The backend is loaded when first asked for (by the window, on its thread): a
+    // command-line run, which only reads the work-offline mark, never loads it. Loading is
+    // once per process; a second load answers the same.
+    static QNetworkInformation* information()
+    {
+        static const bool loaded = QNetworkInformation::loadDefaultBackend();
+        return loaded ? QNetworkInformation::instance() : nullptr;
+    }
+
     QObject m_context; // ends the connection with the layer
     QMetaObject::Connection m_connection;
 };
