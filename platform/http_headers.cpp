@@ -63,23 +63,20 @@ std::string withoutControls(std::string_view value)
     return out;
 }
 
-// Splits at CR, LF or CR LF; the last piece may lack a line end.
-std::vector<std::string_view> splitLines(std::string_view text)
+// The line that begins at start, which then moves past the line's end (CR, LF or CR LF);
+// nothing at the end of the text. The last line may lack a line end.
+std::optional<std::string_view> nextLine(std::string_view text, std::size_t& start)
 {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
+    if (start >= text.size())
+        return std::nullopt;
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    const std::string_view line = text.substr(start, end - start);
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+        ++end;
+    start = end + 1;
+    return line;
 }
 
 std::optional<std::uint64_t> parseNumber(std::string_view text)
@@ -98,7 +95,9 @@ std::optional<std::uint64_t> parseNumber(std::string_view text)
 bool RequestHeaders::addIfNew(std::string_view text)
 {
     bool allGood = true;
-    for (std::string_view line : splitLines(text)) {
+    std::size_t at = 0;
+    while (const std::optional<std::string_view> next = nextLine(text, at)) {
+        const std::string_view line = *next;
         if (trim(line).empty())
             continue;
         const auto colon = line.find(':');
@@ -151,17 +150,18 @@ std::vector<std::string> RequestHeaders::lines() const
 
 std::optional<std::string> FindResponseHeader(std::string_view rawHeaders, std::string_view name)
 {
-    const auto lines = splitLines(rawHeaders);
-    // The first line is the status line, never a header.
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos || !sameName(trim(line.substr(0, colon)), name))
+    std::size_t at = 0;
+    (void)nextLine(rawHeaders, at); // the status line, never a header
+    while (const std::optional<std::string_view> line = nextLine(rawHeaders, at)) {
+        const auto colon = line->find(':');
+        if (colon == std::string_view::npos || !sameName(trim(line->substr(0, colon)), name))
             continue;
-        std::string value(trim(line.substr(colon + 1)));
-        for (std::size_t next = i + 1; next < lines.size() && !lines[next].empty()
-             && Blanks.find(lines[next].front()) != std::string_view::npos; ++next) {
-            const std::string_view more = trim(lines[next]);
+        std::string value(trim(line->substr(colon + 1)));
+        std::size_t following = at;
+        for (std::optional<std::string_view> next = nextLine(rawHeaders, following);
+             next && !next->empty() && Blanks.find(next->front()) != std::string_view::npos;
+             next = nextLine(rawHeaders, following)) {
+            const std::string_view more = trim(*next);
             if (!more.empty())
                 value += (value.empty() ? "" : " ") + std::string(more);
         }
