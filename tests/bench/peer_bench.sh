@@ -92,61 +92,12 @@ PY
 
 # start_proxy TARGET-PORT: a TCP proxy on a free port of 127.0.0.1 that delivers every
 # chunk 10 ms after it arrived, in each direction, without limiting the rate; sets $proxy.
+# It sleeps to each chunk's due time on the monotonic clock, so the delay is exact to
+# microseconds rather than rounded up to whole milliseconds by an event loop's timers.
 start_proxy() {
-    python3 - "$1" "$work/proxy_port" <<'PY' &
-import asyncio, sys
-target, port_file = int(sys.argv[1]), sys.argv[2]
-DELAY = 0.010
-
-async def pump(reader, writer):
-    loop = asyncio.get_running_loop()
-    queue = asyncio.Queue()
-    async def read():
-        while True:
-            data = await reader.read(65536)
-            await queue.put((loop.time() + DELAY, data))
-            if not data:
-                return
-    async def write():
-        while True:
-            due, data = await queue.get()
-            wait = due - loop.time()
-            if wait > 0:
-                await asyncio.sleep(wait)
-            if not data:
-                break
-            writer.write(data)
-            await writer.drain()
-        try:
-            writer.write_eof()
-        except OSError:
-            pass
-    try:
-        await asyncio.gather(read(), write())
-    except (ConnectionError, OSError):
-        pass
-    finally:
-        writer.close()
-
-async def handle(client_reader, client_writer):
-    try:
-        server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target)
-    except OSError:
-        client_writer.close()
-        return
-    await asyncio.gather(pump(client_reader, server_writer), pump(server_reader, client_writer))
-
-async def main():
-    server = await asyncio.start_server(handle, "127.0.0.1", 0, backlog=256)
-    with open(port_file + ".tmp", "w") as f:
-        f.write(str(server.sockets[0].getsockname()[1]))
-    import os
-    os.rename(port_file + ".tmp", port_file)
-    async with server:
-        await server.serve_forever()
-
-asyncio.run(main())
-PY
+    [ -x "$work/delay_proxy" ] \
+        || g++ -std=c++20 -O2 -Wall -Wextra -pthread -o "$work/delay_proxy" tests/bench/delay_proxy.cpp
+    "$work/delay_proxy" "$1" "$work/proxy_port" 10 &
     proxy_pid=$!
     for _ in $(seq 100); do [ -f "$work/proxy_port" ] && break; sleep 0.05; done
     proxy=$(cat "$work/proxy_port")
