@@ -22,7 +22,7 @@ case $mode in loopback|delay) ;; *) echo "mode: loopback or delay" >&2; exit 2 ;
 threads=2
 
 source tests/bench/nginx_site.sh
-install_missing nginx python3.11-doc postgresql-doc-15 wget2
+install_missing nginx python3.11-doc postgresql-doc-15 wget2 time
 
 bench_program
 
@@ -104,17 +104,13 @@ start_proxy() {
 }
 
 # measure OUT COMMAND...: runs COMMAND and writes "wall cpu peak-kB" to OUT.
-measure() {
-    python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
-out, command = sys.argv[1], sys.argv[2:]
-start = time.monotonic()
-subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-wall = time.monotonic() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-with open(out, "w") as f:
-    f.write(f"{wall:.3f} {usage.ru_utime + usage.ru_stime:.3f} {usage.ru_maxrss}\n")
-PY
+# GNU time forks a small process of its own for the command: a child started from python
+# would carry python's own memory as its peak.
+measure() { # out command...
+    local out=$1; shift
+    /usr/bin/time -f "%e %U %S %M" -o "$out.raw" "$@" </dev/null >/dev/null 2>&1 || true
+    # The figures are the last line: a first one may say the command's exit status.
+    tail -n 1 "$out.raw" | awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' > "$out"
 }
 
 run_wget2() { # out url
