@@ -137,6 +137,14 @@ namespace {
 
 // A base URL as libcurl writes it, cut where quick combining needs it. Each thread keeps
 // the last base it used, parsed: a page's links are all combined with the same one.
+// The whole URL a parsed handle holds, read from a copy: libcurl may write some parts
+// (escapes in a server name) into the handle again as it reads them.
+std::optional<std::string> wholeUrl(CURLU* handle)
+{
+    UrlHandle copy(curl_url_dup(handle));
+    return copy ? getPart(copy.get(), CURLUPART_URL) : std::nullopt;
+}
+
 struct ParsedBase {
     std::string text;    // the base as given (protected)
     UrlHandle handle;
@@ -153,10 +161,13 @@ ParsedBase* parsedBase(const std::string& base)
     UrlHandle handle(curl_url());
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
         return nullptr;
+    // The base's own fragment plays no part in resolving a reference; libcurl would take a
+    // "/" inside it for one of the path ("c.html#a/b" + "../d.html").
+    curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
     last.handle = std::move(handle);
     last.text = base;
     last.origin.clear();
-    const std::optional<std::string> whole = getPart(last.handle.get(), CURLUPART_URL);
+    const std::optional<std::string> whole = wholeUrl(last.handle.get());
     if (!whole)
         return &last;
     std::string_view rest(*whole);
@@ -168,8 +179,18 @@ ParsedBase* parsedBase(const std::string& base)
     const std::size_t pathStart = rest.find('/', schemeEnd + 3);
     if (pathStart == std::string_view::npos)
         return &last;
+    // Server names with escapes or other bytes, and paths with empty segments, are written
+    // again by libcurl in ways of its own: those bases are left to it.
+    const std::string_view server = rest.substr(schemeEnd + 3, pathStart - schemeEnd - 3);
+    const bool plainServer = std::all_of(server.begin(), server.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || std::string_view("-.:[]@_~").find(c) != std::string_view::npos;
+    });
     const std::size_t queryStart = std::min(rest.find('?', pathStart), rest.size());
-    last.path = std::string(rest.substr(pathStart, queryStart - pathStart));
+    const std::string_view path = rest.substr(pathStart, queryStart - pathStart);
+    if (server.empty() || !plainServer || path.find("//") != std::string_view::npos)
+        return &last;
+    last.path = std::string(path);
     last.query = std::string(rest.substr(queryStart));
     last.origin = std::string(rest.substr(0, pathStart));
     return &last;
@@ -230,8 +251,11 @@ std::optional<std::string> combinePlain(const ParsedBase& base, std::string_view
     const std::size_t question = beforeFragment.find('?');
     const std::string_view query = question == std::string_view::npos ? std::string_view() : beforeFragment.substr(question);
     const std::string_view path = beforeFragment.substr(0, question);
-    // A scheme ("mailto:"), empty parts and a second "#" are for libcurl to judge.
+    // A scheme ("mailto:"), empty parts, empty segments ("..//c"), dot segments alone before
+    // a query ("../?x") and a second "#" are for libcurl to judge.
     if (path.substr(0, path.find('/')).find(':') != std::string_view::npos || fragment == "#" || query == "?"
+        || path.find("//") != std::string_view::npos
+        || (!query.empty() && !path.empty() && path.find_first_not_of("./") == std::string_view::npos)
         || (!fragment.empty() && fragment.find('#', 1) != std::string_view::npos))
         return std::nullopt;
 
@@ -270,7 +294,7 @@ std::optional<std::string> combineUrl(std::string_view base, std::string_view re
     if (relativeText.empty() || relativeText.front() == '#') {
         // A fragment alone (or nothing) keeps the whole base apart from its own fragment;
         // libcurl would drop the last path segment here.
-        const auto whole = getPart(parsed->handle.get(), CURLUPART_URL);
+        const auto whole = wholeUrl(parsed->handle.get());
         if (!whole)
             return std::nullopt;
         combined = whole->substr(0, whole->find('#')) + relativeText;

@@ -122,14 +122,16 @@ TEST(CombineUrl, PlainReferencesComeOutAsTheGeneralResolverSaysEverywhere)
                            "http://user:pw@h/a/b", "http://h/a/b/c", "http://[::1]:8080/a/b.html",
                            "http://h/a%20b/c.html", "http://h/a/b/c.html?", "/home/u/site/a.html",
                            "http://h/a/./b/../c/", "HTTP://h/x/y", "http://h:80/x/y", "http://h/a b/\xC3\xA9/c",
-                           "ftp://h/a/b", "http://h/a?q#f"};
+                           "ftp://h/a/b", "http://h/a?q#f", "http://h/a/b/c#t/x", "http:/%%s/h.c.html?/..",
+                           "http://a/:file:a/:/", "http://h//a/b"};
     const char* references[] = {
         "d.html", "./d.html", "../d.html", "../../../../d.html", ".", "..", "./", "../", "sub/", "sub/.", "sub/..",
         "a/./b/../c", "/root.html", "/../x", "/./x", "?a=1", "?", "d.html?", "d.html#", "d.html#sec",
         "d.html?q=1&r=2#s", "d.html#a#b", "a:b", "./a:b", "x/a:b", "mailto:me@h", "//other/x", "%41.html",
         "100%.html", "a%2e%2e/b", "%2E%2E/b", "my file.html", "\xC3\xA9.html", "..foo/.bar", "a//b", "//", "///x",
         ".../x", "a?b/../c", "a#b?c/../d", "~user/x", "@x", "!$&'()*+,;=", "a?b?c", "?x#y", "/", "x/", "x/..",
-        "x/../..", "../..", "/..", "/.", "a\\b", "a[1].html", "a|b", "a{b}", "a^b", "a`b", "a\"b", "a<b>"};
+        "x/../..", "../..", "/..", "/.", "a\\b", "a[1].html", "a|b", "a{b}", "a^b", "a`b", "a\"b", "a<b>",
+        "..//c", "../?x", "./?x", "../?x#f", "..?x", "../../?x"};
     CombineOptions decode;
     decode.decode = true;
     CombineOptions encode;
@@ -145,6 +147,10 @@ TEST(CombineUrl, PlainReferencesComeOutAsTheGeneralResolverSaysEverywhere)
 TEST(CombineUrl, HonoursPortsAndSchemeOfTheBase)
 {
     EXPECT_EQ(CombineUrl("https://h:8443/a/", "b"), "https://h:8443/a/b");
+    // A "/" in the base's fragment is no part of its path.
+    EXPECT_EQ(CombineUrl("http://h/a/b/c#t/x", "../l"), "http://h/a/l");
+    EXPECT_EQ(CombineUrlGenerally("http://h/a/b/c#t/x", "../l#s"), "http://h/a/l#s");
+    EXPECT_EQ(CombineUrl("http://h/a/b/c#t/x", "#y"), "http://h/a/b/c#y");
     EXPECT_EQ(CombineUrl("https://h/a/", "//other/x"), "https://other/x");
     EXPECT_EQ(CombineUrl("not a url", "b"), std::nullopt);
 }
