@@ -10,6 +10,7 @@ set(entry ${PREFIX}/share/applications/com.tallmoor.Vorrabine.desktop)
 set(mime ${PREFIX}/share/mime/packages/vorrabine-mime.xml)
 set(expected
     ${PREFIX}/bin/vorrabine
+    ${PREFIX}/bin/vorrabine-window
     ${entry}
     ${mime}
     ${PREFIX}/share/icons/hicolor/scalable/apps/vorrabine.svg
