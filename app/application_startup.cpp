@@ -10,7 +10,6 @@
 #include "platform/network_state.h"
 #include "platform/registry_store.h"
 #include "platform/shell_folders.h"
-#include "platform/single_instance.h"
 
 namespace vorrabine {
 
@@ -39,20 +38,13 @@ StartupResult ApplicationStartup::start()
         Log("Command-Line mode activated.", true);
     // A command-line run does its own crawl, so that its exit status tells what became of
     // its file; it neither hands over nor takes hand-offs.
-    if (!commandLine.commandLineMode) {
-        m_instance = std::make_unique<SingleInstance>(
-            m_options.socketPath.empty() ? SingleInstance::DefaultSocketPath() : m_options.socketPath);
-        switch (m_instance->start(commandLine.fileOrUrl.value_or(std::string()))) {
-        case SingleInstance::Role::HandedOver:
-            m_instance.reset();
+    if (!commandLine.commandLineMode && m_hooks.startInstance) {
+        SingleInstanceStart guard =
+            m_hooks.startInstance(m_options.socketPath, commandLine.fileOrUrl.value_or(std::string()),
+                                  [this](const std::string& text) { (void)handleHandOff(text); });
+        if (guard.role == SingleInstance::Role::HandedOver)
             return {StartupResult::Outcome::HandedOver};
-        case SingleInstance::Role::Failed:
-            m_instance.reset(); // runs unguarded
-            break;
-        case SingleInstance::Role::First:
-            m_instance->setHandOffHandler([this](const std::string& text) { (void)handleHandOff(text); });
-            break;
-        }
+        m_instance = std::move(guard.instance); // none when it failed: runs unguarded
     }
 
     if (commandLine.logUrls) {

@@ -7,6 +7,7 @@
 #include "app/message_prompt.h"
 #include "app/vorrabine_doc.h"
 #include "filters/filter_tree.h"
+#include "platform/single_instance.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,6 @@ namespace vorrabine {
 class CrawlController;
 class FontHook;
 class NetworkState;
-class SingleInstance;
 class UrlLog;
 class ViewSink;
 
@@ -48,6 +48,12 @@ struct StartupHooks {
     NetworkState* network = nullptr;
     // Brings the main window to the front when a later start hands over.
     std::function<void()> activateWindow;
+    // The single-instance guard of a run with a window (StartSingleInstance); none: the
+    // run is unguarded. A program without a window leaves it out, and with it the local
+    // socket layer.
+    std::function<SingleInstanceStart(const std::string& socketPath, std::string_view text,
+                                      SingleInstance::HandOffHandler handler)>
+        startInstance;
 };
 
 struct StartupResult {
@@ -108,7 +114,7 @@ private:
     std::unique_ptr<UrlLog> m_urlLog; // written by the controller's workers
     std::unique_ptr<CrawlController> m_controller;
     std::unique_ptr<CVorrabineDoc> m_document;
-    std::unique_ptr<SingleInstance> m_instance;
+    std::shared_ptr<SingleInstance> m_instance;
     std::string m_openLogFile;
     // The settings' own cookie file while the command line's is in force.
     std::optional<std::string> m_storedCookieFile;

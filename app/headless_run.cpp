@@ -112,8 +112,9 @@ int RunHeadless(const CommandLine& commandLine)
     {
         StartupOptions startupOptions;
         startupOptions.commandLine = commandLine;
-        // Working offline holds for a command-line run too: the mark is the desktop's.
-        NetworkState network;
+        // Working offline holds for a command-line run too: the mark is the desktop's. The
+        // run watches no connection, so it needs no network layer.
+        NetworkState network(nullptr);
         StartupHooks hooks;
         hooks.views = &finished;
         hooks.network = &network;

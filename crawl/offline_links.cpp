@@ -52,7 +52,7 @@ bool needsMending(const std::vector<WrittenReference>& references, SavedObjects&
 {
     for (const WrittenReference& reference : references) {
         const bool isSaved = saved(*reference.target);
-        if (reference.absolute ? isSaved
+        if (reference.absolute() ? isSaved
                                : !isSaved || ReferencePathHash(reference.target->localPath()) != reference.pathHash)
             return true;
     }
@@ -293,7 +293,6 @@ OfflineLinkCounts MakeOfflineLinksFinal(LinkTree& tree)
         std::vector<std::string> urls;
         for (WrittenReference& reference : references) {
             const bool isSaved = saved(*reference.target);
-            reference.absolute = !isSaved;
             reference.pathHash = isSaved ? ReferencePathHash(reference.target->localPath()) : 0;
             if (!isSaved)
                 urls.push_back(reference.target->url());

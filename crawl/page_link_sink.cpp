@@ -73,7 +73,7 @@ void PageLinkSink::note(LinkRecord& target, std::optional<std::string_view> loca
 {
     if (!m_modern || unwritten)
         return;
-    m_written.push_back({&target, localPath ? ReferencePathHash(*localPath) : 0, !localPath});
+    m_written.push_back({&target, localPath ? ReferencePathHash(*localPath) : 0});
 }
 
 void PageLinkSink::commitReferences()

@@ -1,5 +1,8 @@
 #include "crawl/page_references.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace vorrabine {
 
 std::uint32_t ReferencePathHash(std::string_view localPath)
@@ -12,6 +15,15 @@ std::uint32_t ReferencePathHash(std::string_view localPath)
 
 void PageReferences::replace(LinkRecord& page, std::vector<WrittenReference> references)
 {
+    const auto before = [](const WrittenReference& a, const WrittenReference& b) {
+        return a.target != b.target ? std::less<>()(a.target, b.target) : a.pathHash < b.pathHash;
+    };
+    const auto same = [](const WrittenReference& a, const WrittenReference& b) {
+        return a.target == b.target && a.pathHash == b.pathHash;
+    };
+    std::sort(references.begin(), references.end(), before);
+    references.erase(std::unique(references.begin(), references.end(), same), references.end());
+    references.shrink_to_fit();
     std::lock_guard lock(m_lock);
     if (references.empty())
         m_pages.erase(&page);

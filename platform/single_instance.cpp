@@ -297,4 +297,17 @@ bool SingleInstance::isListening() const
     return m_impl->server && m_impl->server->isListening();
 }
 
+SingleInstanceStart StartSingleInstance(const std::string& socketPath, std::string_view text,
+                                        SingleInstance::HandOffHandler handler)
+{
+    SingleInstanceStart started;
+    auto instance = std::make_shared<SingleInstance>(socketPath.empty() ? SingleInstance::DefaultSocketPath() : socketPath);
+    started.role = instance->start(text);
+    if (started.role == SingleInstance::Role::First) {
+        instance->setHandOffHandler(std::move(handler));
+        started.instance = std::move(instance);
+    }
+    return started;
+}
+
 } // namespace vorrabine

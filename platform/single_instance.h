@@ -59,6 +59,17 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// A started guard: null unless this is the first instance.
+struct SingleInstanceStart {
+    SingleInstance::Role role = SingleInstance::Role::Failed;
+    std::shared_ptr<SingleInstance> instance;
+};
+
+// Makes the guard on socketPath (empty: DefaultSocketPath()), hands text over or becomes
+// the first instance, which then passes every later hand-off to handler.
+[[nodiscard]] SingleInstanceStart StartSingleInstance(const std::string& socketPath, std::string_view text,
+                                                      SingleInstance::HandOffHandler handler);
+
 // The text as delivered to the handler: itself when it is short enough and holds no
 // control character, else empty.
 [[nodiscard]] std::string SanitiseHandOffText(std::string_view text);

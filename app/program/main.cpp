@@ -2,8 +2,7 @@
 #include "app/headless_run.h"
 #include "app/program/window_handoff.h"
 
-#include <QCoreApplication>
-
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,9 +32,10 @@ int main(int argc, char** argv)
         return ExitComplete;
     }
     if (commandLine.commandLineMode) {
-        // Display or not, a command-line run crawls on its own and without a window. The
-        // application object also takes the user's locale for the log's date and time.
-        QCoreApplication application(argc, argv);
+        // Display or not, a command-line run crawls on its own and without a window. It
+        // needs no application object (a megabyte of memory); the log's date and time
+        // follow the user's locale.
+        std::setlocale(LC_ALL, "");
         return RunHeadless(commandLine);
     }
     const bool display = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");

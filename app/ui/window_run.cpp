@@ -40,6 +40,7 @@ int RunWindow(int& argc, char** argv, const CommandLine& commandLine)
     hooks.font = &frame;
     hooks.views = &views;
     hooks.network = &frame.network();
+    hooks.startInstance = StartSingleInstance;
     hooks.activateWindow = [&frame] { frame.activate(); };
     ApplicationStartup startup(std::move(options), std::move(hooks));
     const StartupResult started = startup.start();

@@ -77,13 +77,16 @@ TEST_F(ApplicationStartupTest, ASecondStartHandsItsUrlToTheFirstWhichDownloadsIt
     hooks.views = &finished;
     hooks.prompt = &prompt;
     hooks.activateWindow = [&activations] { ++activations; };
+    hooks.startInstance = StartSingleInstance;
     ApplicationStartup first(options(), hooks);
     const StartupResult started = first.start();
     ASSERT_EQ(started.outcome, StartupResult::Outcome::Running);
     EXPECT_FALSE(started.downloadStarted);
     ASSERT_NE(first.instance(), nullptr);
 
-    ApplicationStartup second(options(server.url("/")), StartupHooks{});
+    StartupHooks secondHooks;
+    secondHooks.startInstance = StartSingleInstance;
+    ApplicationStartup second(options(server.url("/")), secondHooks);
     EXPECT_EQ(second.start().outcome, StartupResult::Outcome::HandedOver);
     EXPECT_EQ(second.instance(), nullptr);
 
@@ -112,6 +115,7 @@ TEST_F(ApplicationStartupTest, ACommandLineRunRunsOnItsOwnBesideARunningInstance
     CrawlFinishedSignal unused;
     StartupHooks windowHooks;
     windowHooks.views = &unused;
+    windowHooks.startInstance = StartSingleInstance;
     ApplicationStartup first(options(), windowHooks);
     ASSERT_EQ(first.start().outcome, StartupResult::Outcome::Running);
     ASSERT_NE(first.instance(), nullptr);
@@ -121,6 +125,7 @@ TEST_F(ApplicationStartupTest, ACommandLineRunRunsOnItsOwnBesideARunningInstance
     CrawlFinishedSignal finished;
     StartupHooks hooks;
     hooks.views = &finished;
+    hooks.startInstance = StartSingleInstance;
     ApplicationStartup headless(options(server.url("/"), true), hooks);
     const StartupResult started = headless.start();
     EXPECT_EQ(started.outcome, StartupResult::Outcome::Running);

@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     hooks.listener = frame.get();
     hooks.endActions = frame.get();
     hooks.views = window ? static_cast<ViewSink*>(&views) : &finished;
+    hooks.startInstance = StartSingleInstance;
     ApplicationStartup app(std::move(options), std::move(hooks));
     (void)app.start();
 

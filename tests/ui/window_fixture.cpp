@@ -40,6 +40,7 @@ void WindowFixture::start(std::optional<std::string> fileOrUrl)
     hooks.font = m_frame.get();
     hooks.views = m_views.get();
     hooks.network = &m_frame->network();
+    hooks.startInstance = StartSingleInstance;
     m_app = std::make_unique<ApplicationStartup>(std::move(options), std::move(hooks));
     (void)m_app->start();
     m_frame->attach(*m_app);
