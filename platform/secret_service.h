@@ -1,15 +1,12 @@
 #pragma once
 
-#include "platform/secret_session_cipher.h"
+#include "platform/keyring_client.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace vorrabine {
-
-using SecretAttributes = std::map<std::string, std::string>;
 
 // The user's session bus: $DBUS_SESSION_BUS_ADDRESS when set, else the bus socket in
 // $XDG_RUNTIME_DIR when there is one; empty when there is neither.
@@ -18,7 +15,8 @@ std::string SessionBusAddress();
 // A client of the desktop keyring, the Secret Service on a session bus. Secrets travel
 // encrypted under a key agreed for this session. The keyring is never asked to show a
 // prompt: a locked keyring counts as one that did not answer, so that no crawl or batch
-// run waits on a dialog. Every call is bounded by a short time-out.
+// run waits on a dialog. Every call is bounded by a short time-out. The bus client is
+// loaded with the first connection (see KeyringClient); without it nothing answers.
 class SecretService {
 public:
     // Connects and opens a session; nothing answers when the address is empty, the bus
@@ -28,13 +26,10 @@ public:
     SecretService(const SecretService&) = delete;
     SecretService& operator=(const SecretService&) = delete;
 
-    bool answered() const { return !m_sessionPath.empty(); }
+    bool answered() const { return m_client && m_client->answered(); }
 
-    enum class Outcome { Found, Missing, Failed };
-    struct Lookup {
-        Outcome outcome = Outcome::Failed;
-        std::string secret;
-    };
+    using Outcome = SecretOutcome;
+    using Lookup = SecretLookup;
     // The secret of the first unlocked item whose attributes include these.
     Lookup find(const SecretAttributes& attributes) const;
     // Stores the secret in the default collection, replacing an item with the same
@@ -42,12 +37,10 @@ public:
     [[nodiscard]] bool store(std::string_view label, const SecretAttributes& attributes,
                              std::string_view secret) const;
 
-    static constexpr int CallTimeoutMs = 5000;
+    static constexpr int CallTimeoutMs = KeyringCallTimeoutMs;
 
 private:
-    std::string m_connectionName;
-    std::string m_sessionPath;
-    std::unique_ptr<SecretSessionCipher> m_cipher;
+    std::unique_ptr<KeyringClient> m_client;
 };
 
 } // namespace vorrabine

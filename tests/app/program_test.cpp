@@ -7,6 +7,7 @@
 #include "platform/registry_store.h"
 #include "platform/single_instance.h"
 #include "tests/app/doc_fixture.h"
+#include "tests/support/keyring_peer.h"
 
 #include <chrono>
 #include <csignal>
@@ -214,7 +215,7 @@ TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)
 {
     const ProgramRun loaded = run({"-q", server.url("/")}, {"LD_TRACE_LOADED_OBJECTS=1"});
     EXPECT_NE(loaded.output.find("libQt6Core"), std::string::npos) << loaded.output;
-    for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6Multimedia"})
+    for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6Multimedia", "libQt6Network", "libQt6DBus"})
         EXPECT_EQ(loaded.output.find(library), std::string::npos) << library;
 
     const fs::path alone = work.path() / "alone" / "vorrabine";
@@ -225,6 +226,44 @@ TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)
     EXPECT_NE(result.output.find("cannot start " + (alone.parent_path() / "vorrabine-window").string()),
               std::string::npos)
         << result.output;
+}
+
+// The keyring's bus client is a module the command-line program loads only for a secret:
+// the program links no D-Bus library, yet a profile whose password is sealed under a key
+// kept in the desktop keyring is crawled with that password.
+TEST_F(ProgramTest, AProfilePasswordSealedUnderAKeyringKeyReachesTheServer)
+{
+    test::KeyringPeer keyring;
+    ASSERT_FALSE(keyring.busAddress().empty()) << keyring.failure();
+    const std::string credential = "dXNlcjprZXlyaW5n"; // user:keyring
+    server.server().Get("/private.html", [credential](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("Authorization") != "Basic " + credential) {
+            response.status = 401;
+            response.set_header("WWW-Authenticate", "Basic realm=\"private\"");
+            return;
+        }
+        response.set_content("<html>private</html>", "text/html");
+    });
+    const fs::path profileFolder = work.path() / "private-sites";
+    ProfileData profile;
+    profile.rootUrl = server.url("/private.html");
+    profile.settings.saveFolder = profileFolder.string();
+    profile.settings.maxThreads = 1;
+    profile.settings.credential = credential;
+    const fs::path path = work.path() / "private.vorr";
+    // The key location the program uses, with the keyring on the peer's bus.
+    const DataProtection protection(DataProtection().keyFilePath(), keyring.busAddress());
+    ASSERT_TRUE(WriteProfileFile(path.string(), profile, protection));
+    ASSERT_FALSE(fs::exists(protection.keyFilePath())) << "the key went into the keyring";
+    const fs::path page = profileFolder / "127.0.0.1" / "private.html";
+
+    // Without the keyring the password cannot be opened, and the server turns the crawl away.
+    ProgramRun result = run({"-q", path.string()}, {"DBUS_SESSION_BUS_ADDRESS="});
+    EXPECT_FALSE(fs::exists(page)) << result.output;
+
+    result = run({"-q", path.string()}, {"DBUS_SESSION_BUS_ADDRESS=" + keyring.busAddress()});
+    ASSERT_EQ(result.status, ExitComplete) << result.output;
+    EXPECT_EQ(readFile(page), "<html>private</html>") << result.output;
 }
 
 // A desktop session whose running instance takes nothing (as one that is busy with a

@@ -11,6 +11,7 @@ set(mime ${PREFIX}/share/mime/packages/vorrabine-mime.xml)
 set(expected
     ${PREFIX}/bin/vorrabine
     ${PREFIX}/bin/vorrabine-window
+    ${PREFIX}/lib/vorrabine/vorrabine-keyring.so
     ${entry}
     ${mime}
     ${PREFIX}/share/icons/hicolor/scalable/apps/vorrabine.svg

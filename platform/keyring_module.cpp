@@ -1,0 +1,43 @@
+#include "platform/keyring_client.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <system_error>
+
+namespace vorrabine {
+namespace {
+
+namespace fs = std::filesystem;
+
+KeyringEntry load()
+{
+    std::error_code error;
+    // Only the program's own folders: never the working folder or a path from outside.
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return nullptr;
+    const fs::path folder = program.parent_path();
+    for (const fs::path& candidate : {folder / KeyringModuleName,
+                                      folder / ".." / "lib" / "vorrabine" / KeyringModuleName}) {
+        if (!fs::is_regular_file(candidate, error))
+            continue;
+        // Kept loaded for the life of the process: clients made by it may live as long.
+        void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            continue;
+        if (void* entry = dlsym(module, KeyringEntryName))
+            return reinterpret_cast<KeyringEntry>(entry);
+        dlclose(module);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+KeyringEntry KeyringModuleEntry()
+{
+    static const KeyringEntry entry = load();
+    return entry;
+}
+
+} // namespace vorrabine
