@@ -14,6 +14,12 @@ target_compile_definitions(vorrabine_options INTERFACE
 # The server asked for new releases ("host" or "host:port"); empty: never asked.
 set(VORRABINE_UPDATE_SERVER "" CACHE STRING "Update server of this deployment")
 target_compile_definitions(vorrabine_options INTERFACE VORRABINE_UPDATE_SERVER="${VORRABINE_UPDATE_SERVER}")
+# Each function in a section of its own, so that the linker leaves out those of the static
+# libraries that a program never calls: less code for a program to map and fault in.
+if(NOT VORRABINE_FUZZ)
+    target_compile_options(vorrabine_options INTERFACE -ffunction-sections -fdata-sections)
+    target_link_options(vorrabine_options INTERFACE LINKER:--gc-sections)
+endif()
 if(VORRABINE_SANITIZE)
     target_compile_options(vorrabine_options INTERFACE -fsanitize=${VORRABINE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(vorrabine_options INTERFACE -fsanitize=${VORRABINE_SANITIZE})

@@ -47,11 +47,19 @@ LiveLinkCopies::Map ReadLiveLinkLines(std::string_view text)
         const std::string_view url = line.substr(tab + 1);
         if (!fitsOnALine(url))
             continue;
-        std::vector<std::string>& urls = copies[std::string(path)];
+        std::vector<std::string_view>& urls = copies[std::string(path)];
         if (std::find(urls.begin(), urls.end(), url) == urls.end())
-            urls.emplace_back(url);
+            urls.push_back(url);
     }
     return copies;
+}
+
+std::string_view LiveLinkCopies::kept(std::string_view url)
+{
+    auto found = m_urls.find(url);
+    if (found == m_urls.end())
+        found = m_urls.emplace(url).first;
+    return *found;
 }
 
 void LiveLinkCopies::load(const std::string& saveRoot)
@@ -60,13 +68,17 @@ void LiveLinkCopies::load(const std::string& saveRoot)
     while (m_root.size() > 1 && m_root.back() == '/')
         m_root.pop_back();
     m_copies.clear();
+    m_urls.clear();
     m_changed = false;
     if (m_root.empty())
         return;
     std::ifstream in(m_root + "/" + std::string(FileName), std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (auto& [path, urls] : ReadLiveLinkLines(text))
+    for (auto& [path, urls] : ReadLiveLinkLines(text)) {
+        for (std::string_view& url : urls)
+            url = kept(url);
         m_copies.emplace(m_root + "/" + path, std::move(urls));
+    }
 }
 
 void LiveLinkCopies::set(std::string_view localPath, std::vector<std::string> urls)
@@ -88,13 +100,16 @@ void LiveLinkCopies::set(std::string_view localPath, std::vector<std::string> ur
     }
     if (!fitsOnALine(localPath))
         return;
-    if (found != m_copies.end()) {
-        if (found->second == urls)
-            return;
-        found->second = std::move(urls);
-    } else {
-        m_copies.emplace(std::string(localPath), std::move(urls));
-    }
+    if (found != m_copies.end() && std::equal(found->second.begin(), found->second.end(), urls.begin(), urls.end()))
+        return;
+    std::vector<std::string_view> views;
+    views.reserve(urls.size());
+    for (const std::string& url : urls)
+        views.push_back(kept(url));
+    if (found != m_copies.end())
+        found->second = std::move(views);
+    else
+        m_copies.emplace(std::string(localPath), std::move(views));
     m_changed = true;
 }
 
@@ -115,7 +130,7 @@ bool LiveLinkCopies::save()
     {
         std::ofstream out(newPath, std::ios::binary | std::ios::trunc);
         for (const auto& [copy, urls] : m_copies)
-            for (const std::string& url : urls)
+            for (const std::string_view url : urls)
                 out << std::string_view(copy).substr(m_root.size() + 1) << '\t' << url << '\n';
         out.close();
         if (!out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,10 @@ class LiveLinkCopies {
 public:
     static constexpr std::string_view FileName = "vorrabine_live_links.txt";
 
-    // Local path of a copy -> the URLs written in it.
-    using Map = std::map<std::string, std::vector<std::string>, std::less<>>;
+    // Local path of a copy -> the URLs written in it. Each URL is kept once however many
+    // copies hold it (a documentation tree links every page to the same few places), so the
+    // URLs are views of strings the list owns.
+    using Map = std::map<std::string, std::vector<std::string_view>, std::less<>>;
 
     // Reads the list of a save folder; a list that cannot be read is an empty one.
     void load(const std::string& saveRoot);
@@ -31,12 +34,16 @@ public:
     [[nodiscard]] bool save();
 
 private:
+    std::string_view kept(std::string_view url);
+
     std::string m_root;
+    std::set<std::string, std::less<>> m_urls;
     Map m_copies;
     bool m_changed = false;
 };
 
-// The lines of a list as a save folder holds them: (path below the folder, URL) pairs.
+// The lines of a list as a save folder holds them: (path below the folder, URL) pairs,
+// the URLs as views of text.
 // Lines without both fields, with a tab or carriage return in the URL, or with a path
 // that is not plainly below the folder (absolute, or with a "." or ".." part) are passed over.
 LiveLinkCopies::Map ReadLiveLinkLines(std::string_view text);

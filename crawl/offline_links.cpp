@@ -255,10 +255,10 @@ void mendEarlierCopies(LinkTree& tree, const std::set<std::string, std::less<>>&
             continue;
         }
         std::vector<std::string> unsaved;
-        for (const std::string& target : urls) {
+        for (const std::string_view target : urls) {
             const LinkRecord* record = recordOfUrl(tree, *url, target);
             if (!record || !saved(*record))
-                unsaved.push_back(target);
+                unsaved.emplace_back(target);
         }
         if (unsaved.size() == urls.size())
             continue;

@@ -28,7 +28,7 @@ void SiteIndex::load(const std::string& saveRoot)
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos || tab == 0 || tab + 1 == line.size())
             continue;
-        m_urls[line.substr(0, tab)] = line.substr(tab + 1);
+        m_urls[line.substr(0, tab)].assign(std::string_view(line).substr(tab + 1));
     }
 }
 
@@ -41,7 +41,7 @@ void SiteIndex::add(std::string_view localPath, std::string_view url)
     if (m_root.empty())
         return;
     const auto found = m_urls.find(*name);
-    if (found != m_urls.end() && found->second == url)
+    if (found != m_urls.end() && found->second.view() == url)
         return;
     if (!m_out.is_open()) {
         std::error_code error;
@@ -50,7 +50,7 @@ void SiteIndex::add(std::string_view localPath, std::string_view url)
     }
     m_out << *name << '\t' << url << '\n';
     m_out.flush();
-    m_urls[*name] = std::string(url);
+    m_urls[*name].assign(url);
 }
 
 std::optional<std::string> SiteIndex::urlOf(std::string_view localPath) const
@@ -62,7 +62,7 @@ std::optional<std::string> SiteIndex::urlOf(std::string_view localPath) const
     const auto found = m_urls.find(*name);
     if (found == m_urls.end())
         return std::nullopt;
-    return found->second;
+    return found->second.str();
 }
 
 std::optional<std::string> SiteIndex::relativeName(std::string_view localPath) const

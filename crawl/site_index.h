@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crawl/compact_text.h"
+
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -32,7 +34,7 @@ private:
     mutable std::mutex m_lock;
     std::string m_root;
     std::ofstream m_out;
-    std::map<std::string, std::string, std::less<>> m_urls;
+    std::map<std::string, CompactText, std::less<>> m_urls; // one per saved file
 };
 
 } // namespace vorrabine

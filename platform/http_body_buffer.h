@@ -9,15 +9,16 @@ namespace vorrabine {
 // The bytes of a response body between the network and the reader. It holds the bytes not
 // read yet (the transfer pauses once PauseThreshold of them wait) and keeps up to
 // RetainLimit bytes already read, so that a reader can step back a little (a type sniff
-// reads three bytes and returns to 0) without asking the server again.
+// reads three bytes and returns to 0; a reader takes at most a 4 KB block at a time)
+// without asking the server again.
 //
 // The bytes lie in a ring that grows only to what is held at once, never to the size of
 // the body, and is kept for the next response on the connection: a worker's body costs a
-// fixed ~150 KB however large the files it fetches, and no byte is moved once written.
+// fixed ~100 KB however large the files it fetches, and no byte is moved once written.
 class HttpBodyBuffer {
 public:
     static constexpr std::size_t PauseThreshold = 64 * 1024;
-    static constexpr std::size_t RetainLimit = 64 * 1024;
+    static constexpr std::size_t RetainLimit = 16 * 1024;
 
     void clear();
 

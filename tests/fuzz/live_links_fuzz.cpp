@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         for (const std::filesystem::path& part : std::filesystem::path(path))
             if (part == "..")
                 std::abort();
-        for (const std::string& url : urls)
+        for (const std::string_view url : urls)
             if (url.empty() || url.find_first_of("\t\r\n") != std::string::npos)
                 std::abort();
     }

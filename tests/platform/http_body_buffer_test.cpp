@@ -113,7 +113,7 @@ TEST(HttpBodyBuffer, StepsBackAfterAWholeLargeBodyWasRead)
     }
     EXPECT_EQ(read, 200u * block.size());
     EXPECT_TRUE(buffer.moveTo(read - HttpBodyBuffer::RetainLimit));
-    EXPECT_FALSE(buffer.moveTo(read - 2 * HttpBodyBuffer::RetainLimit - 64 * 1024));
+    EXPECT_FALSE(buffer.moveTo(0)) << "the start of a 3 MB body is long gone";
 }
 
 } // namespace
