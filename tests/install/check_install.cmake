@@ -74,3 +74,18 @@ if(UPDATE_MIME_DATABASE)
         message(FATAL_ERROR "update-mime-database: ${out}")
     endif()
 endif()
+
+# The installed program finds its keyring module under lib/vorrabine: a protected password in
+# its settings makes it look for the key in the keyring (here a bus that is not there).
+set(config ${PREFIX}/check-config)
+file(WRITE ${config}/Tallmoor/current_user.ini
+    "[Software%5CTallmoor%5CVorrabine%5CGeneral]\nSave%20Directory=${PREFIX}/check-sites\n"
+    "Password=vrb1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env VORRABINE_CONFIG_HOME=${config}
+        DBUS_SESSION_BUS_ADDRESS=unix:path=${PREFIX}/no-bus LD_DEBUG=files
+        ${PREFIX}/bin/vorrabine -q http://127.0.0.1:1/
+    OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 60)
+string(FIND "${out}" "file=${PREFIX}/bin/../lib/vorrabine/vorrabine-keyring.so" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "the installed program did not load its keyring module")
+endif()
