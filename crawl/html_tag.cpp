@@ -62,6 +62,7 @@ constexpr std::array<std::string_view, HtmlTagProcessor::KnownCount> KnownNames{
     "name",    "content", "property", "rel",      "style",       "background", "dynsrc",
     "src",     "href",    "action",   "usemap",   "url",         "archive",    "code",
     "data-src", "srcset", "data-srcset", "poster", "data",       "value"};
+static_assert(!KnownNames.back().empty(), "a name for each of HtmlTagProcessor::Known");
 
 constexpr std::size_t LongestKnownName = 11;
 

@@ -32,7 +32,7 @@ public:
         Name, Content, Property, Rel, Style, Background, Dynsrc, Src, Href, Action, Usemap, Url, Archive, Code,
         DataSrc, Srcset, DataSrcset, Poster, Data, Value
     };
-    static constexpr std::size_t KnownCount = 20;
+    static constexpr std::size_t KnownCount = static_cast<std::size_t>(Known::Value) + 1;
 
     // tagText is the text between "<" and ">".
     void process(std::string& tagText);

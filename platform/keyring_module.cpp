@@ -1,4 +1,5 @@
 #include "platform/keyring_client.h"
+#include "platform/program_folder.h"
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -11,12 +12,12 @@ namespace fs = std::filesystem;
 
 KeyringEntry load()
 {
-    std::error_code error;
     // Only the program's own folders: never the working folder or a path from outside.
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error)
+    const std::string own = ProgramFolder();
+    if (own.empty())
         return nullptr;
-    const fs::path folder = program.parent_path();
+    const fs::path folder(own);
+    std::error_code error;
     for (const fs::path& candidate : {folder / KeyringModuleName,
                                       folder / ".." / "lib" / "vorrabine" / KeyringModuleName}) {
         if (!fs::is_regular_file(candidate, error))

@@ -135,8 +135,6 @@ std::optional<UrlParts> ParseUrl(std::string_view url)
 
 namespace {
 
-// A base URL as libcurl writes it, cut where quick combining needs it. Each thread keeps
-// the last base it used, parsed: a page's links are all combined with the same one.
 // The whole URL a parsed handle holds, read from a copy: libcurl may write some parts
 // (escapes in a server name) into the handle again as it reads them.
 std::optional<std::string> wholeUrl(CURLU* handle)
@@ -145,6 +143,8 @@ std::optional<std::string> wholeUrl(CURLU* handle)
     return copy ? getPart(copy.get(), CURLUPART_URL) : std::nullopt;
 }
 
+// A base URL as libcurl writes it, cut where quick combining needs it. Each thread keeps
+// the last base it used, parsed: a page's links are all combined with the same one.
 struct ParsedBase {
     std::string text;    // the base as given (protected)
     UrlHandle handle;

@@ -10,22 +10,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -n "${VORRABINE_XVFB_DISPLAY:-}" ]; then
-    Xvfb "$VORRABINE_XVFB_DISPLAY" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [ -e "/tmp/.X11-unix/X${VORRABINE_XVFB_DISPLAY#:}" ] && break
-        sleep 0.1
-    done
-    [ -e "/tmp/.X11-unix/X${VORRABINE_XVFB_DISPLAY#:}" ] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=$VORRABINE_XVFB_DISPLAY QT_QPA_PLATFORM=xcb
+display=${VORRABINE_XVFB_DISPLAY:-}
+if [ -n "$display" ]; then
+    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+    ready() { [ -e "/tmp/.X11-unix/X${display#:}" ]; }
 else
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+    ready() { [ -s "$work/display" ]; }
 fi
+xvfb=$!
+for _ in $(seq 100); do
+    ready && break
+    sleep 0.1
+done
+ready || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+[ -n "$display" ] || display=":$(cat "$work/display")"
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
