@@ -8,6 +8,8 @@
 namespace vorrabine {
 
 class FilterCheck;
+class PartialCopies;
+class SiteIndex;
 class ViewSink;
 
 // The settings that decide where a record's local copy goes and what it is called.
@@ -41,6 +43,10 @@ struct CrawlContext {
 
     ViewSink* views = nullptr;    // none: notifications are dropped
     FilterCheck* filter = nullptr; // none: every record passes
+    // The save folder's index and its partial copies, which tell whether a file found at a
+    // record's local path is the record's own whole copy; set by the link tree.
+    const SiteIndex* index = nullptr;
+    const PartialCopies* partials = nullptr;
     // One line per newly registered URL ("URL<TAB>local path"); unset while no URL log is open.
     std::function<void(std::string_view line)> urlLog;
 };

@@ -80,7 +80,9 @@ bool CrawlController::startCrawl()
     const std::string saveRoot = m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string();
     m_tree.index().load(saveRoot);
     m_tree.liveCopies().load(saveRoot);
+    m_tree.partials().load(saveRoot);
     m_stats.reset();
+    m_localWriteFailed.store(false);
     if (m_context.filter)
         m_context.filter->reset();
     m_stopState.store(StopState::Running);
@@ -112,8 +114,13 @@ bool CrawlController::startCrawl()
         }
         return queued;
     }
+    // The root was named before this crawl read the save folder's index and journal.
+    LinkRecord& root = m_tree.root();
+    root.setLocalModified(FileTime{});
+    root.setIfModifiedSince(std::nullopt);
+    FindLocalCopy(root);
     m_tree.registerRoot();
-    return queueLink(m_tree.root());
+    return queueLink(root);
 }
 
 void CrawlController::prepareCookies(bool resuming)
@@ -143,6 +150,15 @@ void CrawlController::stop(bool hardFailure)
     std::vector<LinkRecord*> drained = m_queue.stopAndDrain();
     std::lock_guard lock(m_resumeLock);
     m_resumeList.insert(m_resumeList.end(), drained.begin(), drained.end());
+}
+
+void CrawlController::stopForLocalFailure(const std::string& reason)
+{
+    if (m_localWriteFailed.exchange(true))
+        return;
+    Log("Cannot write into the save folder " + m_context.naming.saveFolder + " (" + reason
+        + "): the download stops, and the links left are kept for resuming.");
+    stop(true);
 }
 
 bool CrawlController::queueLink(LinkRecord& record, std::chrono::milliseconds delay)
@@ -243,6 +259,7 @@ void CrawlController::workerFinished(int slot)
     if (m_settings.modernPages && m_settings.testFlag(Settings::adjustLinks)
         && m_settings.testFlag(Settings::saveToDisk))
         finishOfflineLinks();
+    m_tree.partials().compact();
     notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
 }
 

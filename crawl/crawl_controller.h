@@ -67,6 +67,12 @@ public:
     [[nodiscard]] bool startCrawl();
     // The user's stop, or a hard failure (a connection refused during a transfer).
     void stop(bool hardFailure);
+    // A copy could not be written for a reason that fails every other one too (a full
+    // disk, a read-only save folder): the crawl stops at once, once said in the log, and
+    // what is left is kept for resuming.
+    void stopForLocalFailure(const std::string& reason);
+    // Whether this crawl stopped for that.
+    bool localWriteFailed() const { return m_localWriteFailed.load(std::memory_order_relaxed); }
     // Puts the record to the filters and queues it when it should still be fetched; with
     // a delay, no worker takes it before that time has passed.
     bool queueLink(LinkRecord& record, std::chrono::milliseconds delay = std::chrono::milliseconds::zero());
@@ -144,6 +150,8 @@ private:
     ViewSink* m_views = nullptr;
 
     std::atomic<StopState> m_stopState{StopState::Running};
+
+    std::atomic<bool> m_localWriteFailed{false};
     std::atomic<std::uint32_t> m_endTick{0};
     std::string m_requestHeaders;
     std::shared_ptr<CookieJar> m_cookies;

@@ -13,7 +13,9 @@
 #include "output/log.h"
 #include "output/thread_status_table.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -30,6 +32,23 @@ std::string TodayForShortcut()
     char text[32];
     std::strftime(text, sizeof text, " (%d %b %Y)", &local);
     return text;
+}
+
+// The name of the root page's shortcut: the title's, unless a shortcut of that name leads
+// to another site's page (two sites whose start pages share a title), then "title (2)"...
+std::string ShortcutName(const std::string& folder, const std::string& name, const std::string& target)
+{
+    constexpr int MostTries = 100;
+    for (int n = 1; n <= MostTries; ++n) {
+        std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
+        const std::string path = folder + "/" + candidate + ".url";
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            return candidate;
+        if (ResolveShortcut(path) == target)
+            return candidate;
+    }
+    return name;
 }
 
 } // namespace
@@ -76,6 +95,8 @@ bool DownloadStep::run()
                 ok = processObject();
                 if (ok) {
                     m_record.setState(LinkState::Complete);
+                    if (m_record.hasFlags(LinkFlag::Unchanged))
+                        m_controller.stats().countUnchanged();
                     m_controller.tree().stubs().recordCompleted(m_record);
                     m_controller.stats().countCompleted(m_record.kind() == LinkKind::Binary);
                     m_controller.queueChildren(m_record);
@@ -132,17 +153,37 @@ bool DownloadStep::processObject()
 
     bool resume = false;
     bool unchanged = false;
-    if (openOutputFile()) {
+    const bool opened = openOutputFile();
+    if (!opened && m_output.failure() != 0)
+        return writeFailed();
+    if (opened) {
         const std::uint64_t localSize = m_output.size();
         const std::uint64_t announced = m_record.contentLength();
+        // A generic byte stream is a movie only when it begins like one; the copy held
+        // says which, so that any other such file can be resumed.
+        if (m_record.kind() == LinkKind::Flash && localSize >= 3
+            && m_record.contentType() == "application/octet-stream") {
+            char head[3] = {};
+            if (m_output.read(head, sizeof head) == sizeof head && std::string_view(head, 3) != "FWS")
+                m_record.setKind(LinkKind::Binary);
+            (void)m_output.seek(0);
+        }
         const bool binary = m_record.kind() == LinkKind::Binary;
         // A coded body's decoded length is not known before it is read: nothing to
         // compare the local size with.
         const bool lengthKnown = !m_request || !m_request->encoded();
-        if (m_record.hasFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged) && binary) {
-            unchanged = true;
-        } else if (m_settings.testFlag(Settings::resumePartialFiles) && lengthKnown
-                   && (timesAgree() || m_record.hasFlags(LinkFlag::Unchanged))) {
+        const std::optional<std::string> partialVersion = m_controller.tree().partials().versionOf(m_output.path());
+        const bool partial = partialVersion.has_value();
+        // A partial copy goes on only from the version it was begun from; a copy the
+        // journal does not name carries the server's date when it was written.
+        const bool sameVersion = partial ? !partialVersion->empty() && *partialVersion == responseVersion() : timesAgree();
+        const bool answeredUnchanged = m_record.hasFlags(LinkFlag::Unchanged) && !partial;
+        if (answeredUnchanged) {
+            // The server (or, offline, the copy itself) says the copy is current: a page or
+            // style sheet is read from it for its links, anything else needs no reading.
+            m_record.addFlags(LinkFlag::FromLocalCopy);
+            unchanged = m_record.kind() != LinkKind::Html && m_record.kind() != LinkKind::Css;
+        } else if (m_settings.testFlag(Settings::resumePartialFiles) && lengthKnown && sameVersion) {
             const bool canResume = localSize > 0 && localSize < announced
                 && (binary || !m_settings.testFlag(Settings::adjustLinks));
             if (canResume) {
@@ -152,13 +193,12 @@ bool DownloadStep::processObject()
                 resume = true;
             } else if (localSize == announced && binary) {
                 m_record.addFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged);
+                m_controller.tree().partials().end(m_output.path());
                 unchanged = true;
-            } else if (localSize > 0) {
+            } else if (localSize > 0 && !partial && !binary) {
+                // The server sent the page again with the date of the copy: the copy is read.
                 m_record.addFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged);
             }
-        } else if (m_record.hasFlags(LinkFlag::Unchanged) && localSize > 0) {
-            // The server said the object has not changed: its links are read from the copy.
-            m_record.addFlags(LinkFlag::FromLocalCopy);
         }
         // Decided before an old copy is emptied: GetRight may still fail to fetch it.
         if (!resume && !unchanged && !m_record.hasFlags(LinkFlag::FromLocalCopy)) {
@@ -171,13 +211,18 @@ bool DownloadStep::processObject()
     bool ok = true;
     if (!unchanged) {
         m_writingBody = m_output.isOpen() && (resume || !m_record.hasFlags(LinkFlag::FromLocalCopy));
+        // Noted before the first byte, so that a copy cut off by anything, a kill included,
+        // is never taken for a whole one.
+        if (m_writingBody)
+            m_controller.tree().partials().begin(m_output.path(), responseVersion());
         ok = readBody(resume);
+        if (ok && m_writingBody && !m_output.commit())
+            return writeFailed();
         if (ok) {
             m_writingBody = false;
             Log("Read file in " + FormatDecimal(m_record.elapsed() * 0.001, 2) + "s (" + m_record.url() + ")", true);
         }
     } else {
-        m_controller.stats().countUnchanged();
         m_record.addFlags(LinkFlag::Unchanged);
         m_record.setInfo("File unchanged");
     }
@@ -225,17 +270,12 @@ bool DownloadStep::openOutputFile()
     const std::string path = m_record.localPath();
     if (path.empty())
         return false;
-    if (!m_output.open(path, error)) {
-        Log("Failed to open output file for " + m_record.displayPath() + " (" + error.substr(0, 256) + ").");
+    if (!m_output.open(path, error))
         return false;
-    }
-    if (m_record.localModified() == FileTime{} && m_output.size() > 0)
-        if (std::optional<FileTime> when = FileModifiedTime(path))
-            m_record.setLocalModified(*when);
     if (m_record.kind() == LinkKind::Unknown && m_output.size() > 0) {
         char head[PageSniffBytes] = {};
         const std::size_t got = m_output.read(head, sizeof head);
-        if (LooksLikePage(std::string_view(head, got)))
+        if (LooksLikePage(std::string_view(head, got)) || NamedAsPage(path))
             m_record.setKind(LinkKind::Html);
         else if (got >= 3 && head[0] == 'F' && head[1] == 'W' && head[2] == 'S')
             m_record.setKind(LinkKind::Flash);
@@ -250,12 +290,47 @@ void DownloadStep::closeOutputFile()
 {
     if (!m_output.isOpen())
         return;
+    const std::string path = m_output.path();
     if (m_writingBody && !KeepsPartialCopy(m_record.kind(), m_controller.context().naming)) {
         m_output.discard();
+        m_controller.tree().partials().end(path);
         return;
     }
     const FileTime modified = m_record.serverModified();
     m_output.close(modified == FileTime{} ? std::nullopt : std::optional<FileTime>(modified));
+    if (!m_writingBody)
+        m_controller.tree().partials().end(path);
+}
+
+bool DownloadStep::writeFailed()
+{
+    const int code = m_output.failure() != 0 ? m_output.failure() : EIO;
+    const std::string reason = std::strerror(code);
+    const std::string text = m_output.isOpen()
+        ? "Failed to write " + m_record.localPath() + " (" + reason + ")."
+        : "Failed to open output file for " + m_record.displayPath() + " (" + reason + ").";
+    Log(text);
+    m_record.setInfo(text);
+    // A copy cut short is removed, so that no later crawl takes it for a whole one.
+    if (m_output.isOpen()) {
+        const std::string path = m_output.path();
+        m_output.discard();
+        m_controller.tree().partials().end(path);
+    }
+    m_writingBody = false;
+    // Writing the other copies fails the same way: nothing is gained by going on.
+    if (code == ENOSPC || code == EDQUOT || code == EROFS || code == EIO || code == EFBIG)
+        m_controller.stopForLocalFailure(reason);
+    return false;
+}
+
+std::string DownloadStep::responseVersion() const
+{
+    if (!m_request)
+        return {};
+    if (std::optional<std::string> tag = m_request->header("ETag"); tag && !tag->empty())
+        return *tag;
+    return m_request->header("Last-Modified").value_or(std::string());
 }
 
 bool DownloadStep::hasLocalCopy() const
@@ -271,15 +346,14 @@ bool DownloadStep::timesAgree() const
 {
     if (m_record.hasFlags(LinkFlag::Unchanged))
         return true;
-    // Without a server time nothing says the copy is current: a copy whose own time
-    // happened to be a whole number of minutes would otherwise pass for it.
+    // Without a server time nothing says the copy is current.
     if (m_record.serverModified() == FileTime{})
         return false;
+    // A copy carries the server's time to the second (two seconds on FAT media); an
+    // object changed a whole number of minutes later is another version.
     using namespace std::chrono;
-    const auto difference = duration_cast<duration<double>>(m_record.localModified() - m_record.serverModified());
-    const auto seconds = static_cast<long long>(difference.count() < 0 ? difference.count() - 0.5 : difference.count() + 0.5);
-    const long long remainder = seconds % 60;
-    return remainder >= -1 && remainder <= 1;
+    const auto difference = duration_cast<milliseconds>(m_record.localModified() - m_record.serverModified());
+    return difference <= seconds(2) && difference >= seconds(-2);
 }
 
 void DownloadStep::afterSaving()
@@ -297,7 +371,8 @@ void DownloadStep::afterSaving()
         std::string folder = root;
         if (folder.empty())
             folder = ".";
-        if (!WriteInternetShortcut(folder, name, m_record.localPath()))
+        const std::string target = m_record.localPath();
+        if (!WriteInternetShortcut(folder, ShortcutName(folder, name, target), target))
             Log("Failed to write the shortcut for " + m_record.url(), true);
     }
     // A page that forbids following its links keeps that message.

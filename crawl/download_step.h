@@ -66,8 +66,13 @@ private:
     // Hands a large object to GetRight instead of reading it; true when GetRight took it.
     [[nodiscard]] bool handToGetRight();
     void closeOutputFile();
+    // The local copy could not be opened or written: the link fails with the system's
+    // reason, the copy is removed, and a full or read-only disk stops the crawl. False.
+    [[nodiscard]] bool writeFailed();
     void afterSaving();
     bool timesAgree() const;
+    // What the response says identifies the version sent (its entity tag, else its date).
+    std::string responseVersion() const;
 
     // The readers (object_reader.cpp).
     [[nodiscard]] bool readBody(bool resume);

@@ -123,7 +123,7 @@ bool LinkRecord::setUrl(std::string_view text)
     m_port.store(parts->port, std::memory_order_relaxed);
     m_serverDepth.store(-1, std::memory_order_relaxed);
     // A URL without a usable name keeps the path it had; the URL itself is still good.
-    (void)BuildLocalPath(*this, parts->host + parts->object);
+    (void)BuildLocalPath(*this, SiteFolderName(parts->scheme, parts->host, parts->port) + parts->object);
     return true;
 }
 

@@ -68,9 +68,15 @@ LinkTree::LinkTree(CrawlContext& context)
     : m_context(context)
     , m_root(std::make_unique<LinkRecord>(context))
 {
+    m_context.index = &m_index;
+    m_context.partials = &m_partials;
 }
 
-LinkTree::~LinkTree() = default;
+LinkTree::~LinkTree()
+{
+    m_context.index = nullptr;
+    m_context.partials = nullptr;
+}
 
 bool LinkTree::setRoot(std::string_view url)
 {

@@ -3,6 +3,7 @@
 #include "crawl/link_record.h"
 #include "crawl/live_link_copies.h"
 #include "crawl/page_references.h"
+#include "crawl/partial_copies.h"
 #include "crawl/redirect_memory.h"
 #include "crawl/redirect_stubs.h"
 #include "crawl/site_index.h"
@@ -74,6 +75,7 @@ public:
     SiteIndex& index() { return m_index; }
     PageReferences& references() { return m_references; }
     LiveLinkCopies& liveCopies() { return m_liveCopies; }
+    PartialCopies& partials() { return m_partials; }
 
 private:
     void writeUrlLogLine(const LinkRecord& record) const;
@@ -86,6 +88,7 @@ private:
     SiteIndex m_index;
     PageReferences m_references;
     LiveLinkCopies m_liveCopies;
+    PartialCopies m_partials;
 };
 
 // The filter check run before a record is queued and again as its response arrives:

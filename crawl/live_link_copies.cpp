@@ -1,5 +1,7 @@
 #include "crawl/live_link_copies.h"
 
+#include "crawl/local_path.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,17 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view NewListSuffix = ".new";
-
-// A path the list may name: below the save folder, whatever the file says.
-bool staysInFolder(std::string_view path)
-{
-    if (path.empty() || path.front() == '/')
-        return false;
-    for (const fs::path& part : fs::path(path))
-        if (part == ".." || part == ".")
-            return false;
-    return true;
-}
 
 bool fitsOnALine(std::string_view text)
 {
@@ -42,7 +33,7 @@ LiveLinkCopies::Map ReadLiveLinkLines(std::string_view text)
         if (tab == std::string_view::npos || tab == 0 || tab + 1 == line.size())
             continue;
         const std::string_view path = line.substr(0, tab);
-        if (!staysInFolder(path))
+        if (!IsPlainRelativePath(path))
             continue;
         const std::string_view url = line.substr(tab + 1);
         if (!fitsOnALine(url))

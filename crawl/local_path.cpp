@@ -2,6 +2,8 @@
 
 #include "crawl/crawl_context.h"
 #include "crawl/link_record.h"
+#include "crawl/partial_copies.h"
+#include "crawl/site_index.h"
 
 #include <algorithm>
 #include <cctype>
@@ -269,6 +271,27 @@ std::optional<std::string> PathThatOpensAs(std::string_view localPath, std::stri
     return path;
 }
 
+bool IsPlainRelativePath(std::string_view path)
+{
+    if (path.empty() || path.front() == '/')
+        return false;
+    for (const std::filesystem::path& part : std::filesystem::path(path))
+        if (part == ".." || part == ".")
+            return false;
+    return true;
+}
+
+std::string SiteFolderName(std::string_view scheme, std::string_view host, std::uint16_t port)
+{
+    const std::uint16_t own = toLower(scheme) == "https" ? 443 : 80;
+    std::string name(host);
+    if (port != own) {
+        name += '+';
+        name += std::to_string(port);
+    }
+    return name;
+}
+
 bool KeepsPartialCopy(LinkKind kind, const LocalNamingOptions& options)
 {
     return options.resumePartialFiles && (kind == LinkKind::Binary || !options.adjustLinks);
@@ -284,24 +307,49 @@ bool BuildLocalPath(LinkRecord& record, std::string_view hostAndObject)
     if (made->isStyleSheet)
         record.setKind(LinkKind::Css);
     record.setLocalPath(made->path);
+    if (record.localModified() == FileTime{})
+        FindLocalCopy(record);
+    return true;
+}
 
-    if (!context.naming.saveToDisk || record.localModified() != FileTime{})
-        return true;
+void FindLocalCopy(LinkRecord& record)
+{
+    const CrawlContext& context = record.context();
+    if (!context.naming.saveToDisk)
+        return;
+    std::string path = record.localPath();
     std::error_code error;
-    const auto written = std::filesystem::last_write_time(made->path, error);
-    if (error || !std::filesystem::is_regular_file(made->path, error))
-        return true;
+    auto written = std::filesystem::last_write_time(path, error);
+    if (error && context.naming.modernPages && context.index) {
+        // A page or style sheet that an earlier crawl renamed so that it opens as one.
+        for (const std::string_view type : {"text/html", "text/css"}) {
+            std::optional<std::string> renamed = PathThatOpensAs(path, type);
+            if (renamed && context.index->urlOf(*renamed) == record.url()) {
+                error.clear();
+                written = std::filesystem::last_write_time(*renamed, error);
+                if (!error) {
+                    path = std::move(*renamed);
+                    record.setLocalPath(path);
+                }
+                break;
+            }
+        }
+    }
+    if (error || !std::filesystem::is_regular_file(path, error))
+        return;
+    // A file the index says was saved for another URL is that URL's copy, not this one's.
+    if (context.index)
+        if (std::optional<std::string> owner = context.index->urlOf(path); owner && *owner != record.url())
+            return;
     const auto localTime = std::chrono::time_point_cast<FileTime::duration>(std::chrono::file_clock::to_sys(written));
     record.setLocalModified(localTime);
-    // Only a copy that cannot be a kept partial one asks whether it changed: a 304 for a
-    // partial copy would keep it truncated.
-    const LocalNamingOptions& naming = context.naming;
-    if (!naming.resumePartialFiles || (record.kind() == LinkKind::Html && naming.adjustLinks)) {
+    // A whole copy asks whether it changed since; a partial one is completed instead, and a
+    // 304 for it would keep it truncated.
+    if (!context.partials || !context.partials->versionOf(path)) {
         const auto held = record.ifModifiedSince();
         if (!held || localTime > *held)
             record.setIfModifiedSince(localTime);
     }
-    return true;
 }
 
 } // namespace vorrabine

@@ -49,9 +49,25 @@ std::optional<std::string> PathThatOpensAs(std::string_view localPath, std::stri
 // interrupted copy is removed, so that its date never passes it off as current.
 bool KeepsPartialCopy(LinkKind kind, const LocalNamingOptions& options);
 
+// Whether a path read from a file of the save folder (a list, a journal) is plainly below
+// the folder, whatever the file says: relative, with no "." or ".." part.
+bool IsPlainRelativePath(std::string_view path);
+
+// The folder a server's copies go in: its name, with "+" and the port after it when the
+// port is not the scheme's own ("127.0.0.1+8080"), so that two sites on one host keep
+// apart; no ":", which FAT, exFAT and NTFS refuse in names.
+//   "http", "h", 80 -> "h";  "https", "h", 443 -> "h";  "http", "h", 8080 -> "h+8080"
+std::string SiteFolderName(std::string_view scheme, std::string_view host, std::uint16_t port);
+
 // Builds and stores the record's local path from host+object, makes the record a style
 // sheet for a ".css" name, and picks up the time of a local copy that already exists.
 // False (and the record keeps its old path) when no path could be made.
 [[nodiscard]] bool BuildLocalPath(LinkRecord& record, std::string_view hostAndObject);
+
+// Picks up the local copy at the record's path when it is the record's own: a file the
+// save folder's index names for another URL is not, and a page or style sheet that an
+// earlier crawl renamed to open as one is. A whole copy gives the time to ask whether
+// the object changed since; a partial one does not.
+void FindLocalCopy(LinkRecord& record);
 
 } // namespace vorrabine

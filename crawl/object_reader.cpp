@@ -102,9 +102,8 @@ bool DownloadStep::readBinary(bool resume)
             break;
         if (m_output.isOpen()) {
             if (!m_output.write(buffer.readBuffer.data(), got))
-                Log("Failed to write " + m_record.localPath());
-            else
-                m_record.addFlags(LinkFlag::BytesWritten);
+                return writeFailed();
+            m_record.addFlags(LinkFlag::BytesWritten);
         }
         if (!afterBlock(got, false))
             return false;
@@ -165,17 +164,20 @@ bool DownloadStep::readPage(bool resume)
         if (!afterBlock(got, fromCopy))
             return false;
         if (writing && m_output.isOpen()) {
-            if (m_output.write(buffer.outputText.data(), buffer.outputText.size()))
-                m_record.addFlags(LinkFlag::BytesWritten);
+            if (!m_output.write(buffer.outputText.data(), buffer.outputText.size()))
+                return writeFailed();
+            m_record.addFlags(LinkFlag::BytesWritten);
         }
     }
     buffer.outputText.clear();
     if (!finish(buffer.outputText))
         return false;
     sink.commitReferences();
-    if (writing && m_output.isOpen() && !buffer.outputText.empty())
-        if (m_output.write(buffer.outputText.data(), buffer.outputText.size()))
-            m_record.addFlags(LinkFlag::BytesWritten);
+    if (writing && m_output.isOpen() && !buffer.outputText.empty()) {
+        if (!m_output.write(buffer.outputText.data(), buffer.outputText.size()))
+            return writeFailed();
+        m_record.addFlags(LinkFlag::BytesWritten);
+    }
     finishTransfer(m_record.hasFlags(LinkFlag::FromLocalCopy) && !resume);
     return true;
 }
@@ -225,7 +227,9 @@ bool DownloadStep::readFlash()
         return false;
     }
     const std::string& movie = rewriter.output();
-    if (m_output.write(movie.data(), movie.size()) && !movie.empty())
+    if (!m_output.write(movie.data(), movie.size()))
+        return writeFailed();
+    if (!movie.empty())
         m_record.addFlags(LinkFlag::BytesWritten);
     finishTransfer(false);
     return true;
@@ -236,8 +240,9 @@ bool DownloadStep::readOctetStream(const std::string& head)
 {
     m_record.setKind(LinkKind::Binary);
     if (m_output.isOpen() && !head.empty()) {
-        if (m_output.write(head.data(), head.size()))
-            m_record.addFlags(LinkFlag::BytesWritten);
+        if (!m_output.write(head.data(), head.size()))
+            return writeFailed();
+        m_record.addFlags(LinkFlag::BytesWritten);
     }
     if (!head.empty() && !afterBlock(head.size(), false))
         return false;

@@ -30,21 +30,36 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-// Whether a record's object lies saved at its local path; asked once per record.
+// Whether a record's object lies saved at its local path; asked once per record. A copy
+// an earlier crawl saved counts as long as it is whole and the index says it is this
+// URL's, whether or not this crawl has fetched it yet: a stopped crawl must not send the
+// links of a complete copy to the live site.
 class SavedObjects {
 public:
+    explicit SavedObjects(LinkTree& tree) : m_tree(tree) {}
+
     bool operator()(const LinkRecord& record)
     {
         auto [it, fresh] = m_known.try_emplace(&record, false);
-        if (fresh) {
-            std::error_code error;
-            const std::string path = record.localPath();
-            it->second = record.state() == LinkState::Complete && !path.empty() && fs::is_regular_file(path, error);
-        }
+        if (fresh)
+            it->second = isSaved(record);
         return it->second;
     }
 
 private:
+    bool isSaved(const LinkRecord& record) const
+    {
+        std::error_code error;
+        const std::string path = record.localPath();
+        if (path.empty() || !fs::is_regular_file(path, error) || m_tree.partials().versionOf(path))
+            return false;
+        if (record.state() == LinkState::Complete)
+            return true;
+        const std::optional<std::string> owner = m_tree.index().urlOf(path);
+        return owner && *owner == record.url();
+    }
+
+    LinkTree& m_tree;
     std::unordered_map<const LinkRecord*, bool> m_known;
 };
 
@@ -278,7 +293,7 @@ void mendEarlierCopies(LinkTree& tree, const std::set<std::string, std::less<>>&
 OfflineLinkCounts MakeOfflineLinksFinal(LinkTree& tree)
 {
     OfflineLinkCounts counts;
-    SavedObjects saved;
+    SavedObjects saved(tree);
     LiveLinkCopies& live = tree.liveCopies();
     std::set<std::string, std::less<>> noted;
     for (auto& [page, references] : tree.references().pages()) {

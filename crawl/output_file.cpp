@@ -63,13 +63,18 @@ bool OutputFile::open(const std::string& path, std::string& error)
     int fd = ::open(path.c_str(), Flags, 0644);
     // The folders on the way are made only when they are missing: most files go into a
     // folder that an earlier file has made.
+    int failure = errno;
     if (fd < 0 && errno == ENOENT) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         fd = ::open(path.c_str(), Flags, 0644);
+        // A folder that could not be made says why better than the missing file does.
+        failure = ec ? ec.value() : errno;
     }
+    m_failure = 0;
     if (fd < 0) {
-        error = std::strerror(errno);
+        m_failure = failure;
+        error = std::strerror(failure);
         return false;
     }
     struct stat st {};
@@ -103,7 +108,21 @@ bool OutputFile::flush()
         return true;
     const bool written = WriteFullyAt(m_fd, m_pending, m_position - m_pending.size());
     m_pending.clear();
+    if (!written)
+        noteFailure();
     return written;
+}
+
+void OutputFile::noteFailure()
+{
+    // A write that stored nothing without an error code is an input/output error too.
+    if (m_failure == 0)
+        m_failure = errno != 0 ? errno : EIO;
+}
+
+bool OutputFile::commit()
+{
+    return m_fd >= 0 && flush() && m_failure == 0;
 }
 
 bool OutputFile::write(const char* data, std::size_t size)
@@ -113,10 +132,16 @@ bool OutputFile::write(const char* data, std::size_t size)
     if (size == 0)
         return true;
     bool ok = true;
-    if (m_pending.size() + size > PendingCapacity)
+    if (m_pending.size() + size > PendingCapacity) {
+        errno = 0;
         ok = flush();
+    }
     if (size >= PendingCapacity) {
-        ok = WriteFullyAt(m_fd, std::string_view(data, size), m_position) && ok;
+        errno = 0;
+        if (!WriteFullyAt(m_fd, std::string_view(data, size), m_position)) {
+            noteFailure();
+            ok = false;
+        }
     } else {
         if (m_pending.capacity() < PendingCapacity)
             m_pending.reserve(PendingCapacity);
@@ -198,16 +223,6 @@ void OutputFile::discard()
     m_fd = -1;
     ::unlink(m_path.c_str());
     m_lock.reset();
-}
-
-std::optional<std::chrono::system_clock::time_point> FileModifiedTime(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    using namespace std::chrono;
-    return system_clock::time_point(duration_cast<system_clock::duration>(
-        seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 } // namespace vorrabine

@@ -26,10 +26,15 @@ public:
     // False, with the system's reason in error, when the file could not be opened.
     [[nodiscard]] bool open(const std::string& path, std::string& error);
     bool isOpen() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
     std::uint64_t size() const { return m_size; }
 
     // False when the bytes could not be written (some may be held back until a later call).
     [[nodiscard]] bool write(const char* data, std::size_t size);
+    // Hands every byte held back to the system: false when any write of the file failed.
+    [[nodiscard]] bool commit();
+    // The system's error code of the first failure to open or write the file; 0 when none.
+    int failure() const { return m_failure; }
     // Up to size bytes from the current position; 0 at the end.
     std::size_t read(char* buffer, std::size_t size);
     bool seek(std::uint64_t offset);
@@ -46,6 +51,7 @@ public:
 private:
     // Hands the bytes held back to the system; false on an error.
     bool flush();
+    void noteFailure();
 
     int m_fd = -1;
     std::string m_path;
@@ -54,9 +60,7 @@ private:
     std::string m_pending;
     std::uint64_t m_position = 0; // where the next byte is written or read, pending bytes included
     std::uint64_t m_size = 0;     // the file's length, pending bytes included
+    int m_failure = 0;
 };
-
-// The modification time of a file, or nothing when there is no such file.
-std::optional<std::chrono::system_clock::time_point> FileModifiedTime(const std::string& path);
 
 } // namespace vorrabine

@@ -9,9 +9,14 @@ namespace vorrabine {
 inline constexpr std::size_t PageSniffBytes = 512;
 
 // Whether a file of unknown kind is a page: after an optional UTF-8 byte-order mark and
-// white space it begins, in any letter case, with "<!doctype html", "<html", "<head",
-// "<body", "<!--" or "<ht".
+// white space (and an XML declaration, as XHTML pages have) it begins, in any letter
+// case, with "<!doctype html", "<html", "<head", "<body", "<!--" or "<ht".
 //   "\xEF\xBB\xBF\n<!DOCTYPE html>" -> true      "GIF89a" -> false
+//   "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC ...>" -> true
 [[nodiscard]] bool LooksLikePage(std::string_view head);
+
+// Whether a local copy's name opens it as a page in a browser: it ends in ".html", ".htm"
+// or ".xhtml", in any letter case.
+[[nodiscard]] bool NamedAsPage(std::string_view path);
 
 } // namespace vorrabine

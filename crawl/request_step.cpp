@@ -175,7 +175,6 @@ bool DownloadStep::request()
     case 304:
         m_record.setInfo("Received response - file unchanged");
         SetThreadStatus("Received response - file unchanged");
-        m_controller.stats().countUnchanged();
         m_record.addFlags(LinkFlag::Unchanged);
         return true;
     case 401:

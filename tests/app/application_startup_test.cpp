@@ -102,7 +102,7 @@ TEST_F(ApplicationStartupTest, ASecondStartHandsItsUrlToTheFirstWhichDownloadsIt
     const CrawlEnd end = runToEnd(first, finished);
     EXPECT_EQ(end.outcome, CrawlOutcome::Complete) << log.dump();
     EXPECT_FALSE(end.exitCode);
-    EXPECT_TRUE(fs::exists(saveDir.path() / "127.0.0.1" / "a.html"));
+    EXPECT_TRUE(fs::exists(saveDir.path() / server.siteFolder() / "a.html"));
 
     // While a download runs a hand-over is refused; an empty one only activates.
     EXPECT_FALSE(first.handleHandOff(""));
@@ -172,7 +172,7 @@ TEST_F(ApplicationStartupTest, TheStoredLogFileOpensFirstAndACommandLineProfileM
     const std::string moved = readFile(profileLog);
     EXPECT_NE(moved.find("Download complete"), std::string::npos) << moved;
     EXPECT_EQ(stored.find("Download complete"), std::string::npos);
-    EXPECT_TRUE(fs::exists(saveDir.path() / "from-profile" / "127.0.0.1" / "a.html"));
+    EXPECT_TRUE(fs::exists(saveDir.path() / "from-profile" / server.siteFolder() / "a.html"));
     // The profile's settings are written back at the end of the run.
     EXPECT_EQ(RegistryStore().readText(settings_value::Section, settings_value::SaveFolder),
               (saveDir.path() / "from-profile").string());
@@ -217,7 +217,7 @@ TEST_F(ApplicationStartupTest, CookiesSwitchIsUsedForTheRunAndNotStored)
         EXPECT_EQ(*runToEnd(app, finished).exitCode, ExitComplete);
         app.shutdown();
     }
-    EXPECT_TRUE(fs::exists(saveDir.path() / "127.0.0.1" / "a.html")) << log.dump();
+    EXPECT_TRUE(fs::exists(saveDir.path() / server.siteFolder() / "a.html")) << log.dump();
     EXPECT_EQ(RegistryStore().readText(settings_value::Section, settings_value::CookieFile), named);
 }
 

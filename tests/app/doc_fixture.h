@@ -85,7 +85,7 @@ protected:
 
     std::filesystem::path savedPath(const std::string& relative) const
     {
-        return saveDir.path() / "127.0.0.1" / relative;
+        return saveDir.path() / server.siteFolder() / relative;
     }
 
     ScopedConfigHome config;

@@ -118,7 +118,7 @@ TEST_F(DocumentBatchTest, AProfileEntryBringsItsSettingsBeforeItsCrawlAndABadEnt
     CrawlEnd end = runToEnd();
     ASSERT_EQ(end.kind, CrawlEnd::Kind::Finished);
     EXPECT_EQ(end.outcome, CrawlOutcome::Complete);
-    EXPECT_TRUE(fs::exists(otherFolder / "127.0.0.1" / "three.html")) << log.dump();
+    EXPECT_TRUE(fs::exists(otherFolder / server.siteFolder() / "three.html")) << log.dump();
     EXPECT_EQ(controller.settings().maxThreads, 1);
     EXPECT_EQ(requests("/one.html"), 1) << "the entry after the bad one does not run";
     EXPECT_EQ(doc().batch().nextEntry(), 0u);

@@ -129,7 +129,7 @@ protected:
         return runProgram(arguments, work.path(), environment);
     }
 
-    fs::path saved(const std::string& relative) const { return saveDir.path() / "127.0.0.1" / relative; }
+    fs::path saved(const std::string& relative) const { return saveDir.path() / server.siteFolder() / relative; }
 
     ScopedConfigHome config;
     TempDir saveDir;
@@ -161,7 +161,7 @@ TEST_F(ProgramTest, DownloadsAProfileIntoItsOwnFolder)
 
     const ProgramRun result = run({"-q", path.string()});
     ASSERT_EQ(result.status, ExitComplete) << result.output;
-    EXPECT_EQ(readFile(profileFolder / "127.0.0.1" / "other.html"), "<html>other</html>");
+    EXPECT_EQ(readFile(profileFolder / server.siteFolder() / "other.html"), "<html>other</html>");
     EXPECT_NE(result.output.find("Save folder: " + profileFolder.string()), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(saved("other.html")));
 }
@@ -255,7 +255,7 @@ TEST_F(ProgramTest, AProfilePasswordSealedUnderAKeyringKeyReachesTheServer)
     const DataProtection protection(DataProtection().keyFilePath(), keyring.busAddress());
     ASSERT_TRUE(WriteProfileFile(path.string(), profile, protection));
     ASSERT_FALSE(fs::exists(protection.keyFilePath())) << "the key went into the keyring";
-    const fs::path page = profileFolder / "127.0.0.1" / "private.html";
+    const fs::path page = profileFolder / server.siteFolder() / "private.html";
 
     // Without the keyring the password cannot be opened, and the server turns the crawl away.
     ProgramRun result = run({"-q", path.string()}, {"DBUS_SESSION_BUS_ADDRESS="});

@@ -43,7 +43,7 @@ run_once off ""
 run_once on "$compressed"
 
 # The shortcut beside each site names its own folder; the sites themselves must match.
-off=$work/off/sites/127.0.0.1 on=$work/on/sites/127.0.0.1
+off=$(echo "$work"/off/sites/127.0.0.1*/) on=$(echo "$work"/on/sites/127.0.0.1*/)
 echo "files saved: gzip off $(find "$off" -type f | wc -l), gzip on $(find "$on" -type f | wc -l)"
 if diff -r -q "$off" "$on" >/dev/null; then
     echo "saved files: byte-identical"

@@ -31,7 +31,7 @@ run_once() { # pause threads label
 }
 
 check_site() {
-    python3 - "$work/run/sites/127.0.0.1" "$docs" <<'PY'
+    python3 - "$work/run/sites/127.0.0.1+$port" "$docs" <<'PY'
 import os, re, sys, urllib.parse
 root, docs = sys.argv[1], sys.argv[2]
 pages = [os.path.join(d, f) for d, _, fs in os.walk(docs) for f in fs if f.endswith(".html")]

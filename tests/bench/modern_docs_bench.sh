@@ -32,7 +32,7 @@ crawl_docs() { # name docs-folder start-page
     local pass
     pass=$(grep -o "Links checked in .*" "$out/log" | tail -1)
     echo "== $name: crawl $(cat "$out/time")s; $pass"
-    check_copy "$out/sites/127.0.0.1" "$docs"
+    check_copy "$out/sites/127.0.0.1+$port" "$docs"
 }
 
 check_copy() {

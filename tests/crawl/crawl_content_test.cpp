@@ -306,7 +306,7 @@ TEST_F(CrawlContent, WorkerPauseChangesNothingButTime)
     EXPECT_EQ(RunCrawl(paused, server.url("/"), CrawlTimeout), CrawlOutcome::Complete);
 
     for (const char* file : {"index.html", "a.html", "b/c.html", "i.gif"})
-        EXPECT_EQ(saved(file), readFile(other.path() / "127.0.0.1" / file)) << file;
+        EXPECT_EQ(saved(file), readFile(other.path() / server.siteFolder() / file)) << file;
     EXPECT_EQ(paused.stats().completed(), controller.stats().completed());
     EXPECT_EQ(paused.stats().completed(), 4);
 }

@@ -109,7 +109,7 @@ protected:
     // Where a URL path of the test server is saved.
     std::filesystem::path savedPath(const std::string& relative) const
     {
-        return saveDir.path() / "127.0.0.1" / relative;
+        return saveDir.path() / server.siteFolder() / relative;
     }
 
     std::string saved(const std::string& relative) const { return readFile(savedPath(relative)); }

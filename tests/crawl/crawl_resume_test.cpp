@@ -166,7 +166,7 @@ TEST_P(CrawlResumeRanges, HalfDownloadedBinaryIsResumedByteForByte)
     const std::string resuming = "Resuming /big.bin (" + FormatSize(Held) + " of " + FormatSize(Size) + " already read)";
     EXPECT_EQ(log.count(resuming), 1) << log.dump();
     ASSERT_NE(record("/big.bin"), nullptr);
-    EXPECT_EQ(record("/big.bin")->info(), "Resumed as 127.0.0.1/big.bin");
+    EXPECT_EQ(record("/big.bin")->info(), "Resumed as " + server.siteFolder() + "/big.bin");
     EXPECT_TRUE(record("/big.bin")->hasFlags(LinkFlag::Resumed));
     const std::vector<std::string> ranges = requestHeader("/big.bin", "Range");
     EXPECT_NE(std::find(ranges.begin(), ranges.end(), "bytes=" + std::to_string(Held) + "-"), ranges.end());
@@ -357,7 +357,7 @@ TEST_F(CrawlResume, CopyCutOffInTheMiddleIsCompletedByTheNextCrawl)
         UseTestSettings(again.settings(), folder.str());
         again.settings().setFlag(Settings::resumePartialFiles, c.resumePartialFiles);
         EXPECT_EQ(crawlAgain(again), CrawlOutcome::Complete) << log.dump();
-        const std::string held = readFile(folder.path() / "127.0.0.1" / std::string(c.path).substr(1));
+        const std::string held = readFile(folder.path() / server.siteFolder() / std::string(c.path).substr(1));
         EXPECT_TRUE(held == body) << "held " << held.size() << " bytes";
         EXPECT_EQ(recordOf(again, c.path)->state(), LinkState::Complete);
     }

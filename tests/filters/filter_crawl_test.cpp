@@ -83,7 +83,7 @@ TEST_F(FilteredCrawl, DepthAndExtensionFiltersSkipRecordsWithTheirReasons)
     EXPECT_TRUE(zip->hasFlags(LinkFlag::Excluded));
     EXPECT_EQ(zip->statusText(), "Skipped");
     EXPECT_EQ(root.pendingCount(), 0);
-    EXPECT_FALSE(std::filesystem::exists(saveDir.path() / "127.0.0.1" / "archive.zip"));
+    EXPECT_FALSE(std::filesystem::exists(saveDir.path() / server.siteFolder() / "archive.zip"));
 }
 
 TEST_F(FilteredCrawl, MimeTypeFilterTakesPagesWhoseTypeCarriesACharset)
@@ -99,7 +99,7 @@ TEST_F(FilteredCrawl, MimeTypeFilterTakesPagesWhoseTypeCarriesACharset)
     ASSERT_NE(one, nullptr);
     ASSERT_NE(png, nullptr);
     EXPECT_FALSE(one->hasFlags(LinkFlag::Excluded)) << one->info();
-    EXPECT_TRUE(std::filesystem::exists(saveDir.path() / "127.0.0.1" / "d1.html"));
+    EXPECT_TRUE(std::filesystem::exists(saveDir.path() / server.siteFolder() / "d1.html"));
     EXPECT_EQ(png->info(), "Filtered: Unwanted MIME type.");
 }
 

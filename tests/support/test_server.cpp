@@ -10,16 +10,30 @@
 
 namespace vorrabine::test {
 
+TestServer::TestServer(std::string host) : m_host(std::move(host))
+{
+    bind();
+}
+
 TestServer::~TestServer()
 {
     stop();
 }
 
-void TestServer::start()
+void TestServer::bind()
 {
-    m_port = m_server.bind_to_any_port(m_host);
+    // A server started again keeps its port: the copies of its site keep their folder.
+    m_port = m_port == 0 ? m_server.bind_to_any_port(m_host) : (m_server.bind_to_port(m_host, m_port) ? m_port : -1);
     if (m_port <= 0)
         throw std::runtime_error("test server could not bind");
+    m_bound = true;
+}
+
+void TestServer::start()
+{
+    if (!m_bound)
+        bind();
+    m_bound = false;
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     while (!m_server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -36,6 +50,11 @@ void TestServer::stop()
 std::string TestServer::url(const std::string& path) const
 {
     return "http://" + m_host + ":" + std::to_string(m_port) + path;
+}
+
+std::string TestServer::siteFolder() const
+{
+    return m_host + "+" + std::to_string(m_port);
 }
 
 int closedPort()

@@ -8,11 +8,11 @@
 namespace vorrabine::test {
 
 // An HTTP server on 127.0.0.1 (or another loopback address) with a port chosen by the
-// system, serving from a thread of its own for the life of the object. Register handlers
-// on server() before start().
+// system when it is made, serving from a thread of its own once started. Register
+// handlers on server() before start().
 class TestServer {
 public:
-    explicit TestServer(std::string host = "127.0.0.1") : m_host(std::move(host)) {}
+    explicit TestServer(std::string host = "127.0.0.1");
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -24,12 +24,17 @@ public:
     int port() const { return m_port; }
     // "http://HOST:PORT" followed by path (which should begin with "/").
     std::string url(const std::string& path = "/") const;
+    // The folder below a save folder that the copies of this server's site go in.
+    std::string siteFolder() const;
 
 private:
     std::string m_host;
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
+    bool m_bound = false;
+
+    void bind();
 };
 
 // A port on 127.0.0.1 that nothing listens on (bound once, then released).

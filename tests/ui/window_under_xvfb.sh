@@ -69,5 +69,5 @@ wait_for 600 grep -q "Download complete" "$work/vorrabine.log" || fail "the craw
 # The status bar and the views catch up within their timers.
 sleep 1
 import -window root "$screenshot" || fail "no screenshot"
-[ -f "$work/sites/127.0.0.1/index.html" ] || fail "the site was not saved"
+[ -f "$work/sites/127.0.0.1+$port/index.html" ] || fail "the site was not saved"
 echo "screenshot: $screenshot"
