@@ -20,9 +20,12 @@ constexpr auto ProgressPeriod = std::chrono::milliseconds(250);
 
 std::atomic<int> g_interrupts{0};
 
-extern "C" void OnInterrupt(int)
+// Ctrl-C and a closed terminal stop the crawl (running files finish; a second one aborts
+// them); a termination request, which waits for no file, aborts at once. Either way what
+// can be resumed is kept.
+extern "C" void OnInterrupt(int signal)
 {
-    g_interrupts.fetch_add(1);
+    g_interrupts.fetch_add(signal == SIGTERM ? 2 : 1);
 }
 
 // Standard error carries the log; the progress line shares it on a terminal and is
@@ -120,13 +123,13 @@ int RunHeadless(const CommandLine& commandLine)
         hooks.network = &network;
         ApplicationStartup app(std::move(startupOptions), std::move(hooks));
 
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, OnInterrupt);
         const StartupResult started = app.start();
         if (started.downloadStarted)
             status = RunToEnd(app, finished, console);
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
         console.done();
         app.shutdown();
     }

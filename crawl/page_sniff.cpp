@@ -25,13 +25,22 @@ bool LooksLikePage(std::string_view head)
     if (head.substr(0, ByteOrderMark.size()) == ByteOrderMark)
         head.remove_prefix(ByteOrderMark.size());
     skipSpace(head);
-    // An XHTML page begins with its XML declaration.
+    // An XHTML page begins with its XML declaration, and comments may follow it; other
+    // XML (an SVG picture) is no page.
     if (scan_ascii::startsWithIgnoreCase(head, XmlDeclaration)) {
         const std::size_t end = head.find("?>");
         if (end == std::string_view::npos)
             return false;
         head.remove_prefix(end + 2);
         skipSpace(head);
+        while (head.substr(0, 4) == "<!--") {
+            const std::size_t close = head.find("-->");
+            if (close == std::string_view::npos)
+                return false;
+            head.remove_prefix(close + 3);
+            skipSpace(head);
+        }
+        return scan_ascii::startsWithIgnoreCase(head, "<!doctype html") || scan_ascii::startsWithIgnoreCase(head, "<html");
     }
     for (const std::string_view start : PageStarts)
         if (scan_ascii::startsWithIgnoreCase(head, start))
