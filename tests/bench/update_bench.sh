@@ -4,6 +4,8 @@
 # folder with "Resume partial files" on, with it off, and while working offline. For each
 # update it reports nginx's answers by status (and how many carried If-Modified-Since),
 # whether every saved file stayed byte for byte the same, the pages visited and the summary.
+# Last, with the start page changed on the server, update crawls are stopped (Ctrl-C) at
+# about 10%, 50% and 90%, and every local reference of the copy must still resolve.
 #   tests/bench/update_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,21 +14,23 @@ source tests/bench/nginx_site.sh
 install_missing nginx postgresql-doc-15 time
 bench_program
 
-docs=/usr/share/doc/postgresql-doc-15/html
 work=$(mktemp -d)
+docs=$work/docs
+chmod 755 "$work" # nginx's workers read the copy of the manual
+cp -r /usr/share/doc/postgresql-doc-15/html "$docs"
 trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
 access="log_format probe '\$status \$http_if_modified_since|\$body_bytes_sent';"
 serve_site "$docs" "$work" "$access" "access_log $work/access.log probe;"
 pages=$(find "$docs" -name '*.html' | wc -l)
 sites=$work/sites
 
-settings() { # resume-partial-files(0/1) offline(0/1)
+settings() { # resume-partial-files(0/1) offline(0/1) [worker pause in ms]
     local flags=$((0x54FAC4DD))
     [ "$1" = 1 ] || flags=$((flags & ~0x20000))
     mkdir -p "$work/config/Tallmoor"
     {
         printf '[Software%%5CTallmoor%%5CVorrabine%%5CGeneral]\nSave%%20Directory=%s\n' "$sites"
-        printf 'Threads=dword:00000002\nWorker%%20Pause=dword:00000000\nFlags=%d\n' "$flags"
+        printf 'Threads=dword:00000002\nWorker%%20Pause=dword:%08x\nFlags=%d\n' "${3:-0}" "$flags"
         printf '[Software%%5CMicrosoft%%5CWindows%%5CCurrentVersion%%5CInternet%%20Settings]\n'
         printf 'GlobalUserOffline=dword:%08x\n' "$2"
     } > "$work/config/Tallmoor/current_user.ini"
@@ -65,3 +69,32 @@ report first
 settings 1 0; crawl resume-on; report resume-on
 settings 0 0; crawl resume-off; report resume-off
 settings 1 1; crawl offline; report offline
+
+unresolved() {
+    python3 - "$sites/127.0.0.1+$port" <<'PY'
+import os, re, sys, urllib.parse
+root = sys.argv[1]; broken = 0; live = 0; refs = 0
+attr = re.compile(rb'(?:href|src)\s*=\s*"([^"#?]*)', re.I)
+for d, _, fs in os.walk(root):
+    for f in fs:
+        if not f.endswith(".html"): continue
+        for m in attr.finditer(open(os.path.join(d, f), "rb").read()):
+            ref = m.group(1).decode("latin-1")
+            if ref.startswith("http://127.0.0.1"): live += 1
+            if not ref or re.match(r"^[a-z]+:", ref): continue
+            refs += 1
+            if not os.path.exists(os.path.join(d, urllib.parse.unquote(ref))): broken += 1
+print(f"local references {refs}, unresolved {broken}, to the live site {live}")
+PY
+}
+
+echo "complete copy: $(unresolved)"
+# The whole update takes about 19 s with a 5 ms pause: stops after 2, 9 and 16 s.
+for at in 2 9 16; do
+    touch "$docs/index.html"
+    settings 1 0 5
+    : > "$work/access.log"
+    VORRABINE_CONFIG_HOME=$work/config "$program" -q "http://127.0.0.1:$port/index.html" 2>"$work/log-stop" >/dev/null &
+    sleep "$at"; kill -INT $! 2>/dev/null || true; wait $! || true
+    printf "stopped after %-4ss %s; %s\n" "$at" "$(grep -o "[0-9]* links processed" "$work/log-stop" | tail -1)" "$(unresolved)"
+done
