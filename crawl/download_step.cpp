@@ -64,8 +64,10 @@ bool DownloadStep::run()
             if (fromCopy && m_record.localModified() != FileTime{}) {
                 m_record.addFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged);
                 ready = true;
+            } else if (robotsAllowed()) {
+                ready = request();
             } else {
-                ready = robotsAllowed() && request();
+                m_refusedByRule = true;
             }
             if (!ready && m_redirectedToKnown) {
                 m_record.setState(LinkState::Complete);
@@ -102,8 +104,12 @@ bool DownloadStep::run()
     if (m_request)
         m_request->close();
     m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), &m_record);
-    if (m_record.state() == LinkState::Failed)
+    if (m_record.state() == LinkState::Failed) {
         m_controller.stats().countFailed();
+        // The filters may turn the record away once its headers or first blocks are known.
+        if (m_refusedByRule || m_record.hasFlags(LinkFlag::Excluded) || !m_record.hasFlags(LinkFlag::Included))
+            m_controller.stats().countRefused();
+    }
     m_record.setThreadBuffer(nullptr);
     if (m_requeue && m_record.state() == LinkState::Pending)
         m_controller.queueLink(m_record, m_requeueDelay);
@@ -112,14 +118,12 @@ bool DownloadStep::run()
 
 void DownloadStep::networkFailure(const InternetError& error)
 {
-    if (error.code == InternetError::TimedOut) {
-        retry("Timed out");
+    if (error.code == InternetError::TimedOut && retry("Timed out"))
         return;
-    }
     Log("Error downloading " + m_record.url() + " - " + error.text);
     m_record.setInfo(PrintableText(error.text));
     if (error.code == InternetError::CannotConnect && ConnectionFailureStopsCrawl(m_controller, m_record))
-        m_controller.stop(true);
+        m_controller.stopAfterFailure();
 }
 
 bool DownloadStep::processObject()
@@ -172,6 +176,9 @@ bool DownloadStep::processObject()
     if (!unchanged) {
         m_writingBody = m_output.isOpen() && (resume || !m_record.hasFlags(LinkFlag::FromLocalCopy));
         ok = readBody(resume);
+        // Bytes held back for a larger write must reach the disk before the file counts.
+        if (ok && m_writingBody && !m_output.flush())
+            ok = writeFailed();
         if (ok) {
             m_writingBody = false;
             Log("Read file in " + FormatDecimal(m_record.elapsed() * 0.001, 2) + "s (" + m_record.url() + ")", true);
@@ -226,7 +233,9 @@ bool DownloadStep::openOutputFile()
     if (path.empty())
         return false;
     if (!m_output.open(path, error)) {
+        // The object is still read for its links; the crawl reports that it missed a file.
         Log("Failed to open output file for " + m_record.displayPath() + " (" + error.substr(0, 256) + ").");
+        m_controller.stats().countWriteFailure();
         return false;
     }
     if (m_record.localModified() == FileTime{} && m_output.size() > 0)

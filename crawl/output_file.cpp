@@ -103,7 +103,13 @@ bool OutputFile::flush()
         return true;
     const bool written = WriteFullyAt(m_fd, m_pending, m_position - m_pending.size());
     m_pending.clear();
-    return written;
+    return written || writeFailed();
+}
+
+bool OutputFile::writeFailed()
+{
+    m_error = std::strerror(errno);
+    return false;
 }
 
 bool OutputFile::write(const char* data, std::size_t size)
@@ -116,7 +122,7 @@ bool OutputFile::write(const char* data, std::size_t size)
     if (m_pending.size() + size > PendingCapacity)
         ok = flush();
     if (size >= PendingCapacity) {
-        ok = WriteFullyAt(m_fd, std::string_view(data, size), m_position) && ok;
+        ok = (WriteFullyAt(m_fd, std::string_view(data, size), m_position) || writeFailed()) && ok;
     } else {
         if (m_pending.capacity() < PendingCapacity)
             m_pending.reserve(PendingCapacity);

@@ -28,8 +28,12 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     std::uint64_t size() const { return m_size; }
 
-    // False when the bytes could not be written (some may be held back until a later call).
+    // False when the bytes could not be written (some may be held back until a later call,
+    // or flush()), with the system's reason in error().
     [[nodiscard]] bool write(const char* data, std::size_t size);
+    // Hands the bytes held back to the system; false on an error.
+    [[nodiscard]] bool flush();
+    const std::string& error() const { return m_error; }
     // Up to size bytes from the current position; 0 at the end.
     std::size_t read(char* buffer, std::size_t size);
     bool seek(std::uint64_t offset);
@@ -44,8 +48,8 @@ public:
     void discard();
 
 private:
-    // Hands the bytes held back to the system; false on an error.
-    bool flush();
+    // Notes the system's reason for a failed write.
+    bool writeFailed();
 
     int m_fd = -1;
     std::string m_path;
@@ -54,6 +58,7 @@ private:
     std::string m_pending;
     std::uint64_t m_position = 0; // where the next byte is written or read, pending bytes included
     std::uint64_t m_size = 0;     // the file's length, pending bytes included
+    std::string m_error;
 };
 
 // The modification time of a file, or nothing when there is no such file.
