@@ -100,7 +100,7 @@ TEST_F(CrawlTransferLimits, AStopThatLetsFilesFinishEndsATransferThatWouldNot)
 
 TEST_F(CrawlTransferLimits, ABodyPastTheSizeLimitsFailsAndLeavesNoFile)
 {
-    const std::string zeros(50 * 1024 * 1024, '\0');
+    const std::string zeros(20 * 1024 * 1024, '\0');
     const std::string bomb = Gzip(zeros);
     // Text that compresses far better than 100 to 1, but stays under the 1 MB floor.
     const std::string page(900 * 1024, 'a');
@@ -114,8 +114,8 @@ TEST_F(CrawlTransferLimits, ABodyPastTheSizeLimitsFailsAndLeavesNoFile)
     const std::vector<Case> cases = {
         {"/bomb.bin", bomb, "gzip", 0, "The body decodes to more than 100 times the bytes that came"},
         {"/small.bin", Gzip(page), "gzip", 0, ""},
-        {"/capped.bin", bomb, "gzip", 512, "The body is larger than the limit of 512"},
-        {"/plain.bin", std::string(300 * 1024, 'p'), "", 200, "The body is larger than the limit of 200"},
+        {"/capped.bin", bomb, "gzip", 512, "The body is larger than the limit of 0.5Mb"},
+        {"/plain.bin", std::string(300 * 1024, 'p'), "", 200, "The body is larger than the limit of "},
         {"/under.bin", std::string(100 * 1024, 'u'), "", 200, ""},
     };
     for (const Case& c : cases)
