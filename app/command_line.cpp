@@ -84,7 +84,15 @@ std::string CommandLineUsage()
            "  --cookies FILE\n"
            "               send the cookies of a cookies.txt file (as browsers export it)\n"
            "  --help       show this text\n"
-           "  --version    show the version\n";
+           "  --version    show the version\n"
+           "\n"
+           "exit status with -q (a batch gives the worst of its entries: 5, 3, 1, 4, 0):\n"
+           "  0  every link was saved or refused by a rule (robots.txt, filters)\n"
+           "  1  the download was stopped or aborted (Ctrl-C, time limit, server lost)\n"
+           "  2  bad command line\n"
+           "  3  the start address itself failed\n"
+           "  4  some links failed\n"
+           "  5  a file could not be written in the save folder\n";
 }
 
 } // namespace vorrabine

@@ -72,6 +72,11 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
         m_registry.readNumber(section, value::RobotsStandard, Settings::DefaultRobotsStandard ? 1 : 0) != 0;
     settings.modernPages =
         m_registry.readNumber(section, value::ModernPages, Settings::DefaultModernPages ? 1 : 0) != 0;
+    settings.lowSpeedLimit = m_registry.readNumber(section, value::LowSpeedLimit, Settings::DefaultLowSpeedLimit);
+    settings.lowSpeedTime = m_registry.readNumber(section, value::LowSpeedTime, Settings::DefaultLowSpeedTime);
+    settings.maxDecodedRatio =
+        m_registry.readNumber(section, value::MaxDecodedRatio, Settings::DefaultMaxDecodedRatio);
+    settings.maxFileSize = m_registry.readNumber(section, value::MaxFileSize, Settings::DefaultMaxFileSize);
 
     settings.userName = m_registry.readText(section, value::UserName);
     settings.credential = readCredential(value::Credential);
@@ -151,6 +156,10 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::WorkerPause, settings.workerPause) && written;
     written = m_registry.writeNumber(section, value::RobotsStandard, settings.robotsStandard ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::ModernPages, settings.modernPages ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::LowSpeedLimit, settings.lowSpeedLimit) && written;
+    written = m_registry.writeNumber(section, value::LowSpeedTime, settings.lowSpeedTime) && written;
+    written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;
+    written = m_registry.writeNumber(section, value::MaxFileSize, settings.maxFileSize) && written;
     return batch.commit() && written;
 }
 

@@ -42,6 +42,10 @@ inline constexpr std::string_view NotifyVersion = "Notify Version";
 inline constexpr std::string_view WorkerPause = "Worker Pause";
 inline constexpr std::string_view RobotsStandard = "Robots Standard";
 inline constexpr std::string_view ModernPages = "Modern Pages";
+inline constexpr std::string_view LowSpeedLimit = "Low Speed Limit";
+inline constexpr std::string_view LowSpeedTime = "Low Speed Time";
+inline constexpr std::string_view MaxDecodedRatio = "Max Decoded Ratio";
+inline constexpr std::string_view MaxFileSize = "Max File Size";
 } // namespace settings_value
 
 // The string-table message shown when the stored settings could not be read.

@@ -7,6 +7,7 @@
 #include "app/profile_file.h"
 #include "app/settings_store.h"
 #include "app/url_history.h"
+#include "crawl/crawl_result.h"
 #include "crawl/crawl_run.h"
 #include "platform/registry_store.h"
 
@@ -183,6 +184,8 @@ private:
     std::string m_title;
     std::string m_path;
     bool m_downloading = false;
+    // The worst result of the crawls of this download: one, or each entry of a batch.
+    CrawlResult m_result = CrawlResult::Complete;
 };
 
 } // namespace vorrabine

@@ -79,6 +79,7 @@ CrawlEnd CVorrabineDoc::handleCrawlFinished()
     // The workers are on their way out; none may still touch the tree the next entry
     // replaces.
     m_controller.waitForWorkers();
+    m_result = Worse(m_result, JudgeCrawl(m_controller));
     if (nextEntry()) {
         end.kind = CrawlEnd::Kind::NextEntryStarted;
         return end;
@@ -92,7 +93,8 @@ CrawlEnd CVorrabineDoc::handleCrawlFinished()
     (m_hooks.endActions ? *m_hooks.endActions : m_noEndActions).run(aborted);
     m_downloading = false;
     if (m_hooks.commandLineMode)
-        end.exitCode = aborted ? ExitAborted : ExitComplete;
+        end.exitCode = ExitCodeFor(m_result);
+    m_result = CrawlResult::Complete;
     return end;
 }
 

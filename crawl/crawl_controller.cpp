@@ -86,6 +86,7 @@ bool CrawlController::startCrawl()
     if (m_context.filter)
         m_context.filter->reset();
     m_stopState.store(StopState::Running);
+    m_stopRequested.store(false);
     m_endTick.store(TickCount() + static_cast<std::uint32_t>(m_settings.maxTotalTime) * 1000u);
     if (m_connectIfNeeded && !m_connectIfNeeded())
         return false;
@@ -141,10 +142,50 @@ void CrawlController::prepareCookies(bool resuming)
     Log("Read " + std::to_string(outcome.added) + " cookies from " + path, true);
 }
 
-void CrawlController::stop(bool hardFailure)
+void CrawlController::stop(bool abortNow)
 {
-    StopState expected = m_stopState.load();
-    const bool abort = hardFailure || !m_settings.testFlag(Settings::finishCurrentOnStop)
+    if (m_stopState.load() == StopState::Running) {
+        m_stopTick.store(TickCount());
+        m_stopRequested.store(true);
+    }
+    halt(abortNow);
+}
+
+void CrawlController::stopAfterFailure()
+{
+    halt(true);
+}
+
+bool CrawlController::enforceTimeLimit()
+{
+    if (!timeLimitReached())
+        return false;
+    // Running transfers end too: a slow one would otherwise keep the crawl alive.
+    if (stopState() != StopState::Aborting) {
+        Log("Time limit exceeded.");
+        stop(true);
+    }
+    return true;
+}
+
+bool CrawlController::transferMustEnd()
+{
+    (void)enforceTimeLimit();
+    switch (stopState()) {
+    case StopState::Running:
+        return false;
+    case StopState::Stopping:
+        return TickCount() - m_stopTick.load() >= StopGraceMs;
+    case StopState::Aborting:
+        break;
+    }
+    return true;
+}
+
+void CrawlController::halt(bool abortNow)
+{
+    const StopState expected = m_stopState.load();
+    const bool abort = abortNow || !m_settings.testFlag(Settings::finishCurrentOnStop)
         || expected != StopState::Running;
     m_stopState.store(abort ? StopState::Aborting : StopState::Stopping);
     std::vector<LinkRecord*> drained = m_queue.stopAndDrain();
@@ -158,7 +199,7 @@ void CrawlController::stopForLocalFailure(const std::string& reason)
         return;
     Log("Cannot write into the save folder " + m_context.naming.saveFolder + " (" + reason
         + "): the download stops, and the links left are kept for resuming.");
-    stop(true);
+    stopAfterFailure();
 }
 
 bool CrawlController::queueLink(LinkRecord& record, std::chrono::milliseconds delay)

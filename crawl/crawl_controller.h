@@ -41,6 +41,8 @@ enum class StopState : int {
 class CrawlController {
 public:
     static constexpr int RetryCount = CrawlContext::DefaultRetryCount;
+    // How long a stop that lets current files finish waits for them.
+    static constexpr std::uint32_t StopGraceMs = 5000;
 
     CrawlController();
     ~CrawlController();
@@ -50,7 +52,9 @@ public:
     Settings& settings() { return m_settings; }
     const Settings& settings() const { return m_settings; }
     LinkTree& tree() { return m_tree; }
+    const LinkTree& tree() const { return m_tree; }
     CrawlStats& stats() { return m_stats; }
+    const CrawlStats& stats() const { return m_stats; }
     RobotsCache& robots() { return m_robots; }
     CrawlContext& context() { return m_context; }
 
@@ -65,14 +69,25 @@ public:
 
     // Starts or resumes the crawl of the tree's root; true when something was queued.
     [[nodiscard]] bool startCrawl();
-    // The user's stop, or a hard failure (a connection refused during a transfer).
-    void stop(bool hardFailure);
+    // The user's stop (abortNow: the second one, or the time limit), or a hard failure
+    // (a connection refused during a transfer).
+    void stop(bool abortNow);
+    void stopAfterFailure();
     // A copy could not be written for a reason that fails every other one too (a full
     // disk, a read-only save folder): the crawl stops at once, once said in the log, and
     // what is left is kept for resuming.
     void stopForLocalFailure(const std::string& reason);
     // Whether this crawl stopped for that.
     bool localWriteFailed() const { return m_localWriteFailed.load(std::memory_order_relaxed); }
+    // Once the time limit has passed: "Time limit exceeded." and a stop that ends
+    // running transfers too. True when the limit has passed.
+    bool enforceTimeLimit();
+    // The crawl was stopped by the user or the time limit, not by a failure.
+    bool stopRequested() const { return m_stopRequested.load(std::memory_order_relaxed); }
+    // Whether a transfer running now must end before its body does: the crawl aborts, the
+    // time limit has passed (which stops the crawl), or a stop that lets current files
+    // finish has waited StopGrace for them.
+    bool transferMustEnd();
     // Puts the record to the filters and queues it when it should still be fetched; with
     // a delay, no worker takes it before that time has passed.
     bool queueLink(LinkRecord& record, std::chrono::milliseconds delay = std::chrono::milliseconds::zero());
@@ -131,6 +146,7 @@ private:
     void finishOfflineLinks();
 
     bool startWorker(int slot);
+    void halt(bool abortNow);
     void prepareCookies(bool resuming);
 
     Settings m_settings;
@@ -153,6 +169,8 @@ private:
 
     std::atomic<bool> m_localWriteFailed{false};
     std::atomic<std::uint32_t> m_endTick{0};
+    std::atomic<std::uint32_t> m_stopTick{0};
+    std::atomic<bool> m_stopRequested{false};
     std::string m_requestHeaders;
     std::shared_ptr<CookieJar> m_cookies;
 

@@ -25,6 +25,8 @@ void CrawlStats::reset()
     m_failed.store(0, std::memory_order_relaxed);
     m_unchanged.store(0, std::memory_order_relaxed);
     m_removed.store(0, std::memory_order_relaxed);
+    m_refused.store(0, std::memory_order_relaxed);
+    m_writeFailures.store(0, std::memory_order_relaxed);
 
     std::lock_guard lock(m_samplerLock);
     m_samples.fill(0);

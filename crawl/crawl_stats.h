@@ -28,6 +28,10 @@ public:
     void countFailed() { m_failed.fetch_add(1, std::memory_order_relaxed); }
     void countUnchanged() { m_unchanged.fetch_add(1, std::memory_order_relaxed); }
     void countRemoved() { m_removed.fetch_add(1, std::memory_order_relaxed); }
+    // A failed record that a rule refused (robots.txt), not the server or the network.
+    void countRefused() { m_refused.fetch_add(1, std::memory_order_relaxed); }
+    // A local file that could not be opened or written.
+    void countWriteFailure() { m_writeFailures.fetch_add(1, std::memory_order_relaxed); }
 
     std::uint64_t bytes() const { return m_bytes.load(std::memory_order_relaxed); }
     double transferMs() const { return m_transferMs.load(std::memory_order_relaxed); }
@@ -36,6 +40,8 @@ public:
     int failed() const { return m_failed.load(std::memory_order_relaxed); }
     int unchanged() const { return m_unchanged.load(std::memory_order_relaxed); }
     int removed() const { return m_removed.load(std::memory_order_relaxed); }
+    int refused() const { return m_refused.load(std::memory_order_relaxed); }
+    int writeFailures() const { return m_writeFailures.load(std::memory_order_relaxed); }
 
     // "%d links processed, %d binary, %d html. %d failed, %d skipped (unchanged), %s
     // downloaded in %s. Data transfer rate: %s/sec."
@@ -66,6 +72,8 @@ private:
     std::atomic<int> m_failed{0};
     std::atomic<int> m_unchanged{0};
     std::atomic<int> m_removed{0};
+    std::atomic<int> m_refused{0};
+    std::atomic<int> m_writeFailures{0};
 
     std::mutex m_samplerLock;
     std::array<std::int64_t, RateSampleCount> m_samples{};

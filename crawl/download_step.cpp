@@ -83,8 +83,10 @@ bool DownloadStep::run()
             if (fromCopy && m_record.localModified() != FileTime{}) {
                 m_record.addFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged);
                 ready = true;
+            } else if (robotsAllowed()) {
+                ready = request();
             } else {
-                ready = robotsAllowed() && request();
+                m_refusedByRule = true;
             }
             if (!ready && m_redirectedToKnown) {
                 m_record.setState(LinkState::Complete);
@@ -123,8 +125,12 @@ bool DownloadStep::run()
     if (m_request)
         m_request->close();
     m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), &m_record);
-    if (m_record.state() == LinkState::Failed)
+    if (m_record.state() == LinkState::Failed) {
         m_controller.stats().countFailed();
+        // The filters may turn the record away once its headers or first blocks are known.
+        if (m_refusedByRule || m_record.hasFlags(LinkFlag::Excluded) || !m_record.hasFlags(LinkFlag::Included))
+            m_controller.stats().countRefused();
+    }
     m_record.setThreadBuffer(nullptr);
     if (m_requeue && m_record.state() == LinkState::Pending)
         m_controller.queueLink(m_record, m_requeueDelay);
@@ -133,14 +139,12 @@ bool DownloadStep::run()
 
 void DownloadStep::networkFailure(const InternetError& error)
 {
-    if (error.code == InternetError::TimedOut) {
-        retry("Timed out");
+    if (error.code == InternetError::TimedOut && retry("Timed out"))
         return;
-    }
     Log("Error downloading " + m_record.url() + " - " + error.text);
     m_record.setInfo(PrintableText(error.text));
     if (error.code == InternetError::CannotConnect && ConnectionFailureStopsCrawl(m_controller, m_record))
-        m_controller.stop(true);
+        m_controller.stopAfterFailure();
 }
 
 bool DownloadStep::processObject()
@@ -216,6 +220,7 @@ bool DownloadStep::processObject()
         if (m_writingBody)
             m_controller.tree().partials().begin(m_output.path(), responseVersion());
         ok = readBody(resume);
+        // Bytes held back for a larger write must reach the disk before the file counts.
         if (ok && m_writingBody && !m_output.commit())
             return writeFailed();
         if (ok) {
@@ -311,6 +316,7 @@ bool DownloadStep::writeFailed()
         : "Failed to open output file for " + m_record.displayPath() + " (" + reason + ").";
     Log(text);
     m_record.setInfo(text);
+    m_controller.stats().countWriteFailure();
     // A copy cut short is removed, so that no later crawl takes it for a whole one.
     if (m_output.isOpen()) {
         const std::string path = m_output.path();

@@ -55,6 +55,9 @@ private:
     bool retry(const char* message);
     // The pause a 429 or 503 asks for with its Retry-After header, logged; zero for none.
     std::chrono::milliseconds backOff(int status);
+    // Queues the record again after a 500, 502 or 504, with a growing pause; false once
+    // it has been asked for often enough, and it fails with its status line.
+    [[nodiscard]] bool retryServerError(int status);
     // Whether a local copy exists whose size the response may be compared with.
     bool hasLocalCopy() const;
     void statusLine(int status);
@@ -81,6 +84,11 @@ private:
     [[nodiscard]] bool readFlash();
     [[nodiscard]] bool readOctetStream(const std::string& head);
     [[nodiscard]] bool afterBlock(std::size_t bytes, bool fromLocalCopy);
+    // Body bytes into the local file; a failed write fails the record.
+    [[nodiscard]] bool writeOut(std::string_view bytes);
+    // Past the size limits (a decompression bomb, say) the record fails, logged, and its
+    // file is removed.
+    [[nodiscard]] bool bodyTooLarge();
     // Adds the bytes that crossed the network since the last call to the statistics.
     void countNetworkBytes();
     std::size_t readNetwork(char* buffer, std::size_t size);
@@ -107,6 +115,8 @@ private:
     bool m_writingBody = false;
     // The user gave new credentials for this record's server after a 401 or 407.
     bool m_passwordGiven = false;
+    // robots.txt refused the record: it fails by rule, not by fault.
+    bool m_refusedByRule = false;
 };
 
 // Whether a connection failure for this record stops the whole crawl: only when it

@@ -77,10 +77,7 @@ void DownloadThread::loop()
         LinkRecord* record = queue.take();
         if (!record)
             break;
-        if (m_controller.timeLimitReached()) {
-            Log("Time limit exceeded.");
-            m_controller.stop(false);
-        }
+        (void)m_controller.enforceTimeLimit();
         if (m_controller.stopState() != StopState::Running) {
             // Taken just as the crawl stopped: keep it for the next resume.
             m_controller.addToResumeList(record);
@@ -88,7 +85,7 @@ void DownloadThread::loop()
             HttpConnection* connection = obtainConnection(*record);
             if (!connection) {
                 if (ConnectionFailureStopsCrawl(m_controller, *record)) {
-                    m_controller.stop(true);
+                    m_controller.stopAfterFailure();
                     break;
                 }
                 record->setState(LinkState::Failed);
@@ -144,6 +141,9 @@ HttpConnection* DownloadThread::obtainConnection(const LinkRecord& record)
         options.agent = SessionAgent();
         options.cookies = m_controller.cookies();
         options.offline = m_offline;
+        options.limits.lowSpeedLimit = m_controller.settings().lowSpeedLimit;
+        options.limits.lowSpeedTime = std::chrono::seconds(m_controller.settings().lowSpeedTime);
+        options.limits.mustEnd = [&controller = m_controller] { return controller.transferMustEnd(); };
         m_session = std::make_unique<InternetSession>(options);
     }
     ConnectionResult result = m_session->openConnection(host, port, https);

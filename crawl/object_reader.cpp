@@ -9,6 +9,7 @@
 #include "crawl/page_link_sink.h"
 #include "crawl/swf_rewriter.h"
 #include "crawl/tick.h"
+#include "output/format.h"
 #include "output/log.h"
 
 #include <chrono>
@@ -17,6 +18,9 @@
 
 namespace vorrabine {
 namespace {
+
+// Below this many decoded bytes any compression ratio passes: small pages compress well.
+constexpr std::uint64_t DecodedRatioFloor = 1024 * 1024;
 
 bool StartsWithFws(std::string_view bytes)
 {
@@ -54,7 +58,9 @@ bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
     m_record.setBytesRead(m_record.bytesRead() + bytes);
     m_record.setElapsed(TickCount() - m_record.startTick());
     ApplyFilterCheck(m_record);
-    if (!m_record.shouldFetch() || m_controller.stopState() == StopState::Aborting)
+    if (!m_record.shouldFetch() || m_controller.transferMustEnd())
+        return false;
+    if (!fromLocalCopy && bodyTooLarge())
         return false;
     showProgress();
     if (fromLocalCopy) {
@@ -63,6 +69,39 @@ bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
     } else if (!m_record.hasFlags(LinkFlag::FromCache)) {
         countNetworkBytes();
     }
+    return true;
+}
+
+bool DownloadStep::bodyTooLarge()
+{
+    const std::uint64_t read = m_record.bytesRead();
+    const std::uint64_t came = m_request ? m_request->networkBytes() : 0;
+    const std::uint64_t maxBytes = static_cast<std::uint64_t>(m_settings.maxFileSize) * 1024;
+    const std::uint64_t ratio = m_settings.maxDecodedRatio;
+    std::string reason;
+    if (maxBytes > 0 && read > maxBytes) {
+        reason = "The body is larger than the limit of " + FormatSize(static_cast<std::int64_t>(maxBytes));
+    } else if (ratio > 0 && read > DecodedRatioFloor && m_request && m_request->encoded() && read > ratio * came) {
+        reason = "The body decodes to more than " + std::to_string(ratio) + " times the bytes that came ("
+            + FormatSize(static_cast<std::int64_t>(read)) + " from " + FormatSize(static_cast<std::int64_t>(came))
+            + ")";
+    }
+    if (reason.empty())
+        return false;
+    reason += "; its file was removed";
+    Log("Error downloading " + m_record.url() + " - " + reason);
+    m_record.setInfo(reason);
+    const std::string path = m_output.path();
+    m_output.discard();
+    m_controller.tree().partials().end(path);
+    return true;
+}
+
+bool DownloadStep::writeOut(std::string_view bytes)
+{
+    if (!m_output.write(bytes.data(), bytes.size()))
+        return writeFailed();
+    m_record.addFlags(LinkFlag::BytesWritten);
     return true;
 }
 
@@ -100,11 +139,8 @@ bool DownloadStep::readBinary(bool resume)
         buffer.readLength = got;
         if (got == 0)
             break;
-        if (m_output.isOpen()) {
-            if (!m_output.write(buffer.readBuffer.data(), got))
-                return writeFailed();
-            m_record.addFlags(LinkFlag::BytesWritten);
-        }
+        if (m_output.isOpen() && !writeOut(std::string_view(buffer.readBuffer.data(), got)))
+            return false;
         if (!afterBlock(got, false))
             return false;
     }
@@ -163,21 +199,15 @@ bool DownloadStep::readPage(bool resume)
         }
         if (!afterBlock(got, fromCopy))
             return false;
-        if (writing && m_output.isOpen()) {
-            if (!m_output.write(buffer.outputText.data(), buffer.outputText.size()))
-                return writeFailed();
-            m_record.addFlags(LinkFlag::BytesWritten);
-        }
+        if (writing && m_output.isOpen() && !writeOut(buffer.outputText))
+            return false;
     }
     buffer.outputText.clear();
     if (!finish(buffer.outputText))
         return false;
     sink.commitReferences();
-    if (writing && m_output.isOpen() && !buffer.outputText.empty()) {
-        if (!m_output.write(buffer.outputText.data(), buffer.outputText.size()))
-            return writeFailed();
-        m_record.addFlags(LinkFlag::BytesWritten);
-    }
+    if (writing && m_output.isOpen() && !buffer.outputText.empty() && !writeOut(buffer.outputText))
+        return false;
     finishTransfer(m_record.hasFlags(LinkFlag::FromLocalCopy) && !resume);
     return true;
 }
@@ -227,10 +257,8 @@ bool DownloadStep::readFlash()
         return false;
     }
     const std::string& movie = rewriter.output();
-    if (!m_output.write(movie.data(), movie.size()))
-        return writeFailed();
-    if (!movie.empty())
-        m_record.addFlags(LinkFlag::BytesWritten);
+    if (!movie.empty() && !writeOut(movie))
+        return false;
     finishTransfer(false);
     return true;
 }
@@ -239,11 +267,8 @@ bool DownloadStep::readFlash()
 bool DownloadStep::readOctetStream(const std::string& head)
 {
     m_record.setKind(LinkKind::Binary);
-    if (m_output.isOpen() && !head.empty()) {
-        if (!m_output.write(head.data(), head.size()))
-            return writeFailed();
-        m_record.addFlags(LinkFlag::BytesWritten);
-    }
+    if (m_output.isOpen() && !head.empty() && !writeOut(head))
+        return false;
     if (!head.empty() && !afterBlock(head.size(), false))
         return false;
     if (head.size() < 3)

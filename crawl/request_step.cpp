@@ -28,6 +28,10 @@ namespace {
 
 // Elapsed time below which no remaining time is estimated.
 constexpr std::uint32_t EstimateAfterMs = 5001;
+// A 500, 502 or 504 is asked for again this many times, after 1 s, then 2 s, unless the
+// server names its own pause.
+constexpr int ServerErrorRetries = 2;
+constexpr std::chrono::milliseconds FirstServerErrorPause{1000};
 
 // Response headers that may name the object's own URL, in the order they are asked.
 constexpr std::array<std::string_view, 9> CanonicalHeaders = {
@@ -180,7 +184,7 @@ bool DownloadStep::request()
     case 401:
     case 407:
         // Nobody can be asked for a password here: the record fails with the answer.
-        m_record.setInfo(StatusLineText(status, m_record.url()));
+        statusLine(status);
         return false;
     case 429:
     case 503: {
@@ -188,9 +192,20 @@ bool DownloadStep::request()
         const std::chrono::milliseconds pause = backOff(status);
         if (retry(status == 503 ? "Service temporarily unavailable" : "Too many requests"))
             m_requeueDelay = pause;
+        else
+            statusLine(status);
         m_request->close();
         return false;
     }
+    case 500:
+    case 502:
+    case 504:
+        // A passing fault of the server or of a gateway in front of it.
+        if (retryServerError(status)) {
+            m_request->close();
+            return false;
+        }
+        break;
     default:
         break;
     }
@@ -328,6 +343,7 @@ void DownloadStep::redirect()
     if (at == std::string::npos) {
         m_record.setState(LinkState::Failed);
         m_record.setInfo("Redirection with no destination.");
+        Log("Redirection with no destination - " + m_record.url());
         return;
     }
     const std::size_t start = at + Marker.size();
@@ -354,6 +370,15 @@ void DownloadStep::redirect()
         m_redirectedToKnown = true;
         return;
     }
+    // Every redirect spends an attempt: with none left the record has gone round in a
+    // loop, or down a longer chain than the crawl follows.
+    if (m_record.retriesLeft() < 1) {
+        const std::string text = "Redirect loop - " + oldUrl + " redirected to " + target;
+        Log(text);
+        m_record.setInfo(text);
+        m_record.setState(LinkState::Failed);
+        return;
+    }
     const std::string oldLocalPath = m_record.localPath();
     if (!m_record.setUrl(target)) {
         m_record.setInfo("Redirection with no destination.");
@@ -365,25 +390,41 @@ void DownloadStep::redirect()
     const std::string note = oldUrl + " redirected to " + m_record.url();
     m_record.setInfo(note);
     Log(note, true);
-    retry(nullptr);
-    m_record.setState(LinkState::Redirected);
+    (void)retry(nullptr);
 }
 
 bool DownloadStep::retry(const char* message)
 {
     const int left = m_record.retriesLeft();
+    // With no attempt left the caller logs the failure itself.
+    if (left < 1)
+        return false;
     if (message) {
         char text[64];
         std::snprintf(text, sizeof text, " (%d attempts remaining)", left);
         Log("Retrying " + m_record.object() + " - " + message + text);
     }
-    if (left < 1)
-        return false;
     m_record.setRetriesLeft(static_cast<std::int16_t>(left - 1));
     // The record goes back to the queue once this step has let go of it, so that no
     // second worker can take it while this one still holds it.
     m_requeue = true;
     m_record.setState(LinkState::Redirected);
+    return true;
+}
+
+bool DownloadStep::retryServerError(int status)
+{
+    const int spent = m_controller.context().retryCount - m_record.retriesLeft();
+    if (spent >= ServerErrorRetries || m_record.retriesLeft() < 1)
+        return false;
+    std::chrono::milliseconds pause = backOff(status);
+    if (pause == std::chrono::milliseconds::zero())
+        pause = FirstServerErrorPause * (1 << spent);
+    Log("Retrying " + m_record.object() + " in " + std::to_string(pause.count() / 1000) + " s - "
+        + StatusLineText(status, m_record.url()) + " (retry " + std::to_string(spent + 1) + " of "
+        + std::to_string(ServerErrorRetries) + ")");
+    (void)retry(nullptr);
+    m_requeueDelay = pause;
     return true;
 }
 

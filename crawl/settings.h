@@ -115,6 +115,10 @@ struct Settings {
     static constexpr std::uint32_t MaxFontSize = 60;
     static constexpr std::uint32_t DefaultWorkerPause = 50; // milliseconds
     static constexpr std::uint32_t MaxWorkerPause = 1000;
+    static constexpr std::uint32_t DefaultLowSpeedLimit = 1024; // bytes a second
+    static constexpr std::uint32_t DefaultLowSpeedTime = 60;    // seconds
+    static constexpr std::uint32_t DefaultMaxDecodedRatio = 100;
+    static constexpr std::uint32_t DefaultMaxFileSize = 0; // kilobytes; 0: no limit
     static constexpr bool DefaultRobotsStandard = true;
     static constexpr bool DefaultModernPages = true;
     static constexpr std::size_t MaxUserNameLength = 63;
@@ -153,6 +157,15 @@ struct Settings {
     // and links to what was not saved lead to the live site. Off keeps the classic
     // scanning, naming and rewriting. Kept in the registry only.
     bool modernPages = DefaultModernPages;
+    // A transfer slower than lowSpeedLimit bytes a second for lowSpeedTime seconds fails;
+    // a limit of 0 sets no floor. Kept in the registry only.
+    std::uint32_t lowSpeedLimit = DefaultLowSpeedLimit;
+    std::uint32_t lowSpeedTime = DefaultLowSpeedTime;
+    // A compressed body that decodes to more than maxDecodedRatio times the bytes that
+    // came (0: no limit), or any body longer than maxFileSize kilobytes (0: no limit),
+    // fails and its file is removed. Kept in the registry only.
+    std::uint32_t maxDecodedRatio = DefaultMaxDecodedRatio;
+    std::uint32_t maxFileSize = DefaultMaxFileSize;
 
     // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
     std::string dateSuffix;

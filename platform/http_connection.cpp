@@ -13,6 +13,7 @@ HttpConnection::HttpConnection(const SessionOptions& options, std::string server
     , m_offline(options.offline)
     , m_connectTimeout(options.connectTimeout)
     , m_stallTimeout(options.stallTimeout)
+    , m_limits(options.limits)
     , m_cookies(options.cookies && options.cookies->usable() ? options.cookies : nullptr)
     , m_handles(std::make_unique<CurlHandles>())
 {

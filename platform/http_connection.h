@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http_request.h"
+#include "platform/transfer_limits.h"
 
 #include <chrono>
 #include <cstdint>
@@ -48,6 +49,7 @@ private:
     bool m_offline;
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_stallTimeout;
+    TransferLimits m_limits;
     // Declared before the handles, so that they let go of the jar before it can go.
     std::shared_ptr<CookieJar> m_cookies;
     std::unique_ptr<CurlHandles> m_handles;

@@ -125,6 +125,7 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
     }
     setup.connectTimeout = connection.m_connectTimeout;
     setup.stallTimeout = connection.m_stallTimeout;
+    setup.limits = connection.m_limits;
     setup.cookieShare = connection.m_cookies ? connection.m_cookies->shareHandle() : nullptr;
 
     if (!m_transfer)

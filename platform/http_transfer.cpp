@@ -134,6 +134,10 @@ bool HttpTransfer::start(TransferSetup setup)
     check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
     check(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_setup.connectTimeout.count())));
+    if (m_setup.limits.lowSpeedLimit > 0 && m_setup.limits.lowSpeedTime.count() > 0) {
+        check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(m_setup.limits.lowSpeedLimit)));
+        check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_setup.limits.lowSpeedTime.count())));
+    }
     check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList.get()));
     check(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllCodings));
     check(curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_setup.cookieShare)));
@@ -218,10 +222,24 @@ void HttpTransfer::collectResult()
         if (m_headersTooLarge) {
             fail(MakeInternetError(InternetError::InvalidServerResponse,
                                    "The server sent more than " + std::to_string(MaxHeaderBytes) + " bytes of headers"));
+        } else if (result == CURLE_OPERATION_TIMEDOUT && tooSlow()) {
+            fail(MakeInternetError(InternetError::ConnectionAborted,
+                                   "The transfer was too slow: less than "
+                                       + std::to_string(m_setup.limits.lowSpeedLimit) + " bytes a second for "
+                                       + std::to_string(m_setup.limits.lowSpeedTime.count()) + " s"));
         } else {
             fail(InternetErrorFromCurl(result, m_errorBuffer, m_setup.secrets));
         }
     }
+}
+
+bool HttpTransfer::tooSlow() const
+{
+    // No overall time-out is set: past the connection (and its TLS handshake) only the
+    // speed floor ends a transfer with a time-out.
+    curl_off_t connected = 0;
+    return m_setup.limits.lowSpeedLimit > 0
+        && curl_easy_getinfo(m_handles.easy, CURLINFO_PRETRANSFER_TIME_T, &connected) == CURLE_OK && connected > 0;
 }
 
 void HttpTransfer::resumeIfRoom()
@@ -264,6 +282,11 @@ void HttpTransfer::drive(const std::function<bool()>& satisfied)
         collectResult();
         if (satisfied() || m_finished)
             return;
+        if (m_setup.limits.mustEnd && m_setup.limits.mustEnd()) {
+            fail(MakeInternetError(InternetError::OperationCancelled, "The transfer was ended: the crawl is stopping"));
+            stop();
+            return;
+        }
 
         const auto now = Clock::now();
         if (m_bytesSeen != seen) {

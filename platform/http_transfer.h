@@ -5,6 +5,7 @@
 
 #include "platform/http_body_buffer.h"
 #include "platform/http_curl.h"
+#include "platform/transfer_limits.h"
 
 #include <chrono>
 #include <functional>
@@ -21,6 +22,7 @@ struct TransferSetup {
     std::vector<std::string> secrets;      // texts never to appear in an error
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds stallTimeout{0};
+    TransferLimits limits;
     void* cookieShare = nullptr;           // the CookieJar's share handle, or none
 };
 
@@ -73,6 +75,8 @@ private:
     void collectResult();
     void fail(InternetError error);
     void takeNetworkCount();
+    // A time-out of libcurl's that is the speed floor of the limits.
+    bool tooSlow() const;
 
     CurlHandles& m_handles;
     TransferSetup m_setup;

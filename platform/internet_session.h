@@ -3,6 +3,7 @@
 #include "platform/cookie_jar.h"
 #include "platform/http_connection.h"
 #include "platform/http_error.h"
+#include "platform/transfer_limits.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,7 @@ struct SessionOptions {
     std::chrono::milliseconds stallTimeout = DefaultStallTimeout;
     // The cookies kept and sent by every connection of the session; none: no cookies.
     std::shared_ptr<CookieJar> cookies;
+    TransferLimits limits;
 };
 
 struct ConnectionResult {

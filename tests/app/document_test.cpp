@@ -236,7 +236,7 @@ TEST_F(DocumentTest, CommandLineModeGivesTheExitStatusOfTheCrawl)
     ASSERT_TRUE(doc().startDownload("http://127.0.0.1:" + std::to_string(closedPort()) + "/"));
     end = runToEnd();
     ASSERT_TRUE(end.exitCode);
-    EXPECT_EQ(*end.exitCode, ExitAborted);
+    EXPECT_EQ(*end.exitCode, ExitRootFailed) << "a root that cannot be reached is no user's stop";
     EXPECT_TRUE(endActions.runs.back());
 }
 

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <regex>
@@ -190,7 +191,7 @@ TEST_F(ProgramTest, TheUrlLogSwitchInAnyCaseListsEveryUrlInTheCurrentFolder)
 TEST_F(ProgramTest, ExitStatusTellsAbortsAndUsageErrors)
 {
     ProgramRun result = run({"-q", "http://127.0.0.1:" + std::to_string(closedPort()) + "/"});
-    EXPECT_EQ(result.status, ExitAborted) << result.output;
+    EXPECT_EQ(result.status, ExitRootFailed) << result.output;
     EXPECT_NE(result.output.find("Download aborted."), std::string::npos) << result.output;
 
     result = run({"-q"});
@@ -207,6 +208,84 @@ TEST_F(ProgramTest, ExitStatusTellsAbortsAndUsageErrors)
     result = run({"--version"});
     EXPECT_EQ(result.status, ExitComplete);
     EXPECT_NE(result.output.find(std::string("Vorrabine ") + VORRABINE_VERSION), std::string::npos);
+}
+
+// A script tells a failed crawl from a good one by the exit status alone, and the log
+// names the cause of every failure.
+TEST_F(ProgramTest, ExitStatusTellsHowTheCrawlWent)
+{
+    httplib::Server& http = server.server();
+    http.Get("/robots.txt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("User-agent: *\nDisallow: /secret/\n", "text/plain");
+    });
+    http.Get("/locked.html", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Digest realm=\"locked\", nonce=\"1\"");
+    });
+    http.Get("/broken.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<html><body><a href="/gone.html">gone</a></body></html>)", "text/html");
+    });
+    http.Get("/guarded.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<html><body><a href="/secret/x.html">x</a></body></html>)", "text/html");
+    });
+    http.Get("/trickle.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html", [](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(200ms);
+            return sink.write("x", 1);
+        });
+    });
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    // TLS spoken to a server that only speaks plain HTTP: the handshake fails.
+    const std::string notTls = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const fs::path batch = work.path() / "batch.txt";
+    writeFile(batch, server.url("/") + "\n" + server.url("/missing.html") + "\n");
+    const fs::path siteFolder = saveDir.path() / server.siteFolder();
+    RegistryStore registry;
+
+    struct Case {
+        const char* name;
+        std::string input;
+        int status;
+        std::string logLine;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"every link saved", server.url("/"), ExitComplete, "Download complete", {}},
+        {"a link refused by robots.txt", server.url("/guarded.html"), ExitComplete, "Access denied to /secret/x.html", {}},
+        {"root not found", server.url("/missing.html"), ExitRootFailed,
+         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/missing.html"), {}},
+        {"root refused without credentials", server.url("/locked.html"), ExitRootFailed,
+         "Status: HTTP_STATUS_DENIED - " + server.url("/locked.html"), {}},
+        {"root server refuses connections", closed, ExitRootFailed, "Error downloading " + closed, {}},
+        {"root TLS handshake fails", notTls, ExitRootFailed, "Error downloading " + notTls, {}},
+        {"a link not found", server.url("/broken.html"), ExitLinksFailed,
+         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/gone.html"), {}},
+        {"a batch with a failed entry", batch.string(), ExitRootFailed,
+         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/missing.html"), {}},
+        {"save folder cannot be made", server.url("/"), ExitWriteFailed, "Failed to open output file for /",
+         [&] { writeFile(siteFolder, "a file where the site's folder belongs"); }},
+        {"disk full", server.url("/"), ExitWriteFailed,
+         "Failed to write " + (siteFolder / "pic.png").string() + " (No space left on device).",
+         [&] {
+             fs::create_directories(siteFolder);
+             fs::create_symlink("/dev/full", siteFolder / "pic.png");
+         }},
+        {"time limit", server.url("/trickle.html"), ExitAborted, "Time limit exceeded.", [&] {
+             ASSERT_TRUE(registry.writeText(settings_value::Section, settings_value::Flags,
+                                            FlagsToText(Settings::DefaultFlags | Settings::timeLimit)));
+             ASSERT_TRUE(registry.writeNumber(settings_value::Section, settings_value::MaxTotalTime, 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(siteFolder);
+        if (c.prepare)
+            c.prepare();
+        const ProgramRun result = run({"-q", c.input});
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_NE(result.output.find(c.logLine), std::string::npos) << c.logLine << "\n" << result.output;
+        EXPECT_EQ(result.output.find("Retrying"), std::string::npos) << "nothing here is retried\n" << result.output;
+    }
 }
 
 // A command-line run is the small program alone: the window libraries are loaded only by
@@ -285,7 +364,7 @@ TEST_F(ProgramTest, ACommandLineRunBesideARunningInstanceReportsItsOwnCrawl)
     };
 
     ProgramRun result = runBeside({"-q", "http://127.0.0.1:" + std::to_string(closedPort()) + "/"});
-    EXPECT_EQ(result.status, ExitAborted) << result.output;
+    EXPECT_EQ(result.status, ExitRootFailed) << result.output;
     EXPECT_NE(result.output.find("Download aborted."), std::string::npos) << result.output;
 
     result = runBeside({"-q", server.url("/")});

@@ -110,6 +110,10 @@ TEST_F(SettingsStoreTest, EmptyRegistryLoadsTheDefaults)
     EXPECT_EQ(settings.fontName, "");
     EXPECT_EQ(settings.fontSize, 9u);
     EXPECT_EQ(settings.workerPause, 50u);
+    EXPECT_EQ(settings.lowSpeedLimit, 1024u);
+    EXPECT_EQ(settings.lowSpeedTime, 60u);
+    EXPECT_EQ(settings.maxDecodedRatio, 100u);
+    EXPECT_EQ(settings.maxFileSize, 0u) << "no limit";
     EXPECT_EQ(tree.defaultsBuilt, 1);
     EXPECT_TRUE(tree.replacedWith.empty());
     EXPECT_TRUE(prompt.shown.empty());
@@ -183,11 +187,16 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueWithItsTypeAndLoadReadsItBack)
     settings.fontName = "Courier";
     settings.fontSize = 14;
     settings.workerPause = 120;
+    settings.lowSpeedLimit = 10;
+    settings.lowSpeedTime = 20;
+    settings.maxDecodedRatio = 30;
+    settings.maxFileSize = 40;
     tree.text = "{tree text}";
     ASSERT_TRUE(store.save(settings));
 
     for (std::string_view name : {value::PowerAction, value::GetRightThreshold, value::Threads, value::MaxTotalTime,
-                                  value::ObjectDelay, value::FontSize, value::WorkerPause}) {
+                                  value::ObjectDelay, value::FontSize, value::WorkerPause, value::LowSpeedLimit,
+                                  value::LowSpeedTime, value::MaxDecodedRatio, value::MaxFileSize}) {
         std::optional<RegistryValue> stored = registry.readValue(value::Section, name);
         ASSERT_TRUE(stored) << name;
         EXPECT_EQ(stored->type, RegistryValue::Type::Number) << name;
@@ -225,6 +234,10 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueWithItsTypeAndLoadReadsItBack)
     EXPECT_EQ(back.fontName, settings.fontName);
     EXPECT_EQ(back.fontSize, settings.fontSize);
     EXPECT_EQ(back.workerPause, settings.workerPause);
+    EXPECT_EQ(back.lowSpeedLimit, settings.lowSpeedLimit);
+    EXPECT_EQ(back.lowSpeedTime, settings.lowSpeedTime);
+    EXPECT_EQ(back.maxDecodedRatio, settings.maxDecodedRatio);
+    EXPECT_EQ(back.maxFileSize, settings.maxFileSize);
     EXPECT_EQ(tree.replacedWith, std::vector<std::string>{"{tree text}"});
     ASSERT_EQ(font.set.size(), 1u);
     EXPECT_EQ(font.set[0].faceName, "Courier");

@@ -429,7 +429,12 @@ TEST_F(CrawlResume, TimeLimitStopsASlowCrawl)
         fetched += requests("/p" + std::to_string(i) + ".html");
     EXPECT_GT(fetched, 0);
     EXPECT_LT(fetched, PageCount);
-    EXPECT_EQ(controller.resumeListSize(), static_cast<std::size_t>(PageCount - fetched));
+    // A page in flight when the limit passed is ended too and kept for resuming.
+    int completed = 0;
+    for (int i = 1; i <= PageCount; ++i)
+        completed += record("/p" + std::to_string(i) + ".html")->state() == LinkState::Complete ? 1 : 0;
+    EXPECT_GE(completed, fetched - 1);
+    EXPECT_EQ(controller.resumeListSize(), static_cast<std::size_t>(PageCount - completed));
     EXPECT_LT(took, 4s);
 }
 

@@ -198,12 +198,13 @@ TEST_F(CrawlStatus, ServiceUnavailableIsRetriedUntilTheAttemptsRunOut)
     EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
 
     EXPECT_EQ(requests("/busy.html"), 5);
-    for (int left = 4; left >= 0; --left) {
+    for (int left = 4; left >= 1; --left) {
         const std::string line = "Retrying /busy.html - Service temporarily unavailable (" + std::to_string(left)
             + " attempts remaining)";
         EXPECT_EQ(log.count(line), 1) << line << "\n" << log.dump();
     }
-    EXPECT_EQ(log.countContaining("Retrying /busy.html"), 5);
+    EXPECT_EQ(log.countContaining("Retrying /busy.html"), 4) << "the last answer is followed by no retry";
+    EXPECT_EQ(log.count("Status: HTTP_STATUS_SERVICE_UNAVAIL - " + server.url("/busy.html")), 1) << log.dump();
     ASSERT_NE(record("/busy.html"), nullptr);
     EXPECT_EQ(record("/busy.html")->state(), LinkState::Failed);
     EXPECT_EQ(controller.stats().failed(), 1);
