@@ -8,6 +8,7 @@
 #include "crawl/robots_cache.h"
 #include "crawl/settings.h"
 #include "output/getright_handoff.h"
+#include "platform/session_options.h"
 
 #include <atomic>
 #include <chrono>
@@ -96,6 +97,10 @@ public:
     // every start.
     const std::shared_ptr<CookieJar>& cookies() const { return m_cookies; }
 
+    // What every worker's session is given (proxy, certificates, cookies), set at every
+    // start.
+    const SessionOptions& sessionOptions() const { return m_sessionOptions; }
+
     // "Accept: */*\r\nUser-Agent: ...\r\n", rebuilt at every start.
     const std::string& requestHeaders() const { return m_requestHeaders; }
     bool timeLimitReached() const;
@@ -147,6 +152,7 @@ private:
     std::atomic<std::uint32_t> m_endTick{0};
     std::string m_requestHeaders;
     std::shared_ptr<CookieJar> m_cookies;
+    SessionOptions m_sessionOptions;
 
     ReleaseAnnouncer m_releaseAnnouncer;
     std::function<bool()> m_workingOffline;

@@ -140,9 +140,7 @@ HttpConnection* DownloadThread::obtainConnection(const LinkRecord& record)
     if (m_connection)
         return m_connection.get();
     if (!m_session) {
-        SessionOptions options;
-        options.agent = SessionAgent();
-        options.cookies = m_controller.cookies();
+        SessionOptions options = m_controller.sessionOptions();
         options.offline = m_offline;
         m_session = std::make_unique<InternetSession>(options);
     }

@@ -1,5 +1,7 @@
 #include "tests/support/test_server.h"
 
+#include "tests/support/server_thread.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,19 +19,30 @@ TestServer::~TestServer()
 
 void TestServer::start()
 {
-    m_port = m_server.bind_to_any_port(m_host);
-    if (m_port <= 0)
-        throw std::runtime_error("test server could not bind");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_port = ServeInThread(m_server, m_host, m_thread);
 }
 
 void TestServer::stop()
 {
-    if (m_thread.joinable()) {
-        m_server.stop();
-        m_thread.join();
+    StopServing(m_server, m_thread);
+}
+
+int ServeInThread(httplib::Server& server, const std::string& host, std::thread& thread)
+{
+    const int port = server.bind_to_any_port(host);
+    if (port <= 0)
+        throw std::runtime_error("test server could not bind");
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port;
+}
+
+void StopServing(httplib::Server& server, std::thread& thread)
+{
+    if (thread.joinable()) {
+        server.stop();
+        thread.join();
     }
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+
+namespace vorrabine::test {
+
+// Binds server to a port of host that the system chooses and serves it from thread until
+// StopServing; returns the port. Throws when nothing can be bound.
+int ServeInThread(httplib::Server& server, const std::string& host, std::thread& thread);
+void StopServing(httplib::Server& server, std::thread& thread);
+
+} // namespace vorrabine::test
