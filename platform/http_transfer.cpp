@@ -281,11 +281,12 @@ void HttpTransfer::collectResult()
             fail(MakeInternetError(InternetError::InvalidServerResponse,
                                    "The server sent more than " + std::to_string(MaxHeaderBytes) + " bytes of headers"));
         } else if (curl_easy_getinfo(m_handles.easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus) == CURLE_OK
-                   && proxyStatus == StatusProxyAuthRequired) {
+                   && isChallenge(static_cast<int>(proxyStatus))) {
             // Every request goes the same way: the crawl cannot go on without the proxy.
+            // (Some proxies answer a tunnel's wrong password with 401 rather than 407.)
             fail(MakeInternetError(InternetError::CannotConnect,
-                                   "The proxy refused the connection: it asks for a user name and password "
-                                   "(407 Proxy Authentication Required)"));
+                                   "The proxy refused the connection: it asks for a user name and password (answer "
+                                       + std::to_string(proxyStatus) + ")"));
         } else {
             fail(InternetErrorFromCurl(result, m_errorBuffer, m_setup.secrets));
         }

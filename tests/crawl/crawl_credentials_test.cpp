@@ -1,5 +1,5 @@
 // Site and proxy credentials, and certificates, in whole crawls.
-#include "crawl/crawl_fixture.h"
+#include "tests/crawl/crawl_fixture.h"
 
 #include "platform/site_credential.h"
 #include "tests/support/tls_test_server.h"
@@ -279,9 +279,9 @@ TEST_F(CrawlTlsTest, AProxyThatRefusesTheCredentialStopsTheCrawlWithItsAnswer)
     settings.proxyUserName = "px";
     settings.proxyCredential = EncodeCredential("px", "wrong-pw");
 
-    crawlTls();
+    EXPECT_EQ(crawlTls(), CrawlOutcome::Aborted) << log.dump();
     EXPECT_FALSE(fs::exists(savedPath("index.html")));
-    EXPECT_TRUE(logMentions("407")) << log.dump();
+    EXPECT_TRUE(logMentions("The proxy refused the connection")) << log.dump();
     EXPECT_FALSE(logMentions("wrong-pw")) << log.dump();
     EXPECT_TRUE(seen.all(&SeenHeaders::authorization).empty()) << "nothing reached the site";
 }
