@@ -263,7 +263,9 @@ TEST_F(ApplicationStartupTest, CredentialSwitchesHoldForTheRunAndLeaveTheStoredS
     EXPECT_TRUE(fs::exists(saveDir.path() / "127.0.0.1" / "a.html")) << log.dump();
     RegistryStore store;
     EXPECT_EQ(store.readText(settings_value::Section, settings_value::UserName), "stored-user");
-    EXPECT_EQ(store.readText(settings_value::Section, settings_value::Credential), *sealed);
+    const std::string kept = store.readText(settings_value::Section, settings_value::Credential);
+    EXPECT_TRUE(kept.starts_with(ProtectedMarker)) << kept;
+    EXPECT_EQ(DataProtection().unprotectCredential(kept), EncodeCredential("stored-user", "stored-pw"));
     EXPECT_EQ(store.readText(settings_value::Section, settings_value::CaCertificateFile), "");
     for (const auto& entry : fs::recursive_directory_iterator(config.path())) {
         if (!entry.is_regular_file())
