@@ -77,6 +77,7 @@ StartupResult ApplicationStartup::start()
     m_controller->setViewSink(m_hooks.views);
     m_document->newDocument();
     applyCookieFileSwitch();
+    (void)applyNetworkSwitches();
 
     if (!commandLine.fileOrUrl)
         return {};
@@ -93,6 +94,8 @@ StartupResult ApplicationStartup::openFileParameter(const std::string& text)
     if (m_document->commandLineMode())
         followLogFileSetting();
     applyCookieFileSwitch();
+    if (!applyNetworkSwitches())
+        return result;
     result.downloadStarted = m_document->go(input.text);
     return result;
 }
@@ -128,19 +131,39 @@ bool ApplicationStartup::handleHandOff(const std::string& text)
 
 void ApplicationStartup::applyCookieFileSwitch()
 {
-    const std::optional<std::string>& wanted = m_options.commandLine.cookieFile;
-    std::string& cookieFile = m_controller->settings().cookieFile;
-    if (!wanted || cookieFile == *wanted)
-        return;
-    m_storedCookieFile = cookieFile;
-    cookieFile = *wanted;
+    if (const std::optional<std::string>& wanted = m_options.commandLine.cookieFile)
+        m_cookieFile.apply(m_controller->settings().cookieFile, *wanted);
+}
+
+bool ApplicationStartup::applyNetworkSwitches()
+{
+    const CommandLine& commandLine = m_options.commandLine;
+    Settings& settings = m_controller->settings();
+    if (commandLine.proxy)
+        m_proxyServer.apply(settings.proxyServer, *commandLine.proxy);
+    if (commandLine.caCertificateFile)
+        m_caCertificateFile.apply(settings.caCertificateFile, *commandLine.caCertificateFile);
+    if (commandLine.noCheckCertificate)
+        settings.checkCertificates = false;
+    if (!commandLine.userName)
+        return true;
+    if (!m_runCredential) {
+        m_runCredential = ResolveRunCredential(commandLine, settings, m_hooks.askPassword);
+        if (!m_runCredential->error.empty())
+            Log(m_runCredential->error);
+    }
+    if (!m_runCredential->error.empty())
+        return false;
+    m_userName.apply(settings.userName, m_runCredential->userName);
+    m_credential.apply(settings.credential, m_runCredential->credential);
+    return true;
 }
 
 void ApplicationStartup::shutdown()
 {
-    // The switch was for this run: the stored settings keep their own file.
-    if (m_storedCookieFile)
-        m_controller->settings().cookieFile = *m_storedCookieFile;
+    // The switches were for this run: the stored settings keep their own values.
+    for (RunOverride* value : {&m_cookieFile, &m_proxyServer, &m_caCertificateFile, &m_userName, &m_credential})
+        value->restore();
     if (m_document)
         (void)m_document->close();
     CloseLogFile();

@@ -5,6 +5,8 @@
 #include "app/end_of_download_actions.h"
 #include "app/first_run_notices.h"
 #include "app/message_prompt.h"
+#include "app/run_credential.h"
+#include "app/run_override.h"
 #include "app/vorrabine_doc.h"
 #include "filters/filter_tree.h"
 #include "platform/single_instance.h"
@@ -54,6 +56,9 @@ struct StartupHooks {
     std::function<SingleInstanceStart(const std::string& socketPath, std::string_view text,
                                       SingleInstance::HandOffHandler handler)>
         startInstance;
+    // Asks for the password of "--user USER" when neither a file nor the settings hold it;
+    // none: the run has nobody to ask.
+    PasswordAsker askPassword;
 };
 
 struct StartupResult {
@@ -107,6 +112,9 @@ private:
     void followLogFileSetting();
     // "--cookies FILE" wins over the settings and the profile for this run only.
     void applyCookieFileSwitch();
+    // "--proxy", "--ca-certificate", "--no-check-certificate" and "--user" likewise. False
+    // when "--user" has no password: nothing may be downloaded without it.
+    [[nodiscard]] bool applyNetworkSwitches();
 
     StartupOptions m_options;
     StartupHooks m_hooks;
@@ -116,8 +124,14 @@ private:
     std::unique_ptr<CVorrabineDoc> m_document;
     std::shared_ptr<SingleInstance> m_instance;
     std::string m_openLogFile;
-    // The settings' own cookie file while the command line's is in force.
-    std::optional<std::string> m_storedCookieFile;
+    // The settings' own values while the command line's are in force.
+    RunOverride m_cookieFile;
+    RunOverride m_proxyServer;
+    RunOverride m_caCertificateFile;
+    RunOverride m_userName;
+    RunOverride m_credential;
+    // "--user" with its password, resolved once (the terminal is asked at most once).
+    std::optional<RunCredential> m_runCredential;
 };
 
 } // namespace vorrabine

@@ -9,6 +9,27 @@ constexpr std::string_view kLogUrlsSwitch = "logurls";
 constexpr std::string_view kCommandLineModeSwitch = "q";
 constexpr std::string_view kCookiesSwitch = "-cookies";
 
+// The network switches that take the next word as their value, and where it goes.
+using TextField = std::optional<std::string> CommandLine::*;
+struct ValueSwitch {
+    std::string_view name;
+    TextField value;
+};
+constexpr ValueSwitch kValueSwitches[] = {
+    {"-proxy", &CommandLine::proxy},
+    {"-ca-certificate", &CommandLine::caCertificateFile},
+    {"-user", &CommandLine::userName},
+    {"-password-file", &CommandLine::passwordFile},
+};
+
+TextField valueSwitch(std::string_view name)
+{
+    for (const ValueSwitch& entry : kValueSwitches)
+        if (entry.name == name)
+            return entry.value;
+    return nullptr;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) {
@@ -67,6 +88,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.showVersion = true;
         } else if (*name == kCookiesSwitch && i + 1 < arguments.size()) {
             result.cookieFile = arguments[++i];
+        } else if (*name == "-no-check-certificate") {
+            result.noCheckCertificate = true;
+        } else if (const auto value = valueSwitch(*name); value && i + 1 < arguments.size()) {
+            result.*value = arguments[++i];
         } else {
             result.unknownSwitches.push_back(word);
         }
@@ -76,13 +101,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
 std::string CommandLineUsage()
 {
-    return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [FILE-OR-URL]\n"
+    return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
+           "                 [--no-check-certificate] [--user USER [--password-file FILE]] [FILE-OR-URL]\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
            "  -q           download FILE-OR-URL, then exit\n"
            "  -logurls     append every saved URL to vorrabine_url.log in the current folder\n"
            "  --cookies FILE\n"
            "               send the cookies of a cookies.txt file (as browsers export it)\n"
+           "  --proxy HOST:PORT\n"
+           "               go through this proxy (its user name and password are the settings'\n"
+           "               \"Proxy Username\" and \"Proxy Password\"); without it, http_proxy and the like\n"
+           "  --ca-certificate FILE\n"
+           "               trust the certificate authorities of a PEM file besides the system's\n"
+           "  --no-check-certificate\n"
+           "               accept any server certificate (unsafe; every run warns of it)\n"
+           "  --user USER  the site's user name; the password comes from --password-file, the\n"
+           "               stored password of that user, or a prompt on the terminal\n"
+           "  --password-file FILE\n"
+           "               read the site's password from the first line of FILE\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"

@@ -13,6 +13,11 @@ struct CommandLine {
     bool showHelp = false;       // "--help"
     bool showVersion = false;    // "--version"
     std::optional<std::string> cookieFile;     // "--cookies FILE": a cookies.txt for this run
+    std::optional<std::string> proxy;          // "--proxy HOST:PORT": the proxy for this run
+    std::optional<std::string> caCertificateFile; // "--ca-certificate FILE": authorities trusted too
+    bool noCheckCertificate = false;           // "--no-check-certificate": any certificate passes
+    std::optional<std::string> userName;       // "--user USER": the site's user name for this run
+    std::optional<std::string> passwordFile;   // "--password-file FILE": its password, first line
     std::optional<std::string> fileOrUrl;      // the first plain parameter
     std::vector<std::string> unknownSwitches;  // as written, prefix included
     std::vector<std::string> extraParameters;  // plain parameters after the first
@@ -21,7 +26,8 @@ struct CommandLine {
 // Reads the arguments that follow the program name.
 //   {"-q", "/LogUrls", "/home/me/site.vorr"} -> commandLineMode, logUrls, fileOrUrl
 // A switch starts with "-"; "--" ends the switches. "--cookies" takes the next word as its
-// file ({"--cookies", "/home/me/cookies.txt"}); without one it counts as unknown. Because "/" also begins every
+// file ({"--cookies", "/home/me/cookies.txt"}); without one it counts as unknown, and so do
+// "--proxy", "--ca-certificate", "--user" and "--password-file" without their word. Because "/" also begins every
 // absolute path here, a "/" word is a switch only when it is "/q" or "/logurls" (any
 // case); every other one is a plain parameter.
 [[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

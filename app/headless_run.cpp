@@ -2,6 +2,7 @@
 
 #include "app/application_startup.h"
 #include "app/crawl_finished_signal.h"
+#include "app/terminal_password.h"
 #include "crawl/crawl_controller.h"
 #include "output/log_queue.h"
 #include "platform/network_state.h"
@@ -121,6 +122,7 @@ int RunHeadless(const CommandLine& commandLine)
         StartupHooks hooks;
         hooks.views = &finished;
         hooks.network = &network;
+        hooks.askPassword = ReadPasswordFromTerminal;
         ApplicationStartup app(std::move(startupOptions), std::move(hooks));
 
         for (const int signal : {SIGINT, SIGTERM, SIGHUP})

@@ -82,6 +82,8 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
     settings.credential = readCredential(value::Credential);
     settings.proxyUserName = m_registry.readText(section, value::ProxyUserName);
     settings.proxyCredential = readCredential(value::ProxyCredential);
+    settings.proxyServer = m_registry.readText(section, value::ProxyServer);
+    settings.caCertificateFile = m_registry.readText(section, value::CaCertificateFile);
     settings.logFile = m_registry.readText(section, value::LogFile);
     settings.cookieFile = m_registry.readText(section, value::CookieFile);
 
@@ -137,6 +139,8 @@ bool SettingsStore::save(const Settings& settings)
     written = writeCredential(value::Credential, settings.credential) && written;
     written = writeTextOrDelete(value::ProxyUserName, settings.proxyUserName) && written;
     written = writeCredential(value::ProxyCredential, settings.proxyCredential) && written;
+    written = writeTextOrDelete(value::ProxyServer, settings.proxyServer) && written;
+    written = writeTextOrDelete(value::CaCertificateFile, settings.caCertificateFile) && written;
     written = writeTextOrDelete(value::SaveFolder, settings.saveFolder) && written;
     written = writeTextOrDelete(value::UserAgent, settings.userAgent) && written;
     written = writeTextOrDelete(value::SaveFileTypes, settings.saveFileTypes) && written;

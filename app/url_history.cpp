@@ -1,6 +1,7 @@
 #include "app/url_history.h"
 
 #include "platform/registry_store.h"
+#include "platform/site_credential.h"
 
 #include <algorithm>
 
@@ -36,8 +37,10 @@ void UrlHistory::load(const RegistryStore& store)
     }
 }
 
-bool UrlHistory::commit(std::string_view text, RegistryStore& store)
+bool UrlHistory::commit(std::string_view typed, RegistryStore& store)
 {
+    // The history is kept in the clear: a password typed into a URL stays out of it.
+    const std::string text = WithoutUrlCredential(typed);
     if (!text.empty()) {
         const auto equal = std::find_if(m_entries.begin(), m_entries.end(), [text](const std::string& entry) {
             return equalsIgnoringCase(entry, text);

@@ -22,10 +22,12 @@ public:
     // (letter case ignored).
     void load(const RegistryStore& store);
 
-    // Moves text to the top (removing the first entry equal to it, letter case ignored)
-    // when it is not empty, then writes the list: an empty list deletes the section,
-    // otherwise entry i becomes value "i". False when the store could not be written.
-    [[nodiscard]] bool commit(std::string_view text, RegistryStore& store);
+    // Moves the typed text, less any user name and password in it ("http://me:pw@host/"
+    // goes in as "http://host/"), to the top (removing the first entry equal to it, letter
+    // case ignored) when it is not empty, then writes the list: an empty list deletes the
+    // section, otherwise entry i becomes value "i". False when the store could not be
+    // written.
+    [[nodiscard]] bool commit(std::string_view typed, RegistryStore& store);
 
     // Puts text at the top without removing an older equal entry and without writing;
     // duplicates disappear at the next load.

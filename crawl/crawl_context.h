@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/site_credential.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -37,6 +39,11 @@ struct CrawlContext {
 
     int retryCount = DefaultRetryCount;
     std::string credential; // copied into every new record's authorization
+    // The server the crawl's credentials are for: the root's as it was given,
+    // "https://host:443" (see CredentialOrigin); a redirect elsewhere gets none.
+    std::string credentialOrigin;
+    // The user name and password written into the root's URL ("http://me:pw@host/").
+    SiteCredential urlCredential;
     std::atomic<bool> showAllLinks{true};
     std::atomic<bool> showLinkTitles{true};
     LocalNamingOptions naming;

@@ -4,6 +4,7 @@
 #include "crawl/filter_check.h"
 #include "crawl/local_path.h"
 #include "crawl/offline_links.h"
+#include "crawl/session_setup.h"
 #include "crawl/tick.h"
 #include "crawl/view_sink.h"
 #include "output/format.h"
@@ -102,6 +103,7 @@ bool CrawlController::startCrawl()
         Log("Resuming download.");
 
     prepareCookies(!resume.empty());
+    m_sessionOptions = CrawlSessionOptions(m_settings, m_cookies);
 
     const std::string& agent = m_settings.userAgent;
     m_requestHeaders = "Accept: */*\r\nUser-Agent: " + (agent.empty() ? std::string(ProductName) : agent) + "\r\n";

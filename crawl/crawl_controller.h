@@ -8,6 +8,7 @@
 #include "crawl/robots_cache.h"
 #include "crawl/settings.h"
 #include "output/getright_handoff.h"
+#include "platform/session_options.h"
 
 #include <atomic>
 #include <chrono>
@@ -117,6 +118,10 @@ public:
     // every start.
     const std::shared_ptr<CookieJar>& cookies() const { return m_cookies; }
 
+    // What every worker's session is given (proxy, certificates, cookies), set at every
+    // start.
+    const SessionOptions& sessionOptions() const { return m_sessionOptions; }
+
     // "Accept: */*\r\nUser-Agent: ...\r\n", rebuilt at every start.
     const std::string& requestHeaders() const { return m_requestHeaders; }
     bool timeLimitReached() const;
@@ -173,6 +178,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::string m_requestHeaders;
     std::shared_ptr<CookieJar> m_cookies;
+    SessionOptions m_sessionOptions;
 
     ReleaseAnnouncer m_releaseAnnouncer;
     std::function<bool()> m_workingOffline;

@@ -113,8 +113,6 @@ private:
     bool m_redirectedToKnown = false;
     // Bytes of the body go into the local file and the read has not reached its end.
     bool m_writingBody = false;
-    // The user gave new credentials for this record's server after a 401 or 407.
-    bool m_passwordGiven = false;
     // robots.txt refused the record: it fails by rule, not by fault.
     bool m_refusedByRule = false;
 };

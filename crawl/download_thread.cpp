@@ -137,9 +137,7 @@ HttpConnection* DownloadThread::obtainConnection(const LinkRecord& record)
     if (m_connection)
         return m_connection.get();
     if (!m_session) {
-        SessionOptions options;
-        options.agent = SessionAgent();
-        options.cookies = m_controller.cookies();
+        SessionOptions options = m_controller.sessionOptions();
         options.offline = m_offline;
         options.limits.lowSpeedLimit = m_controller.settings().lowSpeedLimit;
         options.limits.lowSpeedTime = std::chrono::seconds(m_controller.settings().lowSpeedTime);

@@ -2,6 +2,7 @@
 
 #include "crawl/crawl_context.h"
 #include "crawl/local_path.h"
+#include "platform/site_credential.h"
 #include "platform/url_parse.h"
 
 #include <cctype>
@@ -80,12 +81,15 @@ bool LinkRecord::initialise(const LinkRecord* referrer, std::string_view resolve
         m_authorization.assign(m_context.credential);
         m_hasIfModifiedSince = false;
     }
-    if (!setUrl(resolvedUrl))
+    // A user name and password in the URL never go into the record: they would show in
+    // the views and the log, and go out as the Referer of every link found.
+    const std::string given = WithoutUrlCredential(resolvedUrl);
+    if (!setUrl(given))
         return false;
     // The found text is kept apart only when parsing changed it (a scheme put in front).
     std::lock_guard lock(m_textLock);
-    if (m_url.view() != resolvedUrl)
-        m_foundUrl.assign(resolvedUrl);
+    if (m_url.view() != given)
+        m_foundUrl.assign(given);
     return true;
 }
 
@@ -109,6 +113,7 @@ bool LinkRecord::setUrl(std::string_view text)
     if (const std::size_t length = parts->scheme.size();
         candidate.size() > length && candidate[length] == ':' && equalsIgnoringCase(candidate.substr(0, length), parts->scheme))
         candidate.replace(0, length, parts->scheme);
+    candidate = WithoutUrlCredential(candidate);
 
     {
         std::lock_guard lock(m_textLock);

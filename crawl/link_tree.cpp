@@ -5,8 +5,10 @@
 #include "crawl/link_sink.h"
 #include "crawl/local_path.h"
 #include "crawl/scan_ascii.h"
+#include "crawl/site_credentials.h"
 #include "crawl/view_sink.h"
 #include "output/log.h"
+#include "platform/site_credential.h"
 #include "platform/url_parse.h"
 
 #include <cstdio>
@@ -84,8 +86,11 @@ bool LinkTree::setRoot(std::string_view url)
     m_redirects.clear();
     m_stubs.clear();
     m_references.clear();
+    m_context.urlCredential = UrlCredential(url).value_or(SiteCredential{});
+    m_context.credentialOrigin.clear();
     if (!m_root->initialise(nullptr, url, 0))
         return false;
+    m_context.credentialOrigin = CredentialOrigin(*m_root);
     m_root->removeAllChildren();
     m_root->setExpanded(true);
     return true;

@@ -7,6 +7,7 @@
 #include "crawl/local_path.h"
 #include "crawl/password_prompt.h"
 #include "crawl/robots_fetch.h"
+#include "crawl/site_credentials.h"
 #include "crawl/tick.h"
 #include "output/format.h"
 #include "output/known_file_types.h"
@@ -130,12 +131,11 @@ void DownloadStep::openRequest()
     // lets the copy be read instead of the network.
     if (std::optional<FileTime> since = m_record.ifModifiedSince())
         headers += "If-Modified-Since: " + FormatInternetTime(*since) + "\r\n";
-    if ((!m_record.authorization().empty() || m_passwordGiven) && ConnectionFailureStopsCrawl(m_controller, m_record)
-        && !m_settings.credential.empty())
-        headers += "Authorization: Basic " + m_settings.credential + "\r\n";
-    if (!m_settings.proxyCredential.empty())
-        headers += "Proxy-Authorization: Basic " + m_settings.proxyCredential + "\r\n";
     (void)m_request->addHeaders(headers);
+    // The site's credentials go to its own server alone, in answer to its challenge; the
+    // proxy's go with the session (see CrawlController::sessionOptions).
+    if (std::optional<SiteCredential> credential = CredentialFor(m_controller.context(), m_settings, m_record))
+        m_request->setCredential(std::move(*credential));
     // Sizes and resume offsets are those of the local file: a server that compresses
     // would count other bytes.
     if (m_settings.testFlag(Settings::resumePartialFiles) && hasLocalCopy())
@@ -162,7 +162,6 @@ bool DownloadStep::request()
         if (!refused || !prompt || !m_settings.testFlag(Settings::promptForPassword)
             || !prompt->askAgain(m_record, status))
             break;
-        m_passwordGiven = true;
         openRequest(); // with the credentials the user has just given
     }
 

@@ -1,6 +1,5 @@
 #include "crawl/robots_fetch.h"
 
-#include "crawl/download_thread.h"
 #include "platform/http_connection.h"
 #include "platform/internet_session.h"
 #include "platform/url_parse.h"
@@ -83,11 +82,8 @@ RobotsAnswer FetchRobotsFile(HttpConnection& connection, const std::string& head
         url = *target;
         object = parts->object;
         if (!sameServer(*server, *parts)) {
-            if (!session) {
-                SessionOptions options;
-                options.agent = SessionAgent();
-                session = std::make_unique<InternetSession>(options);
-            }
+            if (!session)
+                session = std::make_unique<InternetSession>(connection.options());
             ConnectionResult opened = session->openConnection(parts->host, parts->port, parts->scheme == "https");
             if (!opened.connection) {
                 answer.unreachable = true;

@@ -135,7 +135,15 @@ struct Settings {
     std::string userName;
     std::string credential; // Base64 of "user:password", sent as the site authorization
     std::string proxyUserName;
-    std::string proxyCredential;
+    std::string proxyCredential; // Base64 of "user:password", given to the proxy alone
+    // The proxy every request goes through, "host:port"; empty: the environment's (http_proxy
+    // and the like), if any.
+    std::string proxyServer;
+    // Certificate authorities trusted besides the system's (a PEM file); empty: none.
+    std::string caCertificateFile;
+    // Off (only ever by an explicit command-line switch, for one run) accepts any
+    // certificate; every start warns of it. Not stored.
+    bool checkCertificates = true;
     std::string saveFolder; // "/" as separator; the registry load fills in the desktop default
     std::string userAgent = DefaultUserAgent();
     std::string saveFileTypes; // lower-case MIME types joined by ";"

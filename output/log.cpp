@@ -2,6 +2,7 @@
 
 #include "output/log_file.h"
 #include "output/log_queue.h"
+#include "platform/site_credential.h"
 
 #include <atomic>
 #include <string>
@@ -17,10 +18,12 @@ void Log(std::string_view text, bool information)
 {
     if (information && !showInfoEntries.load(std::memory_order_relaxed))
         return;
-    LogQueue::instance().append(std::string(text));
+    // A URL typed with its password ("http://me:pw@host/") must not show it anywhere.
+    std::string shown = MaskUrlPasswords(text);
     // An empty entry is a blank line in the view but nothing worth a time stamp.
-    if (!text.empty())
-        WriteLogFileLine(text);
+    if (!shown.empty())
+        WriteLogFileLine(shown);
+    LogQueue::instance().append(std::move(shown));
 }
 
 void SetShowInfoEntries(bool show)

@@ -1,5 +1,6 @@
 #include "platform/data_protection.h"
 
+#include "platform/base64.h"
 #include "platform/config_folder.h"
 #include "platform/key_file.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr std::size_t KeySize = crypto_secretbox_KEYBYTES;
 constexpr std::size_t NonceSize = crypto_secretbox_NONCEBYTES;
 constexpr std::size_t MacSize = crypto_secretbox_MACBYTES;
-constexpr int Base64Variant = sodium_base64_VARIANT_ORIGINAL;
 constexpr std::string_view KeyringLabel = "Vorrabine credential key";
 
 // The key's bytes, wiped when they go.
@@ -160,14 +160,9 @@ std::optional<std::string> DataProtection::protectCredential(std::string_view pl
     std::optional<std::string> sealed = protect(plain);
     if (!sealed)
         return std::nullopt;
-    std::string text(ProtectedMarker);
-    const std::size_t encodedSize = sodium_base64_ENCODED_LEN(sealed->size(), Base64Variant);
-    std::string encoded(encodedSize, '\0');
-    sodium_bin2base64(encoded.data(), encodedSize, reinterpret_cast<const unsigned char*>(sealed->data()),
-                      sealed->size(), Base64Variant);
-    encoded.resize(encodedSize - 1); // the terminator
+    std::string text = std::string(ProtectedMarker) + Base64Encode(*sealed);
     sodium_memzero(sealed->data(), sealed->size());
-    return text + encoded;
+    return text;
 }
 
 // Example stored forms: "dXNlcjpzZWNyZXQ=" (an older plain credential, returned as is),
@@ -178,17 +173,10 @@ std::string DataProtection::unprotectCredential(std::string_view stored) const
         return std::string(stored);
     if (!sodiumReady())
         return {};
-    const std::string_view encoded = stored.substr(ProtectedMarker.size());
-    std::string sealed(encoded.size() / 4 * 3 + 3, '\0');
-    std::size_t sealedSize = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(sealed.data()), sealed.size(), encoded.data(),
-                          encoded.size(), nullptr, &sealedSize, &end, Base64Variant)
-            != 0
-        || end != encoded.data() + encoded.size())
+    const std::optional<std::string> sealed = Base64Decode(stored.substr(ProtectedMarker.size()));
+    if (!sealed)
         return {};
-    sealed.resize(sealedSize);
-    return unprotect(sealed).value_or(std::string());
+    return unprotect(*sealed).value_or(std::string());
 }
 
 } // namespace vorrabine

@@ -9,14 +9,11 @@ HttpConnection::HttpConnection(const SessionOptions& options, std::string server
     : m_server(std::move(server))
     , m_port(port)
     , m_https(https)
-    , m_agent(options.agent)
-    , m_offline(options.offline)
-    , m_connectTimeout(options.connectTimeout)
-    , m_stallTimeout(options.stallTimeout)
-    , m_limits(options.limits)
-    , m_cookies(options.cookies && options.cookies->usable() ? options.cookies : nullptr)
+    , m_options(options)
     , m_handles(std::make_unique<CurlHandles>())
 {
+    if (m_options.cookies && !m_options.cookies->usable())
+        m_options.cookies.reset();
 }
 
 HttpConnection::~HttpConnection()

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "platform/http_request.h"
-#include "platform/transfer_limits.h"
+#include "platform/session_options.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,9 +10,7 @@
 
 namespace vorrabine {
 
-class CookieJar;
 struct CurlHandles;
-struct SessionOptions;
 
 // An HTTP connection to one server and port, opened by InternetSession::openConnection.
 // It owns one libcurl handle that all its requests share, so the socket is kept alive from
@@ -29,6 +26,9 @@ public:
     const std::string& server() const { return m_server; }
     std::uint16_t port() const { return m_port; }
     bool https() const { return m_https; }
+    // What the session that opened the connection was given: a connection opened for the
+    // same crawl elsewhere (a redirect) goes the same way (proxy, certificates).
+    const SessionOptions& options() const { return m_options; }
 
     // A GET request for object (path and query, "/dir/page.html?x=1") with the given
     // Referer ("" sends none). Nothing is sent before HttpRequest::send. Never null.
@@ -45,13 +45,8 @@ private:
     std::string m_server;
     std::uint16_t m_port;
     bool m_https;
-    std::string m_agent;
-    bool m_offline;
-    std::chrono::milliseconds m_connectTimeout;
-    std::chrono::milliseconds m_stallTimeout;
-    TransferLimits m_limits;
-    // Declared before the handles, so that they let go of the jar before it can go.
-    std::shared_ptr<CookieJar> m_cookies;
+    // Declared before the handles, so that they let go of the cookie jar before it can go.
+    SessionOptions m_options;
     std::unique_ptr<CurlHandles> m_handles;
     HttpRequest* m_active = nullptr;
 };

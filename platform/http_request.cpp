@@ -91,7 +91,7 @@ bool HttpRequest::send()
     if (!usable())
         return false;
     m_error = {};
-    if (m_connection->m_offline) {
+    if (m_connection->m_options.offline) {
         m_error = MakeInternetError(InternetError::Disconnected, "Working offline");
         return false;
     }
@@ -114,7 +114,7 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
         headers.set("Range", "bytes=" + std::to_string(*rangeFrom) + "-");
     setup.headerLines = headers.lines();
     if (!headers.contains("User-Agent"))
-        setup.userAgent = connection.m_agent;
+        setup.userAgent = connection.m_options.agent;
     for (const char* name : CredentialHeaders) {
         if (auto value = headers.value(name); value && !value->empty()) {
             const auto space = value->find(' ');
@@ -123,10 +123,19 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
             setup.secrets.push_back(std::move(*value));
         }
     }
-    setup.connectTimeout = connection.m_connectTimeout;
-    setup.stallTimeout = connection.m_stallTimeout;
-    setup.limits = connection.m_limits;
-    setup.cookieShare = connection.m_cookies ? connection.m_cookies->shareHandle() : nullptr;
+    const SessionOptions& options = connection.m_options;
+    setup.connectTimeout = options.connectTimeout;
+    setup.stallTimeout = options.stallTimeout;
+    setup.limits = options.limits;
+    setup.cookieShare = options.cookies ? options.cookies->shareHandle() : nullptr;
+    setup.credential = m_credential;
+    setup.proxy = options.proxy;
+    setup.proxyCredential = options.proxyCredential;
+    setup.caCertificateFile = options.caCertificateFile;
+    setup.checkCertificates = options.checkCertificates;
+    for (const SiteCredential* credential : {&setup.credential, &setup.proxyCredential})
+        if (!credential->password.empty())
+            setup.secrets.push_back(credential->password);
 
     if (!m_transfer)
         m_transfer = std::make_unique<HttpTransfer>(*m_connection->m_handles);

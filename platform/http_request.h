@@ -2,6 +2,7 @@
 
 #include "platform/http_error.h"
 #include "platform/http_headers.h"
+#include "platform/site_credential.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,11 @@ public:
     // Asks for the body as the server stores it, with no content coding, so that its
     // length and byte offsets are those of the local file. Takes effect at the next send.
     void askUncompressed() { m_uncompressed = true; }
+
+    // The user name and password for this request's server. They are sent only when the
+    // server asks for them (401), by the scheme it names: Digest, NTLM and the like
+    // anywhere, Basic (the password in clear) only over TLS. Takes effect at the next send.
+    void setCredential(SiteCredential credential) { m_credential = std::move(credential); }
 
     // Sends the request and waits for the response headers. May be called again to send
     // the same request once more (after asking the user for a password, say).
@@ -96,6 +102,7 @@ private:
     RequestHeaders m_headers;
     std::unique_ptr<HttpTransfer> m_transfer;
     InternetError m_error;
+    SiteCredential m_credential;
     bool m_uncompressed = false;
 };
 

@@ -17,12 +17,26 @@ constexpr std::size_t MaxHeaderBytes = 256 * 1024;
 // The longest single wait for the network, so that the stall clock is looked at often.
 constexpr milliseconds MaxPollWait{250};
 constexpr int FirstFinalStatus = 200;
+constexpr int StatusUnauthorized = 401;
+constexpr int StatusProxyAuthRequired = 407;
+// The schemes a credential is given by: never the system's Kerberos tickets or an outside
+// helper program. Basic shows the password to anyone on the way, so it goes to a web site
+// only over TLS.
+constexpr unsigned long ChallengeSchemes = CURLAUTH_DIGEST | CURLAUTH_NTLM;
+// A proxy the user named is asked for by the schemes proxies use, Basic included.
+constexpr unsigned long ProxySchemes = ChallengeSchemes | CURLAUTH_BASIC;
 constexpr const char* AllowedProtocols = "http,https";
 // Every content coding this libcurl build can decode (gzip, deflate, br, zstd as built):
 // bodies are handed on decoded.
 constexpr const char* AllCodings = "";
 // Switches libcurl's cookie engine on without a file to read.
 constexpr const char* NoCookieFile = "";
+
+// A response libcurl may answer with another request, when it has the credentials.
+bool isChallenge(int status)
+{
+    return status == StatusUnauthorized || status == StatusProxyAuthRequired;
+}
 
 bool isBlankLine(std::string_view line)
 {
@@ -84,6 +98,7 @@ bool HttpTransfer::start(TransferSetup setup)
     m_finished = false;
     m_paused = false;
     m_headersTooLarge = false;
+    m_challenge = false;
     m_status = 0;
     m_rawHeaders.clear();
     m_headerBytes = 0;
@@ -147,6 +162,7 @@ bool HttpTransfer::start(TransferSetup setup)
     }
     if (!m_setup.userAgent.empty())
         check(curl_easy_setopt(easy, CURLOPT_USERAGENT, m_setup.userAgent.c_str()));
+    check(setAccessOptions(easy));
     check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader));
     check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
     check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody));
@@ -159,6 +175,41 @@ bool HttpTransfer::start(TransferSetup setup)
         return refuse(MakeInternetError(InternetError::InternalError, curl_multi_strerror(added)));
     m_attached = true;
     return true;
+}
+
+CURLcode HttpTransfer::setAccessOptions(CURL* easy)
+{
+    CURLcode result = CURLE_OK;
+    auto check = [&result](CURLcode step) {
+        if (result == CURLE_OK)
+            result = step;
+    };
+    const SiteCredential& site = m_setup.credential;
+    if (!site.empty()) {
+        const bool secure = m_setup.url.starts_with("https://");
+        check(curl_easy_setopt(easy, CURLOPT_USERNAME, site.userName.c_str()));
+        check(curl_easy_setopt(easy, CURLOPT_PASSWORD, site.password.c_str()));
+        const unsigned long schemes = ChallengeSchemes | (secure ? CURLAUTH_BASIC : 0);
+        check(curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(schemes)));
+    }
+    if (!m_setup.proxy.empty())
+        check(curl_easy_setopt(easy, CURLOPT_PROXY, m_setup.proxy.c_str()));
+    const SiteCredential& proxy = m_setup.proxyCredential;
+    if (!proxy.empty()) {
+        check(curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.userName.c_str()));
+        check(curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.c_str()));
+        check(curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(ProxySchemes)));
+    }
+    if (!m_setup.caCertificateFile.empty()) {
+        check(curl_easy_setopt(easy, CURLOPT_CAINFO, m_setup.caCertificateFile.c_str()));
+        check(curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, m_setup.caCertificateFile.c_str()));
+    }
+    if (!m_setup.checkCertificates) {
+        for (CURLoption option : {CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST, CURLOPT_PROXY_SSL_VERIFYPEER,
+                                  CURLOPT_PROXY_SSL_VERIFYHOST})
+            check(curl_easy_setopt(easy, option, 0L));
+    }
+    return result;
 }
 
 std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self)
@@ -177,16 +228,24 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
         transfer->m_rawHeaders.clear();
         transfer->m_status = *status;
         transfer->m_headersDone = false;
+        transfer->m_challenge = false;
     }
     transfer->m_rawHeaders.append(line);
-    if (isBlankLine(line) && transfer->m_status >= FirstFinalStatus)
-        transfer->m_headersDone = true;
+    if (isBlankLine(line) && transfer->m_status >= FirstFinalStatus) {
+        // libcurl answers a challenge it has credentials for with a new request and skips
+        // this body: only a body or the end shows that this answer is the last.
+        if (isChallenge(transfer->m_status))
+            transfer->m_challenge = true;
+        else
+            transfer->m_headersDone = true;
+    }
     return length;
 }
 
 std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* transfer = static_cast<HttpTransfer*>(self);
+    transfer->endChallenge();
     if (transfer->m_body.full()) {
         // libcurl keeps this block and hands it over again after the pause ends.
         transfer->m_paused = true;
@@ -217,8 +276,11 @@ void HttpTransfer::collectResult()
         // The end of a compressed body (a gzip trailer, say) decodes to nothing.
         takeNetworkCount();
         const CURLcode result = message->data.result;
-        if (result == CURLE_OK)
+        if (result == CURLE_OK) {
+            endChallenge();
             continue;
+        }
+        long proxyStatus = 0;
         if (m_headersTooLarge) {
             fail(MakeInternetError(InternetError::InvalidServerResponse,
                                    "The server sent more than " + std::to_string(MaxHeaderBytes) + " bytes of headers"));
@@ -227,6 +289,13 @@ void HttpTransfer::collectResult()
                                    "The transfer was too slow: less than "
                                        + std::to_string(m_setup.limits.lowSpeedLimit) + " bytes a second for "
                                        + std::to_string(m_setup.limits.lowSpeedTime.count()) + " s"));
+        } else if (curl_easy_getinfo(m_handles.easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus) == CURLE_OK
+                   && isChallenge(static_cast<int>(proxyStatus))) {
+            // Every request goes the same way: the crawl cannot go on without the proxy.
+            // (Some proxies answer a tunnel's wrong password with 401 rather than 407.)
+            fail(MakeInternetError(InternetError::CannotConnect,
+                                   "The proxy refused the connection: it asks for a user name and password (answer "
+                                       + std::to_string(proxyStatus) + ")"));
         } else {
             fail(InternetErrorFromCurl(result, m_errorBuffer, m_setup.secrets));
         }
@@ -240,6 +309,14 @@ bool HttpTransfer::tooSlow() const
     curl_off_t connected = 0;
     return m_setup.limits.lowSpeedLimit > 0
         && curl_easy_getinfo(m_handles.easy, CURLINFO_PRETRANSFER_TIME_T, &connected) == CURLE_OK && connected > 0;
+}
+
+void HttpTransfer::endChallenge()
+{
+    if (!m_challenge)
+        return;
+    m_challenge = false;
+    m_headersDone = true;
 }
 
 void HttpTransfer::resumeIfRoom()

@@ -6,6 +6,7 @@
 #include "platform/http_body_buffer.h"
 #include "platform/http_curl.h"
 #include "platform/transfer_limits.h"
+#include "platform/site_credential.h"
 
 #include <chrono>
 #include <functional>
@@ -24,6 +25,11 @@ struct TransferSetup {
     std::chrono::milliseconds stallTimeout{0};
     TransferLimits limits;
     void* cookieShare = nullptr;           // the CookieJar's share handle, or none
+    SiteCredential credential;             // for the server, in answer to its challenge
+    std::string proxy;                     // empty: the environment's, if any
+    SiteCredential proxyCredential;        // for the proxy, in answer to its challenge
+    std::string caCertificateFile;         // trusted besides the system's authorities
+    bool checkCertificates = true;
 };
 
 // Drives the easy handle through the multi handle only while the reader waits: the write
@@ -77,6 +83,10 @@ private:
     void takeNetworkCount();
     // A time-out of libcurl's that is the speed floor of the limits.
     bool tooSlow() const;
+    // The credentials, the proxy and the certificate checks of the setup.
+    [[nodiscard]] CURLcode setAccessOptions(CURL* easy);
+    // The challenge at hand was the last answer: its headers are final.
+    void endChallenge();
 
     CurlHandles& m_handles;
     TransferSetup m_setup;
@@ -87,6 +97,9 @@ private:
     bool m_finished = false;
     bool m_paused = false;
     bool m_headersTooLarge = false;
+    // The headers at hand are a challenge (401, 407) that libcurl may answer with the
+    // credentials: they count as final only once their body comes or the exchange ends.
+    bool m_challenge = false;
     int m_status = 0;
     std::string m_rawHeaders;
     std::size_t m_headerBytes = 0;

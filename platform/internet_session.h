@@ -1,11 +1,9 @@
 #pragma once
 
-#include "platform/cookie_jar.h"
 #include "platform/http_connection.h"
 #include "platform/http_error.h"
-#include "platform/transfer_limits.h"
+#include "platform/session_options.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,29 +11,14 @@
 
 namespace vorrabine {
 
-struct SessionOptions {
-    static constexpr std::chrono::milliseconds DefaultConnectTimeout{30'000};
-    static constexpr std::chrono::milliseconds DefaultStallTimeout{60'000};
-
-    std::string agent;      // User-Agent for requests that add none of their own
-    bool offline = false;   // working offline: no request reaches the network
-    std::chrono::milliseconds connectTimeout = DefaultConnectTimeout;
-    // A transfer that receives nothing for this long ends with InternetError::TimedOut;
-    // zero or less waits for ever.
-    std::chrono::milliseconds stallTimeout = DefaultStallTimeout;
-    // The cookies kept and sent by every connection of the session; none: no cookies.
-    std::shared_ptr<CookieJar> cookies;
-    TransferLimits limits;
-};
-
 struct ConnectionResult {
     std::unique_ptr<HttpConnection> connection;  // empty on failure
     InternetError error;
 };
 
-// One worker's Internet session. Proxies come from the environment as libcurl reads them
-// (http_proxy, https_proxy, all_proxy, no_proxy). A session and what it opens belong to
-// one thread.
+// One worker's Internet session. Without a proxy of its own the environment's is used as
+// libcurl reads it (http_proxy, https_proxy, all_proxy, no_proxy). A session and what it
+// opens belong to one thread.
 class InternetSession {
 public:
     explicit InternetSession(SessionOptions options);

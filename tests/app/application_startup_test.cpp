@@ -9,6 +9,7 @@
 #include "platform/data_protection.h"
 #include "platform/registry_store.h"
 #include "platform/single_instance.h"
+#include "platform/site_credential.h"
 #include "tests/app/doc_fixture.h"
 
 #include <chrono>
@@ -219,6 +220,72 @@ TEST_F(ApplicationStartupTest, CookiesSwitchIsUsedForTheRunAndNotStored)
     }
     EXPECT_TRUE(fs::exists(saveDir.path() / server.siteFolder() / "a.html")) << log.dump();
     EXPECT_EQ(RegistryStore().readText(settings_value::Section, settings_value::CookieFile), named);
+}
+
+// "--user" with "--password-file" logs in for the run; "--proxy" and "--ca-certificate"
+// hold for the run too. The settings file keeps what it stored, the credential in its
+// protected form, and never sees the password given.
+TEST_F(ApplicationStartupTest, CredentialSwitchesHoldForTheRunAndLeaveTheStoredSettings)
+{
+    server.stop();
+    server.server().Get("/members/", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string given = req.get_header_value("Authorization");
+        if (!given.starts_with("Digest ") || given.find("username=\"me\"") == std::string::npos) {
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Digest realm=\"members\", nonce=\"00ff\", qop=\"auth\"");
+            return;
+        }
+        res.set_content(R"(<html><body><a href="/a.html">a</a></body></html>)", "text/html");
+    });
+    server.start();
+    const std::optional<std::string> sealed =
+        DataProtection().protectCredential(EncodeCredential("stored-user", "stored-pw"));
+    ASSERT_TRUE(sealed);
+    ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::UserName, "stored-user"));
+    ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::Credential, *sealed));
+    const fs::path passwordFile = saveDir.path() / "password";
+    std::ofstream(passwordFile) << "run-pw\n";
+
+    CrawlFinishedSignal finished;
+    StartupHooks hooks;
+    hooks.views = &finished;
+    StartupOptions run = options(server.url("/members/"), true);
+    run.commandLine.userName = "me";
+    run.commandLine.passwordFile = passwordFile.string();
+    run.commandLine.caCertificateFile = (saveDir.path() / "ca.pem").string();
+    {
+        ApplicationStartup app(run, hooks);
+        ASSERT_TRUE(app.start().downloadStarted);
+        EXPECT_EQ(app.controller().settings().caCertificateFile, *run.commandLine.caCertificateFile);
+        EXPECT_EQ(*runToEnd(app, finished).exitCode, ExitComplete);
+        app.shutdown();
+    }
+    EXPECT_TRUE(fs::exists(saveDir.path() / "127.0.0.1" / "a.html")) << log.dump();
+    RegistryStore store;
+    EXPECT_EQ(store.readText(settings_value::Section, settings_value::UserName), "stored-user");
+    const std::string kept = store.readText(settings_value::Section, settings_value::Credential);
+    EXPECT_TRUE(kept.starts_with(ProtectedMarker)) << kept;
+    EXPECT_EQ(DataProtection().unprotectCredential(kept), EncodeCredential("stored-user", "stored-pw"));
+    EXPECT_EQ(store.readText(settings_value::Section, settings_value::CaCertificateFile), "");
+    for (const auto& entry : fs::recursive_directory_iterator(config.path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string text = readFile(entry.path());
+        EXPECT_EQ(text.find("run-pw"), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find(EncodeCredential("me", "run-pw")), std::string::npos) << entry.path();
+    }
+}
+
+// Without a password for "--user" nothing is downloaded, and the log says why.
+TEST_F(ApplicationStartupTest, UserSwitchWithoutAPasswordDownloadsNothing)
+{
+    StartupHooks hooks;
+    StartupOptions run = options(server.url("/"), true);
+    run.commandLine.userName = "me";
+    ApplicationStartup app(run, hooks);
+    EXPECT_FALSE(app.start().downloadStarted);
+    EXPECT_GT(log.countContaining("No password for me"), 0) << log.dump();
+    app.shutdown();
 }
 
 } // namespace

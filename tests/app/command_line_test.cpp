@@ -61,6 +61,28 @@ TEST(CommandLineTest, CookiesSwitchTakesTheNextWordAsItsFile)
     EXPECT_EQ(alone.unknownSwitches, Args{"--cookies"});
 }
 
+TEST(CommandLineTest, NetworkSwitchesTakeTheirWords)
+{
+    const CommandLine line =
+        ParseCommandLine({"--proxy", "127.0.0.1:3128", "--ca-certificate", "/etc/ca.pem", "--no-check-certificate",
+                          "--user", "me", "--password-file", "/run/pw", "-q", "https://example.com/"});
+    EXPECT_EQ(line.proxy, "127.0.0.1:3128");
+    EXPECT_EQ(line.caCertificateFile, "/etc/ca.pem");
+    EXPECT_TRUE(line.noCheckCertificate);
+    EXPECT_EQ(line.userName, "me");
+    EXPECT_EQ(line.passwordFile, "/run/pw");
+    EXPECT_EQ(line.fileOrUrl, "https://example.com/");
+    EXPECT_TRUE(line.unknownSwitches.empty());
+    EXPECT_FALSE(ParseCommandLine({"https://example.com/"}).noCheckCertificate);
+
+    for (const char* word : {"--proxy", "--ca-certificate", "--user", "--password-file"}) {
+        SCOPED_TRACE(word);
+        const CommandLine alone = ParseCommandLine({"http://example.com/", word});
+        EXPECT_EQ(alone.unknownSwitches, Args{word});
+        EXPECT_NE(CommandLineUsage().find(word), std::string::npos);
+    }
+}
+
 TEST(CommandLineTest, DoubleDashEndsTheSwitches)
 {
     const CommandLine line = ParseCommandLine({"-logurls", "--", "-q"});

@@ -315,10 +315,12 @@ TEST_F(ProgramTest, AProfilePasswordSealedUnderAKeyringKeyReachesTheServer)
     test::KeyringPeer keyring;
     ASSERT_FALSE(keyring.busAddress().empty()) << keyring.failure();
     const std::string credential = "dXNlcjprZXlyaW5n"; // user:keyring
-    server.server().Get("/private.html", [credential](const httplib::Request& request, httplib::Response& response) {
-        if (request.get_header_value("Authorization") != "Basic " + credential) {
+    // Over plain HTTP the password answers only a scheme that does not show it.
+    server.server().Get("/private.html", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string given = request.get_header_value("Authorization");
+        if (!given.starts_with("Digest ") || given.find("username=\"user\"") == std::string::npos) {
             response.status = 401;
-            response.set_header("WWW-Authenticate", "Basic realm=\"private\"");
+            response.set_header("WWW-Authenticate", "Digest realm=\"private\", nonce=\"77aa\", qop=\"auth\"");
             return;
         }
         response.set_content("<html>private</html>", "text/html");

@@ -82,9 +82,12 @@ private:
 
 TEST_F(CrawlStatus, RefusedCredentialsAreAskedForAndTheRequestSentAgain)
 {
+    // Over plain HTTP the password goes only by a scheme that does not show it.
     serveWith("/", [](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_header_value("Authorization") != "Basic dXNlcjpwYXNz") {
+        const std::string given = req.get_header_value("Authorization");
+        if (!given.starts_with("Digest ") || given.find("username=\"user\"") == std::string::npos) {
             res.status = 401;
+            res.set_header("WWW-Authenticate", "Digest realm=\"secret\", nonce=\"1234abcd\", qop=\"auth\"");
             return;
         }
         res.set_content("<html><body>secret</body></html>", "text/html");

@@ -1,5 +1,7 @@
 #include "tests/support/test_server.h"
 
+#include "tests/support/server_thread.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,9 +25,7 @@ TestServer::~TestServer()
 void TestServer::bind()
 {
     // A server started again keeps its port: the copies of its site keep their folder.
-    m_port = m_port == 0 ? m_server.bind_to_any_port(m_host) : (m_server.bind_to_port(m_host, m_port) ? m_port : -1);
-    if (m_port <= 0)
-        throw std::runtime_error("test server could not bind");
+    m_port = BindServer(m_server, m_host, m_port);
     m_bound = true;
 }
 
@@ -34,16 +34,41 @@ void TestServer::start()
     if (!m_bound)
         bind();
     m_bound = false;
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ListenInThread(m_server, m_thread);
 }
 
 void TestServer::stop()
 {
-    if (m_thread.joinable()) {
-        m_server.stop();
-        m_thread.join();
+    StopServing(m_server, m_thread);
+}
+
+int BindServer(httplib::Server& server, const std::string& host, int port)
+{
+    const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
+    if (bound <= 0)
+        throw std::runtime_error("test server could not bind");
+    return bound;
+}
+
+void ListenInThread(httplib::Server& server, std::thread& thread)
+{
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int ServeInThread(httplib::Server& server, const std::string& host, std::thread& thread)
+{
+    const int port = BindServer(server, host);
+    ListenInThread(server, thread);
+    return port;
+}
+
+void StopServing(httplib::Server& server, std::thread& thread)
+{
+    if (thread.joinable()) {
+        server.stop();
+        thread.join();
     }
 }
 
