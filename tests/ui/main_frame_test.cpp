@@ -214,7 +214,7 @@ private slots:
         CMainFrame& frame = window.frame();
         const OpenInputResult opened = window.document().openInput(batch, false);
         QCOMPARE(int(opened.kind), int(InputKind::Batch));
-        QCOMPARE(frame.batchWindow().topLevelItemCount(), 2);
+        QCOMPARE(frame.batchWindow().list().topLevelItemCount(), 2);
         QVERIFY(frame.dock(command::ViewBatch)->isVisible());
         frame.action(command::Go)->trigger();
         QVERIFY(window.waitForStatus(Complete));
