@@ -38,7 +38,10 @@ CBatchWindow::CBatchWindow(QWidget* parent) : QWidget(parent), m_list(new QTreeW
     m_list->setHeaderLabels({QStringLiteral("Batch"), QStringLiteral("Result")});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    m_list->header()->setStretchLastSection(true);
+    // The result is short and must be read whole; the address takes what is left.
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(EntryColumn, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(ResultColumn, QHeaderView::ResizeToContents);
     connect(m_list, &QTreeWidget::currentItemChanged, this, &CBatchWindow::updateButtons);
 
     const QString texts[ButtonCount] = {QStringLiteral("&Remove"), QStringLiteral("C&lear"), QStringLiteral("Move &Up"),
@@ -87,8 +90,11 @@ void CBatchWindow::refresh(const std::vector<std::string>& entries)
     m_list->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(entries.size()));
-    for (const std::string& entry : entries)
-        rows.append(new QTreeWidgetItem(QStringList{QString::fromStdString(entry)}));
+    for (const std::string& entry : entries) {
+        auto* row = new QTreeWidgetItem(QStringList{QString::fromStdString(entry)});
+        row->setToolTip(EntryColumn, row->text(EntryColumn));
+        rows.append(row);
+    }
     m_list->addTopLevelItems(rows);
     m_list->setUpdatesEnabled(true);
     updateButtons();

@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -310,6 +311,11 @@ private slots:
         QVERIFY(!batchWindow.button(CBatchWindow::Clear).isEnabled());
         QVERIFY(window.waitForStatus(Complete));
         QCOMPARE(resultColumn(batchWindow), (QStringList{Complete, Complete, QStringLiteral("Not started (see the log)")}));
+        if (const char* folder = std::getenv("VORRABINE_SCREENSHOT_DIR"); folder && *folder) {
+            frame.resize(1000, 640);
+            QTest::qWait(200);
+            QVERIFY(frame.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/batch-window.png")));
+        }
         QVERIFY(batchWindow.button(CBatchWindow::Remove).isEnabled());
 
         // Remove the bad entry; then a typed address ends the batch, and Go takes it.
