@@ -76,6 +76,8 @@ StartupResult ApplicationStartup::start()
     m_document = std::make_unique<CVorrabineDoc>(*m_controller, m_filter, std::move(documentHooks));
     m_controller->setViewSink(m_hooks.views);
     m_document->newDocument();
+    if (!commandLine.commandLineMode)
+        m_document->loadUrlHistory();
     applyCookieFileSwitch();
     (void)applyNetworkSwitches();
 
@@ -125,6 +127,9 @@ bool ApplicationStartup::handleHandOff(const std::string& text)
         Log("A download is running; not opened: " + text, true);
         return false;
     }
+    // Asked while the download is still on screen; a new document empties it.
+    if (!m_document->confirmClear())
+        return false;
     m_document->newDocument();
     return openFileParameter(text).downloadStarted;
 }

@@ -87,8 +87,9 @@ public:
     StartupResult start();
 
     // A file or URL handed over by a later start, taken like this program's own file
-    // parameter. Refused (false) while a download runs; an empty text only brings the
-    // window to the front.
+    // parameter. Refused (false) while a download runs, or when there is a download on
+    // screen and the user does not want it cleared; an empty text only brings the window
+    // to the front.
     bool handleHandOff(const std::string& text);
 
     // Writes the settings and closes the log file.

@@ -85,4 +85,31 @@ std::optional<std::string> BatchList::takeNextEntry(bool stopRequested)
     return m_entries[m_nextEntry++];
 }
 
+void BatchList::remove(std::size_t index)
+{
+    if (index >= m_entries.size()) {
+        return;
+    }
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < m_nextEntry) {
+        --m_nextEntry;
+    }
+}
+
+void BatchList::move(std::size_t index, std::size_t to)
+{
+    if (index >= m_entries.size() || to >= m_entries.size() || index < m_nextEntry || to < m_nextEntry) {
+        return;
+    }
+    std::string entry = std::move(m_entries[index]);
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(to), std::move(entry));
+}
+
+void BatchList::clear()
+{
+    m_entries.clear();
+    m_nextEntry = 0;
+}
+
 } // namespace vorrabine

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMaxBatchFileBytes = 4 * 1024 * 1024;
 [[nodiscard]] std::vector<std::string> ParseBatchText(std::string_view text);
 
 // The batch list: every entry read from batch files in the order read (later files are
-// appended, nothing empties it), and the position of the entry to run next.
+// appended; only the user empties it), and the position of the entry to run next.
 class BatchList {
 public:
     // Appends the entries of the batch file at path and returns how many there were;
@@ -38,6 +38,12 @@ public:
 
     // Starts the list again from its first entry; the entries stay.
     void resetPosition() { m_nextEntry = 0; }
+
+    // The user's edits. An index out of range changes nothing, nor does a move from or to
+    // an entry already run; the entry to run next stays the same one while it is there.
+    void remove(std::size_t index);
+    void move(std::size_t index, std::size_t to);
+    void clear();
 
     const std::vector<std::string>& entries() const { return m_entries; }
     std::size_t nextEntry() const { return m_nextEntry; }

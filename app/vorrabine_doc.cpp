@@ -1,31 +1,15 @@
 #include "app/vorrabine_doc.h"
 
 #include "app/document_title.h"
+#include "app/url_problem.h"
 #include "crawl/crawl_controller.h"
+#include "crawl/link_record.h"
 #include "crawl/view_sink.h"
 #include "filters/filter_tree.h"
 #include "output/log.h"
 #include "resources/string_table.h"
 
 namespace vorrabine {
-namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-// The root text of an empty URL box: asking before replacing it would only be noise.
-constexpr std::string_view BareRootUrl = "http://";
-
-} // namespace
 
 CVorrabineDoc::CVorrabineDoc(CrawlController& controller, FilterTree& filter, DocumentHooks hooks)
     : m_controller(controller)
@@ -52,9 +36,30 @@ void CVorrabineDoc::notifyViews(int code)
 
 void CVorrabineDoc::filterReplaced()
 {
-    m_controller.tree().reevaluate();
+    recheckPending();
+    listener().filterTreeReplaced();
+}
+
+void CVorrabineDoc::recheckPending()
+{
+    LinkTree& tree = m_controller.tree();
+    tree.reevaluate();
+    // After a crawl, Go resumes from the resume list: the links the filter now admits go
+    // there, once each, in tree order (none below a page whose links are not followed).
+    if (tree.root().state() != LinkState::Pending) {
+        m_controller.clearResumeList();
+        std::vector<LinkRecord*> todo{&tree.root()};
+        while (!todo.empty()) {
+            LinkRecord* record = todo.back();
+            todo.pop_back();
+            const LinkRecord* page = record->parentRecord();
+            if (page && !page->noFollow() && record->state() == LinkState::Pending && record->shouldFetch())
+                m_controller.addToResumeList(record);
+            for (std::size_t i = record->childCount(); i > 0; --i)
+                todo.push_back(record->childRecord(i - 1));
+        }
+    }
     notifyViews(static_cast<int>(ViewCode::RecordsReevaluated));
-    (m_hooks.listener ? *m_hooks.listener : m_noListener).filterTreeReplaced();
 }
 
 void CVorrabineDoc::newDocument()
@@ -73,11 +78,22 @@ void CVorrabineDoc::newDocument()
     notifyViews(static_cast<int>(ViewCode::TreeCleared));
 }
 
+bool CVorrabineDoc::hasDownload() const
+{
+    const LinkRecord& root = m_controller.tree().root();
+    return root.childCount() > 0 || root.state() != LinkState::Pending || m_controller.resumeListSize() > 0;
+}
+
+bool CVorrabineDoc::confirmClear()
+{
+    return !hasDownload()
+        || ask(LoadString(ClearDownloadQuestion), MessagePrompt::Icon::Question, MessagePrompt::Buttons::YesNo)
+        == MessagePrompt::Button::Yes;
+}
+
 bool CVorrabineDoc::setRoot(std::string_view url, bool ask)
 {
-    if (ask && !equalsIgnoringCase(m_controller.tree().root().url(), BareRootUrl)
-        && this->ask(LoadString(ClearDownloadQuestion), MessagePrompt::Icon::Question, MessagePrompt::Buttons::YesNo)
-            != MessagePrompt::Button::Yes)
+    if (ask && !confirmClear())
         return false;
 
     // The resume list points into the tree that is about to go.
@@ -97,8 +113,10 @@ bool CVorrabineDoc::startDownload(std::string_view url)
     if (m_controller.running())
         return false;
     const LinkRecord& root = m_controller.tree().root();
-    if (!SameRootUrl(url, root.url()) && !SameRootUrl(url, root.foundUrl()) && !setRoot(url, false))
+    if (!SameRootUrl(url, root.url()) && !SameRootUrl(url, root.foundUrl()) && !setRoot(url, false)) {
+        Log(UrlProblemText(url));
         return false;
+    }
 
     m_downloading = true;
     m_controller.applySettings();
@@ -117,7 +135,24 @@ bool CVorrabineDoc::go(std::string_view url)
     if (m_downloading)
         return false;
     m_controller.resetStopState();
-    return nextEntry() || startDownload(url);
+    if (nextEntry())
+        return true;
+    // Typed text is checked first, so the user is told why it is not an address.
+    if (!rootUrlFor(url)) {
+        const std::string problem = UrlProblemText(url);
+        Log(problem);
+        (void)ask(problem, MessagePrompt::Icon::Warning, MessagePrompt::Buttons::Ok);
+        return false;
+    }
+    return startDownload(url);
+}
+
+std::optional<std::string> CVorrabineDoc::rootUrlFor(std::string_view text) const
+{
+    LinkRecord scratch(m_controller.context());
+    if (!scratch.initialise(nullptr, text, 0))
+        return std::nullopt;
+    return scratch.url();
 }
 
 void CVorrabineDoc::stopDownload(bool abortNow)
@@ -130,7 +165,7 @@ void CVorrabineDoc::updateTitle()
 {
     const bool offline = m_hooks.workingOffline && m_hooks.workingOffline();
     m_title = DocumentTitle(m_controller.tree().root().url(), offline);
-    (m_hooks.listener ? *m_hooks.listener : m_noListener).captionChanged(WindowCaption(m_title));
+    listener().captionChanged(WindowCaption(m_title));
 }
 
 bool CVorrabineDoc::canClose()
@@ -140,7 +175,8 @@ bool CVorrabineDoc::canClose()
     if (ask(LoadString(CloseWhileDownloadingQuestion), MessagePrompt::Icon::Warning, MessagePrompt::Buttons::YesNo)
         != MessagePrompt::Button::Yes)
         return false;
-    m_controller.stop(false);
+    // Running transfers end at once; what they wrote stays for resuming.
+    m_controller.stop(true);
     m_controller.waitForWorkers();
     return true;
 }

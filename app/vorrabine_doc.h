@@ -49,6 +49,12 @@ enum class InputKind {
     Url,     // taken as a URL
 };
 
+// What Save Profile As writes before the file dialog is answered.
+struct ProfileSaveAs {
+    std::string rootUrl;
+    std::string proposedFileName;
+};
+
 struct OpenInputResult {
     InputKind kind = InputKind::Refused;
     std::string text;     // what now stands in the URL box: the profile's root, or the input
@@ -84,26 +90,37 @@ public:
     // information switch and updates the title. At start-up and before a profile opens.
     void newDocument();
 
-    // Makes url the root. With ask set and a root other than "http://", the user is
-    // asked first (31015); any answer but Yes changes nothing. A new root empties the
-    // registry, the resume list and the tree. False when the user said no or the URL
-    // cannot be used.
+    // Whether there is a download that a new root would clear: a root that was fetched,
+    // links found below it, or links kept for resuming.
+    bool hasDownload() const;
+    // When there is a download, asks whether to clear it (31015); true when there is none
+    // or the answer was Yes.
+    [[nodiscard]] bool confirmClear();
+
+    // Makes url the root. With ask set and a download to clear, the user is asked first
+    // (31015); any answer but Yes changes nothing. A new root empties the registry, the
+    // resume list and the tree. False when the user said no or the URL cannot be used.
     [[nodiscard]] bool setRoot(std::string_view url, bool ask);
 
     // Starts a crawl of url: the same root resumes (the tree and resume list stay), any
     // other one is made the root first. False when nothing started ("Nothing to do!" is
-    // logged when nothing could be queued; an unusable URL starts nothing silently).
+    // logged when nothing could be queued, and why an unusable URL is none).
     [[nodiscard]] bool startDownload(std::string_view url);
 
-    // Go: the stop state reset, the batch's next entry, or else url. The caller commits
-    // the URL box to the history first.
+    // Go: the stop state reset, the batch's next entry, or else url; an unusable url is
+    // logged and shown with the reason. The caller commits the URL box to the history first.
     [[nodiscard]] bool go(std::string_view url);
+
+    // The root URL a text would give (a scheme put in front where it has none), or
+    // nothing when it cannot be a start address. The tree is not touched.
+    std::optional<std::string> rootUrlFor(std::string_view text) const;
 
     // The user's stop; abortNow ends running transfers after their current block.
     void stopDownload(bool abortNow = false);
 
     // A file name or URL to start from, in this order: a profile (applied), a batch file
-    // (appended to the batch list), a URL. Refused while a download runs.
+    // (appended to the batch list), a URL. Refused while a download runs, and when a URL
+    // would clear a download and the user did not agree.
     OpenInputResult openInput(std::string_view text, bool startNow);
 
     // Reads a profile and applies it: settings, filter tree and root. False, with
@@ -114,21 +131,30 @@ public:
 
     // The profile of the current root, filter tree and settings.
     ProfileData currentProfile() const;
-    // Writes the profile; on success it is the document's path.
-    [[nodiscard]] bool saveProfile(const std::string& path);
-    // Save Profile As, before the file dialog: urlBoxText is made the root (emptying the
-    // download). The proposed file name, or nothing after "Invalid URL (...). Cannot
-    // save profile." was shown.
-    [[nodiscard]] std::optional<std::string> prepareSaveProfileAs(std::string_view urlBoxText);
+    // Writes the profile, with rootUrl as its root when one is given; on success it is the
+    // document's path.
+    [[nodiscard]] bool saveProfile(const std::string& path, std::string_view rootUrl = {});
+    // Save Profile As, before the file dialog: the root the profile gets from urlBoxText
+    // and the proposed file name; the download, the tree and the resume list stay as they
+    // are. Nothing after "Invalid URL (...). Cannot save profile." was shown.
+    [[nodiscard]] std::optional<ProfileSaveAs> prepareSaveProfileAs(std::string_view urlBoxText);
 
     // The filter tree was replaced as a whole (a saved filter loaded, the wizard, a
-    // profile): the records still pending are checked again, the views are told (hint 6)
-    // and the listener shows the new tree.
+    // profile): the pending links are checked again (recheckPending) and the listener
+    // shows the new tree.
     void filterReplaced();
+    // The filter changed: every pending record is put to it again, the views are told
+    // (hint 6), and after a crawl the links it now admits wait for the next Go.
+    void recheckPending();
 
     // The batch's next entry (a profile entry is applied first); false when the batch is
     // over, a stop was requested or the entry did not start.
     [[nodiscard]] bool nextEntry();
+    // The user's edits of the batch list, while idle; the listener shows the new list.
+    void removeBatchEntry(std::size_t index);
+    void moveBatchEntry(std::size_t index, std::size_t to);
+    // Empties the batch list: Go takes the URL box's text again (an address typed or chosen).
+    void endBatch();
 
     // The crawl-finished notification, delivered on this thread.
     CrawlEnd handleCrawlFinished();
@@ -167,7 +193,11 @@ public:
 private:
     MessagePrompt::Button ask(std::string_view text, MessagePrompt::Icon icon, MessagePrompt::Buttons buttons);
     void notifyViews(int code);
+    DocumentListener& listener() { return m_hooks.listener ? *m_hooks.listener : m_noListener; }
     bool readBatchFile(const std::string& path);
+    void batchChanged();
+    // The running batch entry ended with this outcome: its summary is logged and shown.
+    void batchEntryEnded(CrawlOutcome outcome);
     // The save folder and log file a profile brings, after the user's answer.
     void settleProfileFolders(const std::string& path, Settings& incoming);
 
@@ -183,6 +213,7 @@ private:
     BatchList m_batch;
     std::string m_title;
     std::string m_path;
+    std::optional<std::size_t> m_runningEntry; // the batch entry being downloaded
     bool m_downloading = false;
     // The worst result of the crawls of this download: one, or each entry of a batch.
     CrawlResult m_result = CrawlResult::Complete;

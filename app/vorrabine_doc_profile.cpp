@@ -89,22 +89,28 @@ ProfileData CVorrabineDoc::currentProfile() const
     return profile;
 }
 
-bool CVorrabineDoc::saveProfile(const std::string& path)
+bool CVorrabineDoc::saveProfile(const std::string& path, std::string_view rootUrl)
 {
-    if (!WriteProfileFile(path, currentProfile(), DataProtection()))
+    ProfileData profile = currentProfile();
+    if (!rootUrl.empty())
+        profile.rootUrl = rootUrl;
+    if (!WriteProfileFile(path, profile, DataProtection()))
         return false;
     m_path = path;
     return true;
 }
 
-std::optional<std::string> CVorrabineDoc::prepareSaveProfileAs(std::string_view urlBoxText)
+std::optional<ProfileSaveAs> CVorrabineDoc::prepareSaveProfileAs(std::string_view urlBoxText)
 {
-    if (!setRoot(urlBoxText, false)) {
+    std::optional<std::string> root = rootUrlFor(urlBoxText);
+    if (!root) {
         ask("Invalid URL (" + std::string(urlBoxText) + "). Cannot save profile.", MessagePrompt::Icon::Warning,
             MessagePrompt::Buttons::Ok);
         return std::nullopt;
     }
-    return ProposedProfileFileName(m_title);
+    const bool offline = m_hooks.workingOffline && m_hooks.workingOffline();
+    std::string name = ProposedProfileFileName(DocumentTitle(*root, offline));
+    return ProfileSaveAs{std::move(*root), std::move(name)};
 }
 
 } // namespace vorrabine

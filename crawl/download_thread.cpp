@@ -89,6 +89,7 @@ void DownloadThread::loop()
                     break;
                 }
                 record->setState(LinkState::Failed);
+                record->setInfo("No connection could be made to " + record->host());
                 m_controller.stats().countFailed();
                 m_controller.addToResumeList(record);
                 m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), record);

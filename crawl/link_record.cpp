@@ -73,9 +73,14 @@ bool LinkRecord::initialise(const LinkRecord* referrer, std::string_view resolve
     m_localModified.store(FileTime{}, std::memory_order_relaxed);
     m_flags.store(LinkFlag::Included | addFlags, std::memory_order_relaxed);
     m_pendingCount.store(0, std::memory_order_relaxed);
+    m_noFollow.store(false, std::memory_order_relaxed);
     {
         std::lock_guard lock(m_textLock);
+        // A record made a root again keeps nothing of what its last fetch said.
         m_title.assign({});
+        m_info.assign({});
+        m_contentType.assign({});
+        m_baseHref.assign({});
         m_url.assign({});
         m_foundUrl.assign({});
         m_authorization.assign(m_context.credential);

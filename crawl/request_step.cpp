@@ -118,6 +118,7 @@ bool DownloadStep::robotsAllowed()
     // The server did not answer at all: this record fails as any request to it would.
     if (failure && reading == RobotsReading::Standard)
         throw NetworkFailure{failure};
+    m_record.setInfo("Excluded by the server's robots.txt");
     return false;
 }
 

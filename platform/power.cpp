@@ -72,11 +72,4 @@ bool LogindPower::request(PowerRequest request)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-bool PowerDown(PowerControl& power, bool shutDown, bool hibernate)
-{
-    if (shutDown)
-        return power.request(PowerRequest::PowerOff);
-    return power.request(hibernate ? PowerRequest::Hibernate : PowerRequest::Suspend);
-}
-
 } // namespace vorrabine

@@ -31,7 +31,4 @@ bool PowerDryRun();
 // The logind methods a dry run would have called, in order, for this process.
 std::vector<std::string> DryRunPowerRequests();
 
-// Power off when shutDown, else hibernate or suspend.
-[[nodiscard]] bool PowerDown(PowerControl& power, bool shutDown, bool hibernate);
-
 } // namespace vorrabine

@@ -66,10 +66,11 @@ void LinkListModel::list(LinkRecord* record)
     beginResetModel();
     m_rows.clear();
     if (record) {
-        if (belongsHere(*record))
+        const std::vector<LinkRecord*> children = VisibleChildren(*record);
+        // A leaf lists itself: its status and information are what there is to see.
+        if (belongsHere(*record) || children.empty())
             m_rows.push_back(record);
-        for (LinkRecord* child : VisibleChildren(*record))
-            m_rows.push_back(child);
+        m_rows.insert(m_rows.end(), children.begin(), children.end());
     }
     m_shown = record;
     reindex();

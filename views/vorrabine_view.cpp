@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -12,7 +13,8 @@
 namespace vorrabine {
 namespace {
 
-// A menu opened from the keyboard appears this far right of and below the view's corner.
+// A menu opened from the keyboard appears this far right of the current row's left edge,
+// below it, or this far from the view's corner when no row is current.
 constexpr int KeyboardMenuOffset = 5;
 
 } // namespace
@@ -85,15 +87,33 @@ void CVorrabineView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!m_contextMenu)
         return;
-    QPoint at = event->globalPos();
-    if (event->reason() == QContextMenuEvent::Mouse) {
-        const QModelIndex index = indexAt(viewport()->mapFromGlobal(at));
-        if (index.isValid())
-            setCurrentIndex(index);
-    } else {
-        at = mapToGlobal(QPoint(KeyboardMenuOffset, KeyboardMenuOffset));
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        m_contextMenu->popup(keyboardMenuPosition());
+        return;
     }
-    m_contextMenu->popup(at);
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (index.isValid())
+        setCurrentIndex(index);
+    m_contextMenu->popup(event->globalPos());
+}
+
+void CVorrabineView::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 is the menu key's other form on every desktop.
+    if (event->keyCombination() == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10) && m_contextMenu) {
+        m_contextMenu->popup(keyboardMenuPosition());
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+QPoint CVorrabineView::keyboardMenuPosition() const
+{
+    const QRect row = visualRect(currentIndex());
+    if (row.isValid() && viewport()->rect().intersects(row))
+        return viewport()->mapToGlobal(row.bottomLeft() + QPoint(KeyboardMenuOffset, 0));
+    return mapToGlobal(QPoint(KeyboardMenuOffset, KeyboardMenuOffset));
 }
 
 } // namespace vorrabine

@@ -20,7 +20,8 @@ public:
     // The record the link commands act on, or none.
     virtual LinkRecord* selectedRecord() const = 0;
 
-    // The menu the view opens on a right click or the menu key (the window's own actions).
+    // The menu the view opens on a right click, the menu key or Shift+F10 (the window's
+    // own actions); from the keyboard it opens below the current row.
     void setContextMenu(QMenu* menu) { m_contextMenu = menu; }
     // Whether drops are taken now (not while a crawl runs).
     void setDropAllowed(std::function<bool()> allowed) { m_dropAllowed = std::move(allowed); }
@@ -40,9 +41,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool accepts(const QMimeData* data) const;
+    QPoint keyboardMenuPosition() const;
 
     QMenu* m_contextMenu = nullptr;
     std::function<bool()> m_dropAllowed;

@@ -283,6 +283,13 @@ void CMainFrame::createToolBar()
         if (idle())
             go();
     });
+    // An address typed or chosen is what Go is for now, not the batch list.
+    auto endBatch = [this] {
+        if (m_document)
+            m_document->endBatch();
+    };
+    connect(m_urlBox->lineEdit(), &QLineEdit::textEdited, this, endBatch);
+    connect(m_urlBox, &QComboBox::activated, this, endBatch);
     bar->addWidget(m_urlBox);
     for (int id : {0, Go, Stop, 0, Options, 0, OpenProfile, SaveProfileAs, 0, FilterWizard, FilterAdd, FilterLoad,
                    FilterSave, 0, Exclude, 0, HelpTopics}) {
@@ -334,6 +341,18 @@ void CMainFrame::createDocks()
     m_logBar->setClearLogAction(action(ClearLog));
     m_threadBar = new ThreadBar(this);
     m_batch = new CBatchWindow(this);
+    connect(m_batch, &CBatchWindow::removeRequested, this, [this](int row) {
+        if (m_document)
+            m_document->removeBatchEntry(static_cast<std::size_t>(row));
+    });
+    connect(m_batch, &CBatchWindow::moveRequested, this, [this](int row, int to) {
+        if (m_document)
+            m_document->moveBatchEntry(static_cast<std::size_t>(row), static_cast<std::size_t>(to));
+    });
+    connect(m_batch, &CBatchWindow::clearRequested, this, [this] {
+        if (m_document)
+            m_document->endBatch();
+    });
     m_filterBar = new CFilterBar(this);
     m_filterBar->setMinimumWidth(DockSize.width() * 2 / 3);
     makeDock(ViewFilter, QStringLiteral("Filter"), m_filterBar, Qt::LeftDockWidgetArea);

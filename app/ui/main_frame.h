@@ -90,6 +90,7 @@ public:
     // DocumentListener.
     void captionChanged(const std::string& caption) override;
     void batchListChanged(const std::vector<std::string>& entries) override;
+    void batchEntryChanged(std::size_t index, BatchEntryState state) override;
     void urlBoxSelected(const std::string& text) override;
     void filterTreeReplaced() override;
     void crawlEnded(CrawlOutcome outcome) override;
@@ -124,6 +125,8 @@ private:
     void onTimer();
     void onCrawlStarted();
     void onCrawlFinished();
+    // While a stop waits for the running files, the message pane says how many.
+    void showStopping();
     void applyFont();
     void toggleFlag(std::uint32_t flag);
     // Network, sound, power, favourites and the release announcement.

@@ -1,6 +1,8 @@
 #include "app/application_startup.h"
+#include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/favourites_menu.h"
+#include "app/ui/file_dialog_folder.h"
 #include "app/ui/filter_bar.h"
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"
@@ -9,7 +11,6 @@
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
-#include "crawl/view_sink.h"
 #include "resources/string_table.h"
 #include "views/link_list_model.h"
 #include "views/link_view_updater.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,6 +63,7 @@ void CMainFrame::connectCommands()
     on(Stop, [this] {
         if (m_document && m_document->downloading())
             m_document->stopDownload();
+        showStopping();
         updateCommands();
     });
     on(Options, [this] {
@@ -135,6 +138,7 @@ void CMainFrame::updateCommands()
     set(FilterExport, true);
     set(FilterImport, true);
     m_filterBar->setDownloading(!isIdle);
+    m_batch->setEditable(isIdle && hasDocument);
     set(FilterAdd, isIdle && m_filterBar->attached());
     set(FilterModify, isIdle && m_filterBar->selectedNode());
     set(FilterDelete, isIdle && m_filterBar->selectedNode());
@@ -213,10 +217,11 @@ void CMainFrame::openProfile()
 {
     if (!m_document || !idle())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Profile"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Profile"), FileDialogFolder(),
                                                       QString::fromLatin1(ProfileFilter));
     if (path.isEmpty())
         return;
+    RememberFileDialogFolder(path);
     m_document->newDocument();
     (void)m_document->openInput(path.toStdString(), false);
     updateCommands();
@@ -226,12 +231,16 @@ void CMainFrame::saveProfileAs()
 {
     if (!m_document || !idle())
         return;
-    const std::optional<std::string> proposed = m_document->prepareSaveProfileAs(m_urlBox->currentText().toStdString());
-    if (!proposed)
+    const std::optional<ProfileSaveAs> plan = m_document->prepareSaveProfileAs(m_urlBox->currentText().trimmed().toStdString());
+    if (!plan)
         return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Profile As"),
-                                                      QString::fromStdString(*proposed), QString::fromLatin1(ProfileFilter));
-    if (!path.isEmpty() && !m_document->saveProfile(path.toStdString()))
+    const QString proposed = QDir(FileDialogFolder()).filePath(QString::fromStdString(plan->proposedFileName));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Profile As"), proposed,
+                                                      QString::fromLatin1(ProfileFilter));
+    if (path.isEmpty())
+        return;
+    RememberFileDialogFolder(path);
+    if (!m_document->saveProfile(path.toStdString(), plan->rootUrl))
         QMessageBox::warning(this, QStringLiteral("Vorrabine"), QStringLiteral("The profile could not be written to %1.").arg(path));
 }
 
@@ -343,10 +352,8 @@ void CMainFrame::editCommand(int command)
 // The pending links meet the changed filter, and the views show what it let through.
 void CMainFrame::filterChanged()
 {
-    if (!m_controller || !idle())
-        return;
-    m_controller->tree().reevaluate();
-    m_controller->notifyViews(static_cast<int>(ViewCode::RecordsReevaluated), nullptr);
+    if (m_document && idle())
+        m_document->recheckPending();
 }
 
 // With two panes, the next and the previous pane are the same one.

@@ -4,6 +4,7 @@
 #include "app/ui/command_ids.h"
 #include "app/ui/filter_bar.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/power_countdown_dialog.h"
 #include "app/ui/tray_icon.h"
 #include "app/ui/window_placement.h"
 #include "app/vorrabine_doc.h"
@@ -44,10 +45,13 @@ constexpr int IdleMessage = 57345;
 constexpr int CompleteMessage = 31031;
 constexpr int AbortedMessage = 31030;
 constexpr const char* DownloadingMessage = "Download in progress";
+const QString StoppingMessage = QStringLiteral("Stopping \u2013 waiting for %1 running files (Stop again to abort)");
 
 
-QString connectedText(bool connected)
+QString connectionText(bool offline, bool connected)
 {
+    if (offline)
+        return QStringLiteral("Offline");
     return connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
 }
 
@@ -59,8 +63,11 @@ void CMainFrame::attach(ApplicationStartup& application)
     m_document = &application.document();
     m_controller = &application.controller();
     refreshUrlBox();
-    if (m_urlBox->count() > 0 && m_urlBox->currentText().isEmpty())
+    // The last address used stands in the box, ready for Go.
+    if (m_urlBox->count() > 0 && m_urlBox->currentText().isEmpty()) {
         m_urlBox->setCurrentIndex(0);
+        m_urlBox->setEditText(m_urlBox->itemText(0));
+    }
     restoreLayout();
     m_filterBar->attach(application.filter().root(), [this] { filterChanged(); });
     m_updater->rebuild();
@@ -132,8 +139,14 @@ void CMainFrame::captionChanged(const std::string& caption)
 void CMainFrame::batchListChanged(const std::vector<std::string>& entries)
 {
     m_batch->refresh(entries);
-    if (QDockWidget* d = dock(command::ViewBatch))
+    QDockWidget* d = dock(command::ViewBatch);
+    if (d && !entries.empty())
         d->show();
+}
+
+void CMainFrame::batchEntryChanged(std::size_t index, BatchEntryState state)
+{
+    m_batch->showState(index, state);
 }
 
 void CMainFrame::urlBoxSelected(const std::string& text)
@@ -170,6 +183,10 @@ void CMainFrame::run(bool aborted)
     services.sound = m_sound.get();
     services.window = [this] { windowAtDownloadEnd(); };
     services.power = m_power.get();
+    services.confirmPower = [this](PowerRequest request) {
+        PowerCountdownDialog countdown(request, PowerCountdownDialog::DefaultSeconds, this);
+        return countdown.exec() == QDialog::Accepted;
+    };
     services.enableFilterBar = [this] { m_filterBar->setDownloading(false); };
     RunEndOfDownloadActions(m_controller->settings(), services, aborted);
     updateCommands();
@@ -213,6 +230,13 @@ void CMainFrame::onCrawlFinished()
     updateCommands();
 }
 
+void CMainFrame::showStopping()
+{
+    if (idle() || !m_controller || m_controller->stopState() != StopState::Stopping)
+        return;
+    statusBar()->showMessage(StoppingMessage.arg(m_controller->activeWorkers()));
+}
+
 void CMainFrame::onTimer()
 {
     const bool downloading = !idle();
@@ -220,9 +244,10 @@ void CMainFrame::onTimer()
         statusBar()->showMessage(downloading ? QString::fromLatin1(DownloadingMessage) : ViewText(LoadString(IdleMessage)));
     if (!m_controller)
         return;
+    showStopping();
     CrawlController& controller = *m_controller;
     m_panes[0]->setText(downloading ? QString::fromStdString(controller.stats().rateText())
-                                    : connectedText(m_connection->connected()));
+                                    : connectionText(m_network->isWorkingOffline(), m_connection->connected()));
     m_panes[1]->setText(QString::fromStdString(controller.pendingText()));
     m_panes[2]->setText(QString::fromStdString(CrawlStats::threadCountText(controller.activeWorkers())));
     m_panes[3]->setText(QString::fromStdString(CrawlStats::timeText(

@@ -8,19 +8,25 @@
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
 #include "output/favourites.h"
+#include "output/log.h"
 #include "views/vorrabine_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QUrl>
 
 namespace vorrabine {
 namespace {
 
 const QString FavouritesTitle = QStringLiteral("F&avourites");
+constexpr const char* WorkingOfflineAtStart =
+    "Working offline (File > Work Offline): nothing is downloaded until it is switched off";
 
 } // namespace
 
@@ -53,6 +59,9 @@ void CMainFrame::attachIntegrations()
         return controller->stopState() != StopState::Running || controller->queue().stopped();
     }));
     m_favourites->build();
+    // The state outlives the program; a start that finds it on says so.
+    if (m_network->isWorkingOffline())
+        Log(WorkingOfflineAtStart);
 }
 
 void CMainFrame::useNetworkLayer(std::unique_ptr<NetworkLayer> layer)
@@ -91,7 +100,19 @@ void CMainFrame::addToFavourites()
     const LinkRecord* record = activeView().selectedRecord();
     if (!record)
         return;
-    (void)AddFavourite(m_favourites->folder(), record->title(), record->url());
+    const std::string url = record->url();
+    const std::string title = record->title();
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Add to Favourites"), QStringLiteral("&Name:"),
+                                               QLineEdit::Normal, QString::fromStdString(title.empty() ? url : title), &ok)
+                             .trimmed();
+    if (!ok || name.isEmpty())
+        return;
+    if (!AddFavourite(m_favourites->folder(), name.toStdString(), url)) {
+        QMessageBox::warning(this, QStringLiteral("Vorrabine"), QStringLiteral("The favourite could not be written to %1.")
+                                                                    .arg(QString::fromStdString(m_favourites->folder())));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_favourites->build();
     QApplication::restoreOverrideCursor();
@@ -99,9 +120,16 @@ void CMainFrame::addToFavourites()
 
 void CMainFrame::organiseFavourites()
 {
-    if (!EnsureFavouritesFolder(m_favourites->folder()))
+    const QString folder = QString::fromStdString(m_favourites->folder());
+    if (!EnsureFavouritesFolder(m_favourites->folder())) {
+        QMessageBox::warning(this, QStringLiteral("Vorrabine"), QStringLiteral("The favourites folder %1 cannot be made.").arg(folder));
         return;
-    (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_favourites->folder())));
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        QMessageBox::information(this, QStringLiteral("Vorrabine"),
+                                 QStringLiteral("No file manager could open the favourites folder. Its shortcuts are in "
+                                                "%1; open that folder with any file manager to rename, move or delete them.")
+                                     .arg(folder));
     m_favourites->build();
 }
 

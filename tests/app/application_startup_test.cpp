@@ -93,12 +93,11 @@ TEST_F(ApplicationStartupTest, ASecondStartHandsItsUrlToTheFirstWhichDownloadsIt
 
     const std::optional<std::string> text = first.instance()->waitForHandOff(HandOffWaitMs);
     ASSERT_EQ(text, server.url("/"));
-    // The URL replaces the empty root after the question; whatever the answer, it is
-    // then downloaded, as Go takes it from the URL box.
+    // The first window has no download: the URL replaces the empty root without a
+    // question and is downloaded.
     EXPECT_TRUE(first.handleHandOff(*text));
     EXPECT_EQ(activations, 1);
-    ASSERT_EQ(prompt.questions.size(), 1u);
-    EXPECT_EQ(prompt.questions[0], "This will clear the current download. Are you sure?");
+    EXPECT_TRUE(prompt.questions.empty());
 
     const CrawlEnd end = runToEnd(first, finished);
     EXPECT_EQ(end.outcome, CrawlOutcome::Complete) << log.dump();

@@ -57,6 +57,51 @@ TEST_F(DocumentBatchTest, ThreeEntriesRunOneAfterAnotherWithOneEndMessage)
     EXPECT_EQ(listener.outcomes.size(), 1u);
     EXPECT_EQ(doc().batch().nextEntry(), 0u);
     EXPECT_TRUE(fs::exists(savedPath("three.html")));
+
+    // Each entry is shown running and then complete; every entry's summary is logged once.
+    using State = BatchEntryState;
+    const std::vector<std::pair<std::size_t, State>> states = {{0, State::Running}, {0, State::Complete},
+                                                               {1, State::Running}, {1, State::Complete},
+                                                               {2, State::Running}, {2, State::Complete}};
+    EXPECT_EQ(listener.batchStates, states);
+    EXPECT_EQ(log.count("Batch entry 1 of 3 complete: " + server.url("/one.html")), 1) << log.dump();
+    EXPECT_EQ(log.count("Batch entry 2 of 3 complete: " + server.url("/two.html")), 1) << log.dump();
+    EXPECT_EQ(log.countContaining(" links processed, "), 3) << log.dump();
+}
+
+// While idle the list can be edited: an entry removed or moved, the list emptied (as an
+// address typed by the user does), after which Go takes the address given.
+TEST_F(DocumentBatchTest, TheListIsEditedAndEmptiedWhileIdle)
+{
+    serve("/two.html", "<html>2</html>");
+    startServer();
+    const std::string one = server.url("/one.html");
+    const std::string two = server.url("/two.html");
+    const std::string three = server.url("/three.html");
+    ASSERT_EQ(doc().openInput(writeBatch({one, two, three}), false).kind, InputKind::Batch);
+    doc().moveBatchEntry(2, 0);
+    EXPECT_EQ(listener.batchRows, (std::vector<std::string>{three, one, two}));
+    doc().removeBatchEntry(1);
+    doc().moveBatchEntry(0, 5); // out of range: nothing moves
+    EXPECT_EQ(listener.batchRows, (std::vector<std::string>{three, two}));
+
+    ASSERT_TRUE(doc().go("http://unused.example/"));
+    // Nothing can be edited while the batch runs.
+    doc().removeBatchEntry(0);
+    doc().endBatch();
+    EXPECT_EQ(doc().batch().entries().size(), 2u);
+    ASSERT_EQ(runToEnd().outcome, CrawlOutcome::Complete) << log.dump();
+    EXPECT_EQ(requests("/three.html"), 1);
+    EXPECT_EQ(requests("/two.html"), 1);
+    EXPECT_EQ(requests("/one.html"), 0);
+
+    doc().endBatch();
+    EXPECT_TRUE(doc().batch().entries().empty());
+    EXPECT_TRUE(listener.batchRows.empty());
+    ASSERT_TRUE(doc().go(one));
+    ASSERT_EQ(runToEnd().outcome, CrawlOutcome::Complete);
+    EXPECT_EQ(requests("/one.html"), 1);
+    EXPECT_EQ(requests("/three.html"), 1) << "the batch does not run again";
 }
 
 TEST_F(DocumentBatchTest, AStopInTheSecondEntryEndsTheBatchAndTheNextGoStartsAgain)

@@ -171,14 +171,12 @@ TEST_F(DocumentProfileTest, OpenInputTriesAProfileThenABatchFileThenAUrl)
     EXPECT_EQ(cut.kind, InputKind::Url);
     EXPECT_EQ(controller.settings().maxThreads, 7) << "nothing of it applied";
 
-    // A URL; not starting at once, the current root is only replaced when the user agrees.
+    // A URL; a root never fetched is no download to clear, so nothing is asked.
     prompt.answer = MessagePrompt::Button::No;
     prompt.questions.clear();
     OpenInputResult url = doc().openInput("http://three.example/", false);
     EXPECT_EQ(url.kind, InputKind::Url);
-    EXPECT_EQ(prompt.questions.size(), 1u);
-    prompt.answer = MessagePrompt::Button::Yes;
-    EXPECT_EQ(doc().openInput("http://three.example/", false).kind, InputKind::Url);
+    EXPECT_TRUE(prompt.questions.empty());
     EXPECT_EQ(controller.tree().root().url(), "http://three.example/");
     EXPECT_EQ(listener.filterReplacements, 1) << "batch files and URLs leave the filter alone";
 }

@@ -107,18 +107,31 @@ TEST_F(DocumentTest, AStoppedCrawlResumesWithTheSameRootAndRestartsAfterClearLin
     EXPECT_EQ(requests("/"), 2);
 }
 
-TEST_F(DocumentTest, SetRootAsksBeforeReplacingAnyRootButTheBareScheme)
+// The question comes only when there is a download to clear: not on the empty start-up
+// root, nor on a root never fetched; after a crawl, and then No changes nothing.
+TEST_F(DocumentTest, SetRootAsksOnlyWhenThereIsADownloadToClear)
 {
+    serveSite();
     prompt.answer = MessagePrompt::Button::No;
-    // The empty start-up root counts as a URL.
+    EXPECT_TRUE(doc().setRoot("http://first.example/", true));
+    EXPECT_TRUE(doc().setRoot(server.url("/"), true));
+    EXPECT_TRUE(prompt.questions.empty());
+    EXPECT_EQ(doc().title(), "127.0.0.1:" + std::to_string(server.port()) + "/");
+
+    ASSERT_TRUE(doc().go(server.url("/")));
+    ASSERT_EQ(runToEnd().outcome, CrawlOutcome::Complete);
+    ASSERT_TRUE(doc().hasDownload());
     EXPECT_FALSE(doc().setRoot("http://first.example/", true));
     ASSERT_EQ(prompt.questions.size(), 1u);
     EXPECT_EQ(prompt.questions[0], "This will clear the current download. Are you sure?");
-    EXPECT_EQ(controller.tree().root().url(), "");
+    EXPECT_EQ(controller.tree().root().url(), server.url("/"));
+    EXPECT_EQ(controller.tree().root().childCount(), 2u);
 
     prompt.answer = MessagePrompt::Button::Yes;
     EXPECT_TRUE(doc().setRoot("http://first.example/", true));
-    EXPECT_EQ(doc().title(), "first.example/");
+    EXPECT_EQ(prompt.questions.size(), 2u);
+    EXPECT_FALSE(doc().hasDownload());
+    EXPECT_EQ(controller.tree().root().info(), "") << "nothing of the last root's fetch stays";
 
     EXPECT_TRUE(doc().setRoot("second.example/x", false)) << "no question without ask";
     EXPECT_EQ(prompt.questions.size(), 2u);
@@ -126,6 +139,27 @@ TEST_F(DocumentTest, SetRootAsksBeforeReplacingAnyRootButTheBareScheme)
 
     EXPECT_FALSE(doc().setRoot("mailto:someone@example.com", false));
     EXPECT_EQ(doc().title(), "second.example/x") << "a refused URL leaves the title";
+}
+
+// An address that is not one is refused with the reason, in the log and a message.
+TEST_F(DocumentTest, GoExplainsWhyATextIsNotAUrl)
+{
+    const struct {
+        const char* typed;
+        const char* reason;
+    } cases[] = {
+        {"htp:/x", "\"htp:/x\" is not a URL: only http and https addresses can be downloaded, not htp."},
+        {"ftp://files.example/", "\"ftp://files.example/\" is not a URL: only http and https addresses can be downloaded, not ftp."},
+        {"http:/", "\"http:/\" is not a URL: it names no server (a URL looks like https://example.com/)."},
+        {"", "No address to download: type one such as https://example.com/ in the URL box."},
+    };
+    for (const auto& c : cases) {
+        prompt.questions.clear();
+        EXPECT_FALSE(doc().go(c.typed)) << c.typed;
+        EXPECT_TRUE(log.contains(c.reason)) << log.dump();
+        EXPECT_EQ(prompt.questions, std::vector<std::string>{c.reason});
+        EXPECT_FALSE(doc().downloading());
+    }
 }
 
 struct TitleCase {

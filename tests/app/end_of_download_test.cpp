@@ -2,6 +2,7 @@
 #include "crawl/settings.h"
 #include "platform/power.h"
 #include "platform/sound.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,44 @@ TEST(EndOfDownloadActions, SoundThenWindowThenPowerAndNoPowerAfterAnAbort)
         if (powered) {
             EXPECT_EQ("power " + recorded.back(), c.expected[c.expected.size() - 2]) << label;
         }
+    }
+}
+
+// The countdown is asked before every power action; its answer decides, and the log
+// says which way it went.
+TEST(EndOfDownloadActions, PowerActionIsConfirmedAndLogged)
+{
+    ScopedEnvironment dryRun("VORRABINE_POWER_DRYRUN", "1");
+    struct Case {
+        std::uint32_t action;
+        bool confirmed;
+        PowerRequest asked;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {1, true, PowerRequest::PowerOff, "Download finished: the computer is asked to shut down"},
+        {1, false, PowerRequest::PowerOff, "Download finished: the computer does not shut down, the user cancelled it"},
+        {0, false, PowerRequest::Suspend, "Download finished: the computer does not suspend, the user cancelled it"},
+        {2, true, PowerRequest::Hibernate, "Download finished: the computer is asked to hibernate"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        Settings settings;
+        settings.setFlag(Settings::powerActionWhenDone, true);
+        settings.powerAction = c.action;
+        Steps steps;
+        NotedPower power(steps);
+        std::vector<PowerRequest> asked;
+        EndOfDownloadServices services;
+        services.power = &power;
+        services.confirmPower = [&asked, &c](PowerRequest request) {
+            asked.push_back(request);
+            return c.confirmed;
+        };
+        RunEndOfDownloadActions(settings, services, false);
+        EXPECT_EQ(asked, std::vector<PowerRequest>{c.asked}) << c.logged;
+        EXPECT_EQ(steps.done.size(), c.confirmed ? 1u : 0u) << c.logged;
+        EXPECT_TRUE(log.contains(c.logged)) << log.dump();
     }
 }
 

@@ -261,8 +261,9 @@ private slots:
         QVERIFY(!server.atMost());
     }
 
-    // Extensions get their "." and lower case; a word already listed, in any case, is
-    // not added again; OK needs a word.
+    // Extensions get their "." and lower case; an empty entry and a word already listed,
+    // in any case, are refused and stay in the field; an added one empties it; OK needs a
+    // word.
     void extensionListAdds()
     {
         CWordListFilterDialog dialog(CWordListFilterDialog::Kind::Extensions, {}, true, nullptr);
@@ -274,29 +275,53 @@ private slots:
         const struct {
             const char* typed;
             QStringList shown;
+            const char* left; // in the field afterwards
         } steps[] = {
-            {"gif", {".gif"}},
-            {".GIF", {".gif"}},
-            {"Jpg", {".gif", ".jpg"}},
-            {"", {".", ".gif", ".jpg"}},
-            {"", {".", ".gif", ".jpg"}},
-            {".AVI", {".", ".avi", ".gif", ".jpg"}},
+            {"gif", {".gif"}, ""},
+            {".GIF", {".gif"}, ".GIF"},
+            {"Jpg", {".gif", ".jpg"}, ""},
+            {"", {".gif", ".jpg"}, ""},
+            {"  ", {".gif", ".jpg"}, "  "},
+            {".", {".gif", ".jpg"}, "."},
+            {".AVI", {".avi", ".gif", ".jpg"}, ""},
         };
         for (const auto& step : steps) {
             edit->setText(QString::fromLatin1(step.typed));
             QTest::mouseClick(add, Qt::LeftButton);
             QCOMPARE(dialog.shownWords(), step.shown);
+            QCOMPARE(edit->text(), QString::fromLatin1(step.left));
         }
         QVERIFY(dialog.okButton()->isEnabled());
         auto* list = control<WordListBox>(dialog, "list1035");
-        list->setCurrentRow(2);
+        list->setCurrentRow(1);
         QCOMPARE(edit->text(), QStringLiteral(".gif"));
         QTest::mouseClick(control<QPushButton>(dialog, "button1024"), Qt::LeftButton);
-        QCOMPARE(dialog.shownWords(), (QStringList{".", ".avi", ".jpg"}));
+        QCOMPARE(dialog.shownWords(), (QStringList{".avi", ".jpg"}));
         control<QCheckBox>(dialog, "check1034")->setChecked(false);
         QCOMPARE(pressOk(dialog), QString());
-        QCOMPARE(dialog.words(), (QStringList{".", ".avi", ".jpg"}));
+        QCOMPARE(dialog.words(), (QStringList{".avi", ".jpg"}));
         QVERIFY(!dialog.exclude());
+    }
+
+    // As a person types: the field has the focus when the dialog opens, Enter adds the
+    // word and empties the field for the next one, and Enter on an empty field adds nothing.
+    void extensionListTakesTypedWords()
+    {
+        CWordListFilterDialog dialog(CWordListFilterDialog::Kind::Extensions, {}, true, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* edit = control<QLineEdit>(dialog, "edit1081");
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(dialog.shownWords(), QStringList());
+        QVERIFY(dialog.isVisible());
+        for (const char* typed : {"pdf", "gif", "PDF"}) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(dialog.shownWords(), (QStringList{".gif", ".pdf"}));
+        QCOMPARE(edit->text(), QStringLiteral("PDF"));
+        QVERIFY(dialog.isVisible());
     }
 
     // URL words are taken as typed; the list is sorted without regard to case; a drop

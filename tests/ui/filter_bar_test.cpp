@@ -368,12 +368,15 @@ private slots:
     }
 
     // In the window: the filter commands follow the bar, and a change lets the links the
-    // filter had turned away be fetched again.
+    // filter had turned away be fetched by the next Go.
     void windowRechecksPendingLinks()
     {
         TestServer server;
         server.server().Get("/", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html><body><a href=\"docs/a.html\">a</a></body></html>", "text/html");
+        });
+        server.server().Get("/docs/a.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body>a</body></html>", "text/html");
         });
         server.start();
         WindowFixture window;
@@ -403,6 +406,12 @@ private slots:
         QCOMPARE(filter.writeTreeText(), std::string());
         QVERIFY(!docs->hasFlags(LinkFlag::Excluded));
         QCOMPARE(docs->state(), LinkState::Pending);
+
+        // Go fetches what the filter now lets through.
+        frame.action(command::Go)->trigger();
+        QVERIFY(window.document().downloading());
+        QTRY_COMPARE(docs->state(), LinkState::Complete);
+        QTRY_VERIFY(!window.document().downloading());
     }
 };
 

@@ -8,7 +8,9 @@
 #include "crawl/link_record.h"
 #include "output/favourites.h"
 #include "platform/sound.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_server.h"
+#include "tests/ui/dialog_driving.h"
 #include "tests/ui/window_fixture.h"
 #include "views/vorrabine_tree_view.h"
 
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,15 +170,28 @@ private slots:
         QVERIFY(window.waitForStatus(Complete));
         QCOMPARE(QString::fromStdString(window.controller().tree().root().url()), QString::fromStdString(site.url("/")));
 
-        // Add to Favourites writes the selected link under its title and lists it.
+        // Add to Favourites asks for the name, offering the title; Cancel writes nothing,
+        // OK writes the shortcut under the name given and lists it.
         frame.treeView().selectRecord(&window.controller().tree().root());
         frame.updateCommands();
         QVERIFY(frame.action(command::AddToFavourites)->isEnabled());
+        QString offered;
+        whenModal<QInputDialog>([&offered](QInputDialog& dialog) {
+            offered = dialog.textValue();
+            dialog.reject();
+        });
         frame.action(command::AddToFavourites)->trigger();
-        QVERIFY(fs::is_regular_file(folder / "Small & Site.url"));
+        QCOMPARE(offered, QStringLiteral("Small & Site"));
+        QCOMPARE(favouritesPopup(frame)->actions().size(), 6);
+        whenModal<QInputDialog>([](QInputDialog& dialog) {
+            dialog.setTextValue(QStringLiteral("My & Site"));
+            dialog.accept();
+        });
+        frame.action(command::AddToFavourites)->trigger();
+        QVERIFY(fs::is_regular_file(folder / "My & Site.url"));
+        QVERIFY(!fs::exists(folder / "Small & Site.url"));
         QCOMPARE(favouritesPopup(frame)->actions().size(), 7);
-        QCOMPARE(favouritesPopup(frame)->actions()[5]->text(), QStringLiteral("Small && Site"));
-        QCOMPARE(favouritesPopup(frame)->actions()[6]->data().toInt(), 33005);
+        QCOMPARE(favouritesPopup(frame)->actions()[4]->text(), QStringLiteral("My && Site"));
         window.stop();
     }
 
@@ -193,6 +209,7 @@ private slots:
         frame.action(command::WorkOffline)->trigger();
         QVERIFY(frame.action(command::WorkOffline)->isChecked());
         QVERIFY(frame.windowTitle().endsWith(QStringLiteral(" - [Working Offline] - Vorrabine")));
+        QTRY_COMPARE(frame.pane(0).text(), QStringLiteral("Offline"));
 
         frame.urlBox().setEditText(QString::fromStdString(site.url("/")));
         frame.action(command::Go)->trigger();
@@ -203,11 +220,16 @@ private slots:
 
         WindowFixture again;
         ScopedEnvironment sameConfig("VORRABINE_CONFIG_HOME", window.configFolder());
+        LogCapture log;
         again.start();
         again.frame().updateCommands();
         QVERIFY(again.frame().action(command::WorkOffline)->isChecked());
+        QVERIFY2(log.contains("Working offline (File > Work Offline): nothing is downloaded until it is switched off"),
+                 log.dump().c_str());
+        QTRY_COMPARE(again.frame().pane(0).text(), QStringLiteral("Offline"));
         again.frame().action(command::WorkOffline)->trigger();
         QVERIFY(!again.frame().action(command::WorkOffline)->isChecked());
+        QTRY_VERIFY(again.frame().pane(0).text() != QStringLiteral("Offline"));
         QVERIFY(!again.frame().windowTitle().contains(QStringLiteral("Working Offline")));
         again.stop();
     }

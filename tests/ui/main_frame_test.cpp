@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <condition_variable>
@@ -214,7 +215,7 @@ private slots:
         CMainFrame& frame = window.frame();
         const OpenInputResult opened = window.document().openInput(batch, false);
         QCOMPARE(int(opened.kind), int(InputKind::Batch));
-        QCOMPARE(frame.batchWindow().topLevelItemCount(), 2);
+        QCOMPARE(frame.batchWindow().list().topLevelItemCount(), 2);
         QVERIFY(frame.dock(command::ViewBatch)->isVisible());
         frame.action(command::Go)->trigger();
         QVERIFY(window.waitForStatus(Complete));

@@ -38,6 +38,7 @@ public:
     void stop();
 
     CMainFrame& frame() { return *m_frame; }
+    ApplicationStartup& application() { return *m_app; }
     CVorrabineDoc& document() { return m_app->document(); }
     CrawlController& controller() { return m_app->controller(); }
     AnsweringPrompt& prompt() { return m_prompt; }

@@ -60,6 +60,8 @@ CWordListFilterDialog::CWordListFilterDialog(Kind kind, const QStringList& words
     });
     connect(m_list, &WordListBox::urlDropped, this, [this](const QString& url) { (void)addWord(url); });
     updateOk();
+    // Typing goes to the word, not to a button.
+    m_edit->setFocus();
 }
 
 QStringList CWordListFilterDialog::shownWords() const
@@ -72,9 +74,18 @@ QStringList CWordListFilterDialog::shownWords() const
 
 bool CWordListFilterDialog::addTyped()
 {
-    const QString typed = m_edit->text();
-    const QString word = m_kind == Kind::Extensions ? ExtensionWord(typed) : typed;
-    return addWord(word);
+    const QString typed = m_edit->text().trimmed();
+    const bool empty = typed.isEmpty() || (m_kind == Kind::Extensions && typed == QStringLiteral("."));
+    if (empty || !addWord(m_kind == Kind::Extensions ? ExtensionWord(typed) : typed)) {
+        // Refused: the text stays, selected, to be typed over.
+        m_edit->selectAll();
+        m_edit->setFocus();
+        return false;
+    }
+    // The next word starts in an empty field.
+    m_edit->clear();
+    m_edit->setFocus();
+    return true;
 }
 
 bool CWordListFilterDialog::addWord(const QString& word)
