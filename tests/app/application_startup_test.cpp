@@ -259,7 +259,7 @@ TEST_F(ApplicationStartupTest, CredentialSwitchesHoldForTheRunAndLeaveTheStoredS
         EXPECT_EQ(*runToEnd(app, finished).exitCode, ExitComplete);
         app.shutdown();
     }
-    EXPECT_TRUE(fs::exists(saveDir.path() / "127.0.0.1" / "a.html")) << log.dump();
+    EXPECT_TRUE(fs::exists(saveDir.path() / server.siteFolder() / "a.html")) << log.dump();
     RegistryStore store;
     EXPECT_EQ(store.readText(settings_value::Section, settings_value::UserName), "stored-user");
     const std::string kept = store.readText(settings_value::Section, settings_value::Credential);

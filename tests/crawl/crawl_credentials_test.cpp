@@ -219,7 +219,12 @@ protected:
     }
 
     CrawlOutcome crawlTls() { return RunCrawl(controller, tls.url("/"), CrawlTimeout); }
-    bool pageSaved() const { return fs::exists(savedPath("page.html")); }
+    // Where a path of the TLS site is saved: the folder of its own port.
+    fs::path tlsSaved(const std::string& relative) const
+    {
+        return saveDir.path() / ("127.0.0.1+" + std::to_string(tls.port())) / relative;
+    }
+    bool pageSaved() const { return fs::exists(tlsSaved("page.html")); }
 
     TlsTestServer tls;
     SeenHeaders seen;
@@ -229,7 +234,7 @@ protected:
 TEST_F(CrawlTlsTest, AnUnknownAuthorityFailsTheLinkWithTheCertificateError)
 {
     crawlTls();
-    EXPECT_FALSE(fs::exists(savedPath("index.html")));
+    EXPECT_FALSE(fs::exists(tlsSaved("index.html")));
     EXPECT_TRUE(logMentions("certificate")) << log.dump();
     EXPECT_TRUE(seen.all(&SeenHeaders::authorization).empty());
 }
@@ -280,7 +285,7 @@ TEST_F(CrawlTlsTest, AProxyThatRefusesTheCredentialStopsTheCrawlWithItsAnswer)
     settings.proxyCredential = EncodeCredential("px", "wrong-pw");
 
     EXPECT_EQ(crawlTls(), CrawlOutcome::Aborted) << log.dump();
-    EXPECT_FALSE(fs::exists(savedPath("index.html")));
+    EXPECT_FALSE(fs::exists(tlsSaved("index.html")));
     EXPECT_TRUE(logMentions("The proxy refused the connection")) << log.dump();
     EXPECT_FALSE(logMentions("wrong-pw")) << log.dump();
     EXPECT_TRUE(seen.all(&SeenHeaders::authorization).empty()) << "nothing reached the site";

@@ -185,10 +185,14 @@ private slots:
         fs::create_directories(profiles);
         const QString saved = QString::fromStdString((profiles / "held.vorr").string());
         whenModal<QFileDialog>([&saved](QFileDialog& dialog) {
+            // The name goes into the dialog's own field, as a person types it.
+            if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                field->setText(saved);
             dialog.selectFile(saved);
             static_cast<QDialog&>(dialog).accept(); // QFileDialog's own is protected
         });
         frame.action(command::SaveProfileAs)->trigger();
+        QVERIFY2(fs::exists(saved.toStdString()), qPrintable(saved));
         const std::optional<ProfileData> profile = ReadProfileFile(saved.toStdString(), DataProtection());
         QVERIFY(profile);
         QCOMPARE(profile->rootUrl, site.url("/"));
