@@ -72,6 +72,8 @@ TEST(HtmlScanner, FindsLinksInTheAttributesThatHoldThemWithTheirFlags)
         {R"~(<div style="background:url(bg.png)">)~", {{"bg.png", Embedded}}},
         {R"~(<div style="background:url('bg.png'); list-style: URL( b.gif )">)~",
          {{"bg.png", Embedded}, {"b.gif", Embedded}}},
+        // Only the function token "url(" names a picture, not a name holding "url".
+        {R"~(<div style="--url-x:var(--y); b:myurl(c.png); d:url (e.png); f:url(g.png)">)~", {{"g.png", Embedded}}},
         // Spaces around "=", quotes of either kind, a value ending at a space.
         {R"~(<a href = "x.html">)~", {{"x.html", 0}}},
         {R"~(<a href='x.html'>)~", {{"x.html", 0}}},
