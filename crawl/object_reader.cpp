@@ -7,6 +7,7 @@
 #include "crawl/html_scanner.h"
 #include "crawl/link_tree.h"
 #include "crawl/page_link_sink.h"
+#include "crawl/page_text.h"
 #include "crawl/swf_rewriter.h"
 #include "crawl/tick.h"
 #include "output/log.h"
@@ -125,6 +126,8 @@ bool DownloadStep::readPage(bool resume)
         : std::variant<HtmlScanner, CssScanner>(
             std::in_place_type<HtmlScanner>, sink,
             HtmlScanOptions{keepLineEnds, m_settings.testFlag(Settings::stripHtmlTags), modern});
+    if (auto* page = std::get_if<HtmlScanner>(&scanner))
+        page->setDeclaredCharset(CharsetOfContentType(m_record.contentType()));
     auto scan = [&scanner](std::string_view block, std::string& out) {
         return std::visit([&](auto& s) { return s.scanBlock(block, out); }, scanner);
     };
