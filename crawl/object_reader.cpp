@@ -12,8 +12,6 @@
 #include "crawl/tick.h"
 #include "output/log.h"
 
-#include <chrono>
-#include <thread>
 #include <variant>
 
 namespace vorrabine {
@@ -49,7 +47,9 @@ bool DownloadStep::readBody(bool resume)
     }
 }
 
-// After each block: the record's counters and the checks that may end the read.
+// After each block: the record's counters and the checks that may end the read. A local
+// copy is read without pauses: the worker's pause after each link spares the servers, and a
+// disk needs none.
 bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
 {
     m_record.setBytesRead(m_record.bytesRead() + bytes);
@@ -58,12 +58,8 @@ bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
     if (!m_record.shouldFetch() || m_controller.stopState() == StopState::Aborting)
         return false;
     showProgress();
-    if (fromLocalCopy) {
-        if (m_settings.workerPause > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.workerPause));
-    } else if (!m_record.hasFlags(LinkFlag::FromCache)) {
+    if (!fromLocalCopy && !m_record.hasFlags(LinkFlag::FromCache))
         countNetworkBytes();
-    }
     return true;
 }
 
