@@ -28,7 +28,14 @@ std::size_t DownloadStep::readNetwork(char* buffer, std::size_t size)
 {
     if (!m_request)
         return 0;
+    // Bytes count as they arrive, and the transfer's time from its first block on, also
+    // when the transfer is broken off.
+    const bool network = !m_record.hasFlags(LinkFlag::FromCache);
+    if (network)
+        m_transferTiming.start(m_controller.stats());
     std::optional<std::size_t> got = m_request->read(buffer, size);
+    if (network)
+        countNetworkBytes();
     if (!got)
         throw NetworkFailure{m_request->lastError()};
     return *got;
@@ -36,6 +43,11 @@ std::size_t DownloadStep::readNetwork(char* buffer, std::size_t size)
 
 bool DownloadStep::readBody(bool resume)
 {
+    // However the read ends, the transfer's time ends with it.
+    struct EndTiming {
+        TransferTiming& timing;
+        ~EndTiming() { timing.stop(); }
+    } endTiming{m_transferTiming};
     switch (m_record.kind()) {
     case LinkKind::Css:
     case LinkKind::Html:
@@ -50,7 +62,7 @@ bool DownloadStep::readBody(bool resume)
 // After each block: the record's counters and the checks that may end the read. A local
 // copy is read without pauses: the worker's pause after each link spares the servers, and a
 // disk needs none.
-bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
+bool DownloadStep::afterBlock(std::size_t bytes)
 {
     m_record.setBytesRead(m_record.bytesRead() + bytes);
     m_record.setElapsed(TickCount() - m_record.startTick());
@@ -58,8 +70,6 @@ bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
     if (!m_record.shouldFetch() || m_controller.stopState() == StopState::Aborting)
         return false;
     showProgress();
-    if (!fromLocalCopy && !m_record.hasFlags(LinkFlag::FromCache))
-        countNetworkBytes();
     return true;
 }
 
@@ -74,12 +84,13 @@ void DownloadStep::countNetworkBytes()
     }
 }
 
-void DownloadStep::finishTransfer(bool fromLocalCopy)
+void DownloadStep::finishTransfer()
 {
-    if (!fromLocalCopy && !m_record.hasFlags(LinkFlag::FromCache)) {
+    // A page read from its local copy leaves the response unread: what the network layer
+    // took in of it before is not counted.
+    if (m_transferTiming.running())
         countNetworkBytes();
-        m_controller.stats().addTransferTime(m_record.elapsed());
-    }
+    m_transferTiming.stop();
 }
 
 bool DownloadStep::readBinary(bool resume)
@@ -103,10 +114,10 @@ bool DownloadStep::readBinary(bool resume)
             else
                 m_record.addFlags(LinkFlag::BytesWritten);
         }
-        if (!afterBlock(got, false))
+        if (!afterBlock(got))
             return false;
     }
-    finishTransfer(false);
+    finishTransfer();
     return true;
 }
 
@@ -161,7 +172,7 @@ bool DownloadStep::readPage(bool resume)
             Log("Error scanning " + m_record.url() + " - " + failure());
             return false;
         }
-        if (!afterBlock(got, fromCopy))
+        if (!afterBlock(got))
             return false;
         if (writing && m_output.isOpen()) {
             if (m_output.write(buffer.outputText.data(), buffer.outputText.size()))
@@ -175,7 +186,7 @@ bool DownloadStep::readPage(bool resume)
     if (writing && m_output.isOpen() && !buffer.outputText.empty())
         if (m_output.write(buffer.outputText.data(), buffer.outputText.size()))
             m_record.addFlags(LinkFlag::BytesWritten);
-    finishTransfer(m_record.hasFlags(LinkFlag::FromLocalCopy) && !resume);
+    finishTransfer();
     return true;
 }
 
@@ -205,13 +216,13 @@ bool DownloadStep::readFlash()
             if (!m_output.isOpen())
                 return false;
             outcome = rewriter.feed(head);
-            if (!afterBlock(head.size(), false))
+            if (!afterBlock(head.size()))
                 return false;
         } else if (got == 0) {
             break;
         } else {
             outcome = rewriter.feed(block);
-            if (!afterBlock(got, false))
+            if (!afterBlock(got))
                 return false;
         }
         if (outcome != SwfOutcome::InProgress)
@@ -226,7 +237,7 @@ bool DownloadStep::readFlash()
     const std::string& movie = rewriter.output();
     if (m_output.write(movie.data(), movie.size()) && !movie.empty())
         m_record.addFlags(LinkFlag::BytesWritten);
-    finishTransfer(false);
+    finishTransfer();
     return true;
 }
 
@@ -238,7 +249,7 @@ bool DownloadStep::readOctetStream(const std::string& head)
         if (m_output.write(head.data(), head.size()))
             m_record.addFlags(LinkFlag::BytesWritten);
     }
-    if (!head.empty() && !afterBlock(head.size(), false))
+    if (!head.empty() && !afterBlock(head.size()))
         return false;
     if (head.size() < 3)
         return true; // the whole body was shorter than a movie header
