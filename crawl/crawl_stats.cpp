@@ -19,7 +19,6 @@ std::int64_t asSignedBytes(std::uint64_t bytes)
 void CrawlStats::reset()
 {
     m_bytes.store(0, std::memory_order_relaxed);
-    m_transferMs.store(0.0, std::memory_order_relaxed);
     m_completed.store(0, std::memory_order_relaxed);
     m_binary.store(0, std::memory_order_relaxed);
     m_failed.store(0, std::memory_order_relaxed);
@@ -27,14 +26,42 @@ void CrawlStats::reset()
     m_removed.store(0, std::memory_order_relaxed);
     m_refused.store(0, std::memory_order_relaxed);
     m_writeFailures.store(0, std::memory_order_relaxed);
-
+    {
+        std::lock_guard lock(m_clockLock);
+        m_transfers = 0;
+        m_busy = Clock::duration::zero();
+    }
     std::lock_guard lock(m_samplerLock);
-    m_samples.fill(0);
-    m_sampleIndex = 0;
-    // The totals start again at 0, so the sampler's reference point must too: otherwise a
-    // second crawl would take no sample until it had outgrown the first one's totals.
-    m_msAtLastSample = 0.0;
-    m_bytesAtLastSample = 0;
+    // The totals start again at 0, so the samples of the last crawl would give a rate
+    // below zero.
+    m_samples.clear();
+    m_lastRate = 0;
+}
+
+void CrawlStats::transferBegan(Clock::time_point now)
+{
+    std::lock_guard lock(m_clockLock);
+    if (m_transfers++ == 0)
+        m_busySince = now;
+}
+
+void CrawlStats::transferEnded(Clock::time_point now)
+{
+    std::lock_guard lock(m_clockLock);
+    // A transfer that began before a reset has nothing left to end.
+    if (m_transfers == 0)
+        return;
+    if (--m_transfers == 0 && now > m_busySince)
+        m_busy += now - m_busySince;
+}
+
+double CrawlStats::transferMs(Clock::time_point now) const
+{
+    std::lock_guard lock(m_clockLock);
+    Clock::duration busy = m_busy;
+    if (m_transfers > 0 && now > m_busySince)
+        busy += now - m_busySince;
+    return std::chrono::duration<double, std::milli>(busy).count();
 }
 
 void CrawlStats::countCompleted(bool binary)
@@ -63,37 +90,27 @@ std::string CrawlStats::summaryText() const
     return text;
 }
 
-std::int64_t CrawlStats::averagedRate()
+std::int64_t CrawlStats::averagedRate(Clock::time_point now)
 {
-    const double nowMs = transferMs();
     const std::uint64_t nowBytes = bytes();
-
     std::lock_guard lock(m_samplerLock);
-    const double intervalMs = nowMs - m_msAtLastSample;
-    if (intervalMs > MinSampleIntervalMs && nowBytes != m_bytesAtLastSample) {
-        // The totals only grow within a crawl; a reset in between is covered by reset().
-        const double grown = static_cast<double>(nowBytes) - static_cast<double>(m_bytesAtLastSample);
-        const double rate = grown / (intervalMs * 0.001);
-        m_samples[m_sampleIndex] = rate > 0 ? static_cast<std::int64_t>(rate) : 0;
-        m_sampleIndex = (m_sampleIndex + 1) % RateSampleCount;
-        m_msAtLastSample = nowMs;
-        m_bytesAtLastSample = nowBytes;
-    }
-
-    std::int64_t sum = 0;
-    std::int64_t count = 0;
-    for (std::int64_t sample : m_samples) {
-        if (sample != 0) {
-            sum += sample;
-            ++count;
-        }
-    }
-    return count == 0 ? 0 : sum / count;
+    if (m_samples.empty() || now - m_samples.back().when >= SampleInterval)
+        m_samples.push_back({now, nowBytes});
+    // The newest sample at least a window old is the one compared with; older ones go.
+    while (m_samples.size() >= 2 && now - m_samples[1].when >= RateWindow)
+        m_samples.pop_front();
+    const Sample& from = m_samples.front();
+    const Clock::duration span = now - from.when;
+    if (span < SampleInterval)
+        return m_lastRate; // asked again too soon to tell
+    const double grown = nowBytes > from.bytes ? static_cast<double>(nowBytes - from.bytes) : 0.0;
+    m_lastRate = static_cast<std::int64_t>(grown / std::chrono::duration<double>(span).count());
+    return m_lastRate;
 }
 
-std::string CrawlStats::rateText()
+std::string CrawlStats::rateText(Clock::time_point now)
 {
-    return FormatSize(averagedRate()) + "/sec";
+    return FormatSize(averagedRate(now)) + "/sec";
 }
 
 std::string CrawlStats::pendingText(std::size_t queued, std::size_t toResume)

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -11,19 +12,28 @@ namespace vorrabine {
 
 // The counters and totals of the current crawl and the status texts made from them.
 // Workers add to the counters while the user-interface thread reads them, so each one is
-// atomic; the rate sampler belongs to the user-interface thread and has a lock of its own.
+// atomic; the transfer clock and the rate sampler have a lock of their own.
 class CrawlStats {
 public:
-    static constexpr std::size_t RateSampleCount = 20;
-    // A new rate sample needs at least this much more transfer time than the last one.
-    static constexpr double MinSampleIntervalMs = 350.0;
+    using Clock = std::chrono::steady_clock;
+
+    // The rate pane shows the rate over about this much of the last time.
+    static constexpr Clock::duration RateWindow = std::chrono::seconds(5);
+    // A new rate sample is taken when the last one is at least this old.
+    static constexpr Clock::duration SampleInterval = std::chrono::milliseconds(250);
 
     // Clears every counter, total and rate sample; run at the start of each crawl.
     void reset();
 
-    // A network transfer (not a local copy, not a cache hit) of this many bytes.
+    // Bytes that crossed the network (not a local copy, not a cache hit), counted as they
+    // arrive.
     void addBytes(std::uint64_t bytes) { m_bytes.fetch_add(bytes, std::memory_order_relaxed); }
-    void addTransferTime(double milliseconds) { m_transferMs.fetch_add(milliseconds, std::memory_order_relaxed); }
+    // The transfer clock: the time spent transferring is the time during which at least one
+    // network transfer runs, so that transfers side by side are not counted twice. Each
+    // began transfer ends once (see TransferTiming); one that a Stop broke off counts what
+    // it took.
+    void transferBegan(Clock::time_point now = Clock::now());
+    void transferEnded(Clock::time_point now = Clock::now());
     void countCompleted(bool binary);
     void countFailed() { m_failed.fetch_add(1, std::memory_order_relaxed); }
     void countUnchanged() { m_unchanged.fetch_add(1, std::memory_order_relaxed); }
@@ -34,7 +44,8 @@ public:
     void countWriteFailure() { m_writeFailures.fetch_add(1, std::memory_order_relaxed); }
 
     std::uint64_t bytes() const { return m_bytes.load(std::memory_order_relaxed); }
-    double transferMs() const { return m_transferMs.load(std::memory_order_relaxed); }
+    // The time spent transferring up to now, running transfers included.
+    double transferMs(Clock::time_point now = Clock::now()) const;
     int completed() const { return m_completed.load(std::memory_order_relaxed); }
     int binary() const { return m_binary.load(std::memory_order_relaxed); }
     int failed() const { return m_failed.load(std::memory_order_relaxed); }
@@ -44,15 +55,16 @@ public:
     int writeFailures() const { return m_writeFailures.load(std::memory_order_relaxed); }
 
     // "%d links processed, %d binary, %d html. %d failed, %d skipped (unchanged), %s
-    // downloaded in %s. Data transfer rate: %s/sec."
+    // downloaded in %s. Data transfer rate: %s/sec." with the time spent transferring.
     std::string summaryText() const;
 
-    // Takes a rate sample when the transfer time grew by more than MinSampleIntervalMs and
-    // bytes arrived since the last one; gives the mean of the non-zero samples in bytes per
-    // second, 0 when there is none.
-    std::int64_t averagedRate();
-    // "%s/sec" with the averaged rate; the status bar's rate pane while a crawl runs.
-    std::string rateText();
+    // The rate of the last seconds in bytes per second: the bytes counted since the newest
+    // sample that is at least RateWindow old (the oldest one while none is), over the time
+    // since it. Each call may take a sample; 0 before there are two points to compare.
+    std::int64_t averagedRate(Clock::time_point now = Clock::now());
+    // "%s/sec" with that rate; the status bar's rate pane and the progress line while a
+    // crawl runs, which ask for it about once a second.
+    std::string rateText(Clock::time_point now = Clock::now());
 
     // "%d pending" with the queue length; when the queue is empty, "%d to resume".
     static std::string pendingText(std::size_t queued, std::size_t toResume);
@@ -65,8 +77,12 @@ public:
     static std::string timeText(bool crawlRunning, bool timeLimit, std::int64_t millisecondsLeft);
 
 private:
+    struct Sample {
+        Clock::time_point when;
+        std::uint64_t bytes;
+    };
+
     std::atomic<std::uint64_t> m_bytes{0};
-    std::atomic<double> m_transferMs{0.0};
     std::atomic<int> m_completed{0};
     std::atomic<int> m_binary{0};
     std::atomic<int> m_failed{0};
@@ -75,11 +91,42 @@ private:
     std::atomic<int> m_refused{0};
     std::atomic<int> m_writeFailures{0};
 
+    mutable std::mutex m_clockLock;
+    int m_transfers = 0;              // running now
+    Clock::time_point m_busySince;    // when the running ones began, while there are any
+    Clock::duration m_busy{};         // of the transfers before
+
     std::mutex m_samplerLock;
-    std::array<std::int64_t, RateSampleCount> m_samples{};
-    std::size_t m_sampleIndex = 0;
-    double m_msAtLastSample = 0.0;
-    std::uint64_t m_bytesAtLastSample = 0;
+    std::deque<Sample> m_samples; // oldest first, at most RateWindow / SampleInterval + 2
+    std::int64_t m_lastRate = 0;
+};
+
+// One network transfer's share of the transfer clock: from start() (the first block; a
+// second call changes nothing) to stop() or the end of the object.
+class TransferTiming {
+public:
+    TransferTiming() = default;
+    ~TransferTiming() { stop(); }
+    TransferTiming(const TransferTiming&) = delete;
+    TransferTiming& operator=(const TransferTiming&) = delete;
+
+    void start(CrawlStats& stats)
+    {
+        if (m_stats)
+            return;
+        m_stats = &stats;
+        stats.transferBegan();
+    }
+    bool running() const { return m_stats != nullptr; }
+    void stop()
+    {
+        if (m_stats)
+            m_stats->transferEnded();
+        m_stats = nullptr;
+    }
+
+private:
+    CrawlStats* m_stats = nullptr; // while running
 };
 
 } // namespace vorrabine

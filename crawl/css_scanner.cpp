@@ -76,7 +76,7 @@ void CssScanner::scan(std::string_view block, std::string& out)
     const char* p = block.data();
     const char* const end = p + block.size();
     while (p < end) {
-        if (m_state == State::Text && m_urlMatched == 0 && m_importMatched == 0 && m_imageSetMatched == 0
+        if (m_state == State::Text && m_urlMatched == 0 && !m_armed && m_importMatched == 0 && m_imageSetMatched == 0
             && m_imageSetDepth == 0 && !m_importPending && !m_previousCr) {
             const char* q = p;
             while (q < end && !m_stopAt[static_cast<unsigned char>(*q)])
@@ -84,6 +84,7 @@ void CssScanner::scan(std::string_view block, std::string& out)
             if (q != p) {
                 const std::string_view run(p, static_cast<std::size_t>(q - p));
                 out.append(run);
+                m_afterName = scan_ascii::isCssNameByte(run.back());
                 // The other bytes that end a run are in no word, so they would reset the count.
                 if (m_options.modern && (q == end || *q == '('))
                     m_imageSetMatched = imageSetMatchedAtEnd(run);
@@ -147,11 +148,18 @@ void CssScanner::startQuotedName(char quote, std::string& out)
 
 void CssScanner::textByte(char byte, std::string& out)
 {
-    advance(m_urlMatched, UrlWord, byte, false);
+    // "url" opens a reference only as the function token "url(": a name of its own, "("
+    // right after it. The byte after "url" was no "(" (scan opens the reference then).
+    m_armed = false;
+    if (m_urlMatched > 0 && scan_ascii::lower(byte) == UrlWord[m_urlMatched])
+        ++m_urlMatched;
+    else
+        m_urlMatched = scan_ascii::lower(byte) == UrlWord.front() && !m_afterName ? 1 : 0;
     if (m_urlMatched == UrlWord.size()) {
         m_armed = true;
         m_urlMatched = 0;
     }
+    m_afterName = scan_ascii::isCssNameByte(byte);
     advance(m_importMatched, ImportWord, byte, true);
     if (m_importMatched == ImportWord.size())
         m_importPending = true;
@@ -197,6 +205,7 @@ void CssScanner::endUrl(std::string& out)
     }
     if (inParentheses)
         out += ')';
+    m_afterName = false;
 }
 
 void CssScanner::abandonUrl(std::string& out)
@@ -208,6 +217,7 @@ void CssScanner::abandonUrl(std::string& out)
     m_state = State::Text;
     m_importPending = false;
     out += m_urlText;
+    m_afterName = !m_urlText.empty() && scan_ascii::isCssNameByte(m_urlText.back());
     m_urlText.clear();
 }
 

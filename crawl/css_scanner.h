@@ -18,9 +18,10 @@ struct CssScanOptions {
 };
 
 // Reads a style sheet block by block and writes its copy with every url(...) reference
-// replaced by the sink's answer. The letters "url" arm the scanner and the next "(", however
-// far on, opens a reference that the next ")" closes; a reference split between blocks is
-// carried over. Quotes and blanks around the URL stay where they were. An @import of a
+// replaced by the sink's answer. A reference is opened only by the function token "url("
+// (any letter case): "url" that begins a name, with "(" right after it; the next ")" closes
+// it. "url" inside a longer name (`.token.url{...}`, `myurl(`, `--url-color`) opens nothing.
+// A reference split between blocks is carried over. Quotes and blanks around the URL stay where they were. An @import of a
 // quoted name (`@import "print.css";`) is followed the same way, and so, for modern
 // sheets, is every quoted name right inside image-set(...).
 //   `body { background: url("img/bg.png") }` -> the sink sees "img/bg.png" (flags 0); with
@@ -59,7 +60,8 @@ private:
     bool m_importName = false;     // the reference being read is an @import's
     // Parentheses open since "image-set(" (1: right inside it); 0 outside.
     uint32_t m_imageSetDepth = 0;
-    bool m_armed = false;
+    bool m_armed = false;     // "url" has just been read as a name of its own
+    bool m_afterName = false; // the last byte of text belongs to a name (scan_ascii::isCssNameByte)
     char m_open = 0;  // "(" or the quote that opened the reference
     char m_close = 0; // the byte that closes it
     std::string m_urlText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crawl/crawl_stats.h"
 #include "crawl/link_record.h"
 #include "crawl/output_file.h"
 #include "platform/http_error.h"
@@ -83,7 +84,7 @@ private:
     [[nodiscard]] bool readPage(bool resume);
     [[nodiscard]] bool readFlash();
     [[nodiscard]] bool readOctetStream(const std::string& head);
-    [[nodiscard]] bool afterBlock(std::size_t bytes, bool fromLocalCopy);
+    [[nodiscard]] bool afterBlock(std::size_t bytes);
     // Body bytes into the local file; a failed write fails the record.
     [[nodiscard]] bool writeOut(std::string_view bytes);
     // Past the size limits (a decompression bomb, say) the record fails, logged, and its
@@ -92,7 +93,7 @@ private:
     // Adds the bytes that crossed the network since the last call to the statistics.
     void countNetworkBytes();
     std::size_t readNetwork(char* buffer, std::size_t size);
-    void finishTransfer(bool fromLocalCopy);
+    void finishTransfer();
 
     void networkFailure(const InternetError& error);
 
@@ -109,6 +110,8 @@ private:
     std::chrono::milliseconds m_requeueDelay{0};
     // The request's network bytes already in the statistics.
     std::uint64_t m_networkBytesCounted = 0;
+    // The body's network transfer on the crawl's transfer clock.
+    TransferTiming m_transferTiming;
     // Set by a redirect to a URL that another record already stands for.
     bool m_redirectedToKnown = false;
     // Bytes of the body go into the local file and the read has not reached its end.

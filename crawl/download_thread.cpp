@@ -104,8 +104,9 @@ void DownloadThread::loop()
                 waitBetweenObjects();
             }
         }
+        // The pause spares the servers; a Stop ends it at once.
         if (settings.workerPause > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(settings.workerPause));
+            (void)queue.pause(std::chrono::milliseconds(settings.workerPause));
     }
 }
 
@@ -115,8 +116,7 @@ void DownloadThread::waitBetweenObjects()
         return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(m_delaySeconds);
     PendingQueue& queue = m_controller.queue();
-    while (!queue.stopped()) {
-        std::this_thread::sleep_for(DelayStep);
+    while (queue.pause(DelayStep)) {
         const auto left = until - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero())
             break;

@@ -46,20 +46,20 @@ std::vector<std::string_view> styleUrls(std::string_view text)
     std::vector<std::string_view> urls;
     std::size_t from = 0;
     while (from < text.size()) {
-        // Three bytes compared in place instead of a lower-case copy of the text.
+        // The function token "url(": "url" in any letter case that begins a name, with "("
+        // right after it; compared in place instead of in a lower-case copy of the text.
         std::size_t at = std::string_view::npos;
-        for (std::size_t i = from; i + 3 <= text.size(); ++i) {
+        for (std::size_t i = from; i + 4 <= text.size(); ++i) {
             if (scan_ascii::lower(text[i]) == 'u' && scan_ascii::lower(text[i + 1]) == 'r'
-                && scan_ascii::lower(text[i + 2]) == 'l') {
+                && scan_ascii::lower(text[i + 2]) == 'l' && text[i + 3] == '('
+                && (i == 0 || !scan_ascii::isCssNameByte(text[i - 1]))) {
                 at = i;
                 break;
             }
         }
         if (at == std::string_view::npos)
             break;
-        const std::size_t open = text.find('(', at + 3);
-        if (open == std::string_view::npos)
-            break;
+        const std::size_t open = at + 3;
         const std::size_t close = text.find(')', open + 1);
         if (close == std::string_view::npos)
             break;

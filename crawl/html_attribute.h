@@ -26,8 +26,9 @@ struct AttributeValue {
                                                                std::string_view lowerTagText,
                                                                std::string_view name);
 
-// The contents of every url(...) in a style attribute's text, each running from the "("
-// after a "url" to the next ")", as found. The quotes and blanks inside are left for the
+// The contents of every url(...) in a style attribute's text, each running from the "(" of
+// a function token "url(" (see CssScanner) to the next ")", as found; "url" inside a longer
+// name (`--url-x: var(--y)`) is none. The quotes and blanks inside are left for the
 // caller (see unquoteUrl).
 //   `background:url('a.png'); list-style: URL(b.gif)` -> "'a.png'", "b.gif"
 std::vector<std::string_view> styleUrls(std::string_view text);

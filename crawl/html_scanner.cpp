@@ -5,8 +5,10 @@
 #include "crawl/found_value.h"
 #include "crawl/html_attribute.h"
 #include "crawl/link_sink.h"
+#include "crawl/page_text.h"
 #include "crawl/scan_ascii.h"
 #include "crawl/script_urls.h"
+#include "crawl/tag_attributes.h"
 
 #include <algorithm>
 #include <array>
@@ -18,36 +20,6 @@ namespace vorrabine {
 namespace {
 
 constexpr std::string_view ImportWord = "@import";
-
-// "&quot;", "&amp;", "&lt;" and "&gt;" in a title become the characters they stand for,
-// in one pass from left to right.
-void unescapeTitle(std::string& title)
-{
-    struct Entity {
-        std::string_view text;
-        char byte;
-    };
-    static constexpr Entity Entities[] = {{"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
-    std::string result;
-    result.reserve(title.size());
-    const std::string_view text = title;
-    for (std::size_t i = 0; i < text.size();) {
-        bool replaced = false;
-        if (text[i] == '&') {
-            for (const Entity& entity : Entities) {
-                if (text.compare(i, entity.text.size(), entity.text) == 0) {
-                    result += entity.byte;
-                    i += entity.text.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced)
-            result += text[i++];
-    }
-    title = std::move(result);
-}
 
 // The type texts browsers run as scripts, besides no type at all.
 constexpr std::array<std::string_view, 12> JavaScriptTypes{
@@ -102,9 +74,16 @@ HtmlScanner::HtmlScanner(LinkSink& sink, HtmlScanOptions options)
         m_stopAt[static_cast<unsigned char>('\r')] = true;
 }
 
+void HtmlScanner::setDeclaredCharset(std::string_view charset)
+{
+    m_declaredCharset = charset;
+    m_titleChanged = m_titleChanged || !m_title.empty();
+}
+
 bool HtmlScanner::scanBlock(std::string_view block, std::string& out)
 {
     return GuardedScanStep(m_failed, m_failure, [&] {
+        noteByteOrderMark(block);
         out.reserve(out.size() + block.size() + block.size() / 2);
         scan(block, out);
         reportTitle();
@@ -328,15 +307,62 @@ void HtmlScanner::endTag(std::string& out)
         m_importMatched = 0;
     }
 
-    if (scan_ascii::equalsIgnoreCase(m_tag, m_nextTitleMarker)) {
+    if (m_metaCharset.empty() && scan_ascii::startsWithIgnoreCase(m_tag, "meta")
+        && (m_tag.size() == 4 || m_tag[4] == '/' || scan_ascii::isHtmlSpace(m_tag[4])))
+        noteMetaCharset();
+    // The first title element is the page's, as in a browser; later ones (an SVG picture's
+    // <title>) are not.
+    if (!m_titleRead && scan_ascii::equalsIgnoreCase(m_tag, m_nextTitleMarker)) {
         m_inTitle = !m_inTitle;
         m_nextTitleMarker = m_inTitle ? "/title" : "title";
         if (!m_inTitle) {
-            unescapeTitle(m_title);
+            m_titleRead = true;
             m_titleChanged = true;
         }
     }
     m_tag.clear();
+}
+
+void HtmlScanner::noteMetaCharset()
+{
+    std::vector<TagAttribute> attributes;
+    ReadTagAttributes(m_tag, attributes);
+    std::string charset;
+    if (const TagAttribute* found = FindTagAttribute(attributes, "charset")) {
+        charset = CharsetOfContentType("charset=" + std::string(found->value.value));
+    } else if (const TagAttribute* equiv = FindTagAttribute(attributes, "http-equiv");
+               equiv && scan_ascii::equalsIgnoreCase(equiv->value.value, "content-type")) {
+        if (const TagAttribute* content = FindTagAttribute(attributes, "content"))
+            charset = CharsetOfContentType(content->value.value);
+    }
+    if (charset.empty())
+        return;
+    m_metaCharset = std::move(charset);
+    m_titleChanged = m_titleChanged || !m_title.empty();
+}
+
+void HtmlScanner::noteByteOrderMark(std::string_view block)
+{
+    static constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+    if (m_headSeen >= Utf8Mark.size() || block.empty())
+        return;
+    const std::size_t taken = std::min(block.size(), Utf8Mark.size() - m_headSeen);
+    m_markMatches = m_markMatches && block.substr(0, taken) == Utf8Mark.substr(m_headSeen, taken);
+    m_headSeen += taken;
+    if (m_headSeen == Utf8Mark.size() && m_markMatches) {
+        m_byteOrderMark = true;
+        m_titleChanged = m_titleChanged || !m_title.empty();
+    }
+}
+
+std::string_view HtmlScanner::charset() const
+{
+    // As browsers choose: a byte order mark, the server's Content-Type, the page's meta element.
+    if (m_byteOrderMark)
+        return "utf-8";
+    if (!m_declaredCharset.empty())
+        return m_declaredCharset;
+    return m_metaCharset;
 }
 
 void HtmlScanner::endImportUrl(std::string& out)
@@ -398,7 +424,7 @@ void HtmlScanner::appendTitle(std::string_view text)
     for (const char byte : text) {
         if (m_title.size() >= MaxTitle)
             return;
-        if (scan_ascii::isPrintable(byte)) {
+        if (scan_ascii::isPrintable(byte) || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f') {
             m_title += byte;
             m_titleChanged = true;
         }
@@ -425,7 +451,8 @@ void HtmlScanner::reportTitle()
     if (!m_titleChanged)
         return;
     m_titleChanged = false;
-    m_sink.foundTitle(m_title);
+    m_titleText = TitleText(m_title, charset());
+    m_sink.foundTitle(m_titleText);
 }
 
 } // namespace vorrabine

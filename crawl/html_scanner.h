@@ -26,10 +26,11 @@ struct HtmlScanOptions {
 
 // Reads a page block by block, finds its links and embedded objects, and writes the copy
 // of the page in which the sink's replacements stand. One pass over the raw bytes with no
-// document tree and no character-set decoding; a tag, an @import URL or a title split
-// between two blocks is carried over. Besides links it reports the title, <base> values
-// and the robots "nofollow" meta tag, and hands the absolute URLs in JavaScript text to
-// the sink.
+// document tree and no character-set decoding of the copy; a tag, an @import URL or a
+// title split between two blocks is carried over. Besides links it reports the title (as a
+// browser's tab shows it, see TitleText: in UTF-8 from the page's character set, with its
+// character references decoded), <base> values and the robots "nofollow" meta tag, and
+// hands the absolute URLs in JavaScript text to the sink.
 //   `<a href="http://h/x.html">X</a><img src=pic.gif>` -> the sink sees "http://h/x.html"
 //   (flags 0) and "pic.gif" (embedded); with answers "x.html" and nullopt the copy reads
 //   `<a href="x.html">X</a><img src=pic.gif>`
@@ -47,6 +48,10 @@ public:
 
     explicit HtmlScanner(LinkSink& sink, HtmlScanOptions options = {});
 
+    // The character set the server named in its Content-Type (CharsetOfContentType); it
+    // goes before a meta element's, as in browsers. Only the title is read in it.
+    void setDeclaredCharset(std::string_view charset);
+
     // Scans one block of the page and appends its rewritten text to out. False when
     // scanning failed (the sink threw, memory ran out); the read then ends with failure,
     // failure() says why and every later call fails too.
@@ -55,7 +60,8 @@ public:
     // is dropped.
     [[nodiscard]] bool finish(std::string& out);
 
-    const std::string& title() const { return m_title; }
+    // The title as reported last (see LinkSink::foundTitle).
+    const std::string& title() const { return m_titleText; }
     const std::string& failure() const { return m_failure; }
 
 private:
@@ -75,6 +81,9 @@ private:
     void appendScript(std::string_view text);
     void appendTitle(std::string_view text);
     void reportTitle();
+    void noteMetaCharset();
+    void noteByteOrderMark(std::string_view block);
+    std::string_view charset() const;
     void scanStyleText(std::string_view text, std::string& out);
     void endStyle(std::string& out);
 
@@ -86,8 +95,15 @@ private:
     std::string m_tag;
     bool m_inTitle = false;
     bool m_titleChanged = false;
+    bool m_titleRead = false; // the first title element has closed
     std::string_view m_nextTitleMarker = "title";
-    std::string m_title;
+    std::string m_title;     // its bytes as found, blanks kept, other control bytes left out
+    std::string m_titleText; // as reported
+    std::string m_declaredCharset;
+    std::string m_metaCharset; // of the first meta element that names one
+    std::size_t m_headSeen = 0; // bytes of the page looked at for a byte order mark
+    bool m_markMatches = true;
+    bool m_byteOrderMark = false;
     bool m_inScript = false;
     std::string m_script;
     // The style-sheet scanner of the <style> element being read (modern pages only).

@@ -40,8 +40,9 @@ public:
     // attribute of a classic page): reported like any link, and nothing is written for it.
     virtual void foundUnwrittenLink(std::string_view url, uint32_t addFlags) { (void)foundLink(url, addFlags); }
 
-    // The page title as collected so far; reported again whenever it grows and once more,
-    // unescaped, when the title element closes.
+    // The page title as collected so far, in UTF-8 with its character references decoded
+    // (see TitleText); reported again whenever it grows or its character set becomes known,
+    // and once more when the title element closes.
     virtual void foundTitle(std::string_view title) { (void)title; }
 
     // A value found in a <base ...> tag; it is reported to foundLink as well, right after.

@@ -7,13 +7,12 @@
 #include "crawl/html_scanner.h"
 #include "crawl/link_tree.h"
 #include "crawl/page_link_sink.h"
+#include "crawl/page_text.h"
 #include "crawl/swf_rewriter.h"
 #include "crawl/tick.h"
 #include "output/format.h"
 #include "output/log.h"
 
-#include <chrono>
-#include <thread>
 #include <variant>
 
 namespace vorrabine {
@@ -33,7 +32,14 @@ std::size_t DownloadStep::readNetwork(char* buffer, std::size_t size)
 {
     if (!m_request)
         return 0;
+    // Bytes count as they arrive, and the transfer's time from its first block on, also
+    // when the transfer is broken off.
+    const bool network = !m_record.hasFlags(LinkFlag::FromCache);
+    if (network)
+        m_transferTiming.start(m_controller.stats());
     std::optional<std::size_t> got = m_request->read(buffer, size);
+    if (network)
+        countNetworkBytes();
     if (!got)
         throw NetworkFailure{m_request->lastError()};
     return *got;
@@ -41,6 +47,11 @@ std::size_t DownloadStep::readNetwork(char* buffer, std::size_t size)
 
 bool DownloadStep::readBody(bool resume)
 {
+    // However the read ends, the transfer's time ends with it.
+    struct EndTiming {
+        TransferTiming& timing;
+        ~EndTiming() { timing.stop(); }
+    } endTiming{m_transferTiming};
     switch (m_record.kind()) {
     case LinkKind::Css:
     case LinkKind::Html:
@@ -52,23 +63,19 @@ bool DownloadStep::readBody(bool resume)
     }
 }
 
-// After each block: the record's counters and the checks that may end the read.
-bool DownloadStep::afterBlock(std::size_t bytes, bool fromLocalCopy)
+// After each block: the record's counters and the checks that may end the read. A local
+// copy is read without pauses: the worker's pause after each link spares the servers, and a
+// disk needs none.
+bool DownloadStep::afterBlock(std::size_t bytes)
 {
     m_record.setBytesRead(m_record.bytesRead() + bytes);
     m_record.setElapsed(TickCount() - m_record.startTick());
     ApplyFilterCheck(m_record);
     if (!m_record.shouldFetch() || m_controller.transferMustEnd())
         return false;
-    if (!fromLocalCopy && bodyTooLarge())
+    if (bodyTooLarge())
         return false;
     showProgress();
-    if (fromLocalCopy) {
-        if (m_settings.workerPause > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(m_settings.workerPause));
-    } else if (!m_record.hasFlags(LinkFlag::FromCache)) {
-        countNetworkBytes();
-    }
     return true;
 }
 
@@ -116,12 +123,13 @@ void DownloadStep::countNetworkBytes()
     }
 }
 
-void DownloadStep::finishTransfer(bool fromLocalCopy)
+void DownloadStep::finishTransfer()
 {
-    if (!fromLocalCopy && !m_record.hasFlags(LinkFlag::FromCache)) {
+    // A page read from its local copy leaves the response unread: what the network layer
+    // took in of it before is not counted.
+    if (m_transferTiming.running())
         countNetworkBytes();
-        m_controller.stats().addTransferTime(m_record.elapsed());
-    }
+    m_transferTiming.stop();
 }
 
 bool DownloadStep::readBinary(bool resume)
@@ -141,10 +149,10 @@ bool DownloadStep::readBinary(bool resume)
             break;
         if (m_output.isOpen() && !writeOut(std::string_view(buffer.readBuffer.data(), got)))
             return false;
-        if (!afterBlock(got, false))
+        if (!afterBlock(got))
             return false;
     }
-    finishTransfer(false);
+    finishTransfer();
     return true;
 }
 
@@ -160,6 +168,8 @@ bool DownloadStep::readPage(bool resume)
         : std::variant<HtmlScanner, CssScanner>(
             std::in_place_type<HtmlScanner>, sink,
             HtmlScanOptions{keepLineEnds, m_settings.testFlag(Settings::stripHtmlTags), modern});
+    if (auto* page = std::get_if<HtmlScanner>(&scanner))
+        page->setDeclaredCharset(CharsetOfContentType(m_record.contentType()));
     auto scan = [&scanner](std::string_view block, std::string& out) {
         return std::visit([&](auto& s) { return s.scanBlock(block, out); }, scanner);
     };
@@ -197,7 +207,7 @@ bool DownloadStep::readPage(bool resume)
             Log("Error scanning " + m_record.url() + " - " + failure());
             return false;
         }
-        if (!afterBlock(got, fromCopy))
+        if (!afterBlock(got))
             return false;
         if (writing && m_output.isOpen() && !writeOut(buffer.outputText))
             return false;
@@ -208,7 +218,7 @@ bool DownloadStep::readPage(bool resume)
     sink.commitReferences();
     if (writing && m_output.isOpen() && !buffer.outputText.empty() && !writeOut(buffer.outputText))
         return false;
-    finishTransfer(m_record.hasFlags(LinkFlag::FromLocalCopy) && !resume);
+    finishTransfer();
     return true;
 }
 
@@ -238,13 +248,13 @@ bool DownloadStep::readFlash()
             if (!m_output.isOpen())
                 return false;
             outcome = rewriter.feed(head);
-            if (!afterBlock(head.size(), false))
+            if (!afterBlock(head.size()))
                 return false;
         } else if (got == 0) {
             break;
         } else {
             outcome = rewriter.feed(block);
-            if (!afterBlock(got, false))
+            if (!afterBlock(got))
                 return false;
         }
         if (outcome != SwfOutcome::InProgress)
@@ -259,7 +269,7 @@ bool DownloadStep::readFlash()
     const std::string& movie = rewriter.output();
     if (!movie.empty() && !writeOut(movie))
         return false;
-    finishTransfer(false);
+    finishTransfer();
     return true;
 }
 
@@ -269,7 +279,7 @@ bool DownloadStep::readOctetStream(const std::string& head)
     m_record.setKind(LinkKind::Binary);
     if (m_output.isOpen() && !head.empty() && !writeOut(head))
         return false;
-    if (!head.empty() && !afterBlock(head.size(), false))
+    if (!head.empty() && !afterBlock(head.size()))
         return false;
     if (head.size() < 3)
         return true; // the whole body was shorter than a movie header

@@ -118,6 +118,12 @@ bool PendingQueue::stopped() const
     return m_stopped;
 }
 
+bool PendingQueue::pause(std::chrono::milliseconds time)
+{
+    std::unique_lock lock(m_lock);
+    return !m_changed.wait_for(lock, time, [this] { return m_stopped; });
+}
+
 int PendingQueue::active() const
 {
     std::lock_guard lock(m_lock);

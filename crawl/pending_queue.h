@@ -44,6 +44,9 @@ public:
     void clear();
 
     bool stopped() const;
+    // Waits for the time given, or less when the queue is stopped meanwhile (a worker's
+    // pause between links ends at once on Stop). False when the queue is stopped.
+    bool pause(std::chrono::milliseconds time);
     int active() const;
     // Queued links, those waiting aside included.
     std::size_t size() const;

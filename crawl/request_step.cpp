@@ -115,8 +115,9 @@ bool DownloadStep::robotsAllowed()
     };
     if (m_controller.robots().allowed(m_record.host(), m_record.port(), m_record.object(), fetch, reading))
         return true;
-    // The server did not answer at all: this record fails as any request to it would.
-    if (failure && reading == RobotsReading::Standard)
+    // The server did not answer at all: this record fails with that cause, as its own
+    // request would (a server that cannot be reached is no robots.txt refusal).
+    if (failure)
         throw NetworkFailure{failure};
     m_record.setInfo("Excluded by the server's robots.txt");
     return false;

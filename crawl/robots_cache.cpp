@@ -32,8 +32,9 @@ std::string_view displayPathOf(std::string_view object)
 
 } // namespace
 
-std::shared_ptr<const RobotsRules> RobotsCache::rulesFor(std::string_view host, std::uint16_t port,
-                                                         const RobotsFetch& fetch, RobotsReading reading)
+std::optional<std::shared_ptr<const RobotsRules>> RobotsCache::rulesFor(std::string_view host, std::uint16_t port,
+                                                                        const RobotsFetch& fetch,
+                                                                        RobotsReading reading)
 {
     const std::string key = serverKey(host, port, reading);
     {
@@ -46,6 +47,8 @@ std::shared_ptr<const RobotsRules> RobotsCache::rulesFor(std::string_view host, 
     SetThreadStatus("Reading robots file.");
     std::shared_ptr<const RobotsRules> rules;
     RobotsAnswer answer = fetch ? fetch(std::string(host), port, reading) : RobotsAnswer{};
+    if (answer.failure)
+        return std::nullopt;
     const bool refused = answer.unreachable && reading == RobotsReading::Standard;
     if (refused) {
         auto refusing = std::make_shared<RobotsRules>();
@@ -68,7 +71,10 @@ std::shared_ptr<const RobotsRules> RobotsCache::rulesFor(std::string_view host, 
 bool RobotsCache::allowed(std::string_view host, std::uint16_t port, std::string_view object,
                           const RobotsFetch& fetch, RobotsReading reading)
 {
-    std::shared_ptr<const RobotsRules> rules = rulesFor(host, port, fetch, reading);
+    const std::optional<std::shared_ptr<const RobotsRules>> found = rulesFor(host, port, fetch, reading);
+    if (!found)
+        return false;
+    const std::shared_ptr<const RobotsRules>& rules = *found;
     const std::string_view displayPath = displayPathOf(object);
     if (!rules || !rules->disallows(reading == RobotsReading::Standard ? object : displayPath))
         return true;

@@ -19,10 +19,12 @@ struct RobotsAnswer {
     // The file of a 200 answer (at most MaxRobotsBodyBytes of it are looked at; a transfer
     // that broke off gives what was read); none when the server has no file.
     std::optional<std::string> body;
-    // A server error or no answer at all: in the standard reading the server then cannot
-    // say what it allows, and none of it is fetched.
+    // A server error (5xx): in the standard reading the server then cannot say what it
+    // allows, and none of it is fetched in this crawl (RFC 9309, 2.3.1.4).
     bool unreachable = false;
-    // The network failure behind an unreachable server, when there was one.
+    // No answer at all (the connection failed, timed out, TLS failed): the server said
+    // nothing, so nothing is kept for it; the record asking fails with this failure, and
+    // the next record for the server asks again.
     InternetError failure;
 };
 
@@ -38,13 +40,18 @@ class RobotsCache {
 public:
     // The rules for a server, fetching and parsing its robots.txt on first use. Null when
     // the server has no usable robots.txt (which allows everything). In the standard
-    // reading an unreachable server gets rules that refuse everything, logged once.
-    std::shared_ptr<const RobotsRules> rulesFor(std::string_view host, std::uint16_t port, const RobotsFetch& fetch,
-                                                RobotsReading reading = RobotsReading::Standard);
+    // reading a server that answered with a server error gets rules that refuse
+    // everything, logged once. None, with nothing kept or logged, when the fetch got no
+    // answer at all (RobotsAnswer::failure).
+    std::optional<std::shared_ptr<const RobotsRules>> rulesFor(std::string_view host, std::uint16_t port,
+                                                               const RobotsFetch& fetch,
+                                                               RobotsReading reading = RobotsReading::Standard);
 
     // True when the record with this host, port and object (path and query) may be
     // requested. A refusal is logged as "Access denied to %s on %s (robots.txt file
-    // prohibits access)" with the object cut at "?", "#" and "@".
+    // prohibits access)" with the object cut at "?", "#" and "@". False without a log
+    // entry when the server could not be asked: the caller fails the record with the
+    // fetch's failure.
     [[nodiscard]] bool allowed(std::string_view host, std::uint16_t port, std::string_view object,
                                const RobotsFetch& fetch, RobotsReading reading = RobotsReading::Standard);
 

@@ -54,8 +54,10 @@ RobotsAnswer FetchRobotsFile(HttpConnection& connection, const std::string& head
         std::unique_ptr<HttpRequest> request = server->openRequest(object, "");
         (void)request->addHeaders(headers);
         if (!request->send() || request->statusCode() == 0) {
-            answer.unreachable = true;
+            // No answer at all: not the server's word on what it allows.
             answer.failure = request->lastError();
+            if (!answer.failure)
+                answer.failure = InternetError{InternetError::InvalidServerResponse, "No answer for " + url};
             return answer;
         }
         const int status = request->statusCode();
@@ -86,7 +88,6 @@ RobotsAnswer FetchRobotsFile(HttpConnection& connection, const std::string& head
                 session = std::make_unique<InternetSession>(connection.options());
             ConnectionResult opened = session->openConnection(parts->host, parts->port, parts->scheme == "https");
             if (!opened.connection) {
-                answer.unreachable = true;
                 answer.failure = opened.error;
                 return answer;
             }

@@ -34,6 +34,15 @@ constexpr bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// A byte of a CSS name (an identifier, a function's name): letters, digits, "-", "_", the
+// "\" of an escape and every byte above 0x7F.
+constexpr bool isCssNameByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_'
+        || u == '\\' || u >= 0x80;
+}
+
 // The blanks that separate attributes and srcset candidates in HTML (no vertical tab).
 constexpr bool isHtmlSpace(char c)
 {

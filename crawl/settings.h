@@ -153,8 +153,8 @@ struct Settings {
     std::string soundFile{DefaultSoundFile};
     std::string fontName; // empty: the views keep their built-in font
     std::uint32_t fontSize = DefaultFontSize;
-    // The worker's pause after each link and after each block read from a local copy.
-    // Kept in the registry only, not in profiles.
+    // The worker's pause after each link, which spares the servers (a local copy is read
+    // without pauses). A Stop ends it at once. Kept in the registry only, not in profiles.
     std::uint32_t workerPause = DefaultWorkerPause;
     // robots.txt files are read as sites write them today (Allow, wildcards, the longest
     // rule); off reads Disallow lines by path components only. Kept in the registry only.

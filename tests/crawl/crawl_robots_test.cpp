@@ -248,6 +248,60 @@ TEST_F(CrawlRobots, ServerErrorForTheFileRefusesTheServerForTheCrawl)
     EXPECT_EQ(requests("/a.html"), 1);
 }
 
+// A server that is down is no robots.txt refusal: the record fails with the connection
+// failure, logged once with its cause, and as the root's server it stops the crawl with
+// the root kept for resuming. Nothing is kept for the server: the resumed crawl asks again.
+TEST_F(CrawlRobots, ARootServerThatIsDownIsAConnectionFailure)
+{
+    const std::string root = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(RunCrawl(controller, root, CrawlTimeout), CrawlOutcome::Aborted);
+        EXPECT_EQ(log.countContaining("Error downloading " + root + " - "), attempt) << log.dump();
+        EXPECT_EQ(log.countContaining("robots.txt"), 0) << log.dump();
+        EXPECT_EQ(log.countContaining("Access denied"), 0) << log.dump();
+        EXPECT_EQ(controller.tree().root().state(), LinkState::Failed);
+        EXPECT_EQ(controller.tree().root().info().find("robots"), std::string::npos)
+            << controller.tree().root().info();
+        EXPECT_FALSE(controller.tree().root().info().empty());
+        EXPECT_EQ(controller.resumeListSize(), 1u);
+        EXPECT_EQ(controller.robots().size(), 0u) << "nothing is known of the server";
+    }
+}
+
+// Links to servers that cannot be reached, refused or failing the TLS handshake, fail
+// with that cause while the crawl goes on; none is a robots.txt refusal.
+TEST_F(CrawlRobots, LinksToServersThatCannotBeReachedFailWithTheirCause)
+{
+    TestServer plain; // answers HTTP only: a TLS handshake with it fails
+    plain.server().Get("/robots.txt", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    plain.start();
+    const std::string down = "http://127.0.0.1:" + std::to_string(closedPort());
+    const std::string noTls = "https://127.0.0.1:" + std::to_string(plain.port());
+    const std::vector<std::string> unreachable = {down + "/a.html", down + "/b.html", noTls + "/c.html"};
+    std::string home = "<html><body><a href=\"/ok.html\">ok</a>";
+    for (const std::string& url : unreachable)
+        home += "<a href=\"" + url + "\">x</a>";
+    serve("/", home + "</body></html>");
+    serve("/ok.html", "<html>ok</html>");
+    controller.settings().maxThreads = 1;
+
+    EXPECT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
+
+    EXPECT_EQ(requests("/ok.html"), 1);
+    for (const std::string& url : unreachable) {
+        SCOPED_TRACE(url);
+        const LinkRecord* link = controller.tree().registry().find(url);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->state(), LinkState::Failed);
+        EXPECT_EQ(log.countContaining("Error downloading " + url + " - "), 1) << log.dump();
+        EXPECT_FALSE(link->info().empty());
+    }
+    EXPECT_EQ(log.countContaining("robots.txt"), 0) << log.dump();
+    EXPECT_EQ(log.countContaining("Access denied"), 0) << log.dump();
+    EXPECT_EQ(controller.stats().failed(), 3);
+}
+
 TEST_F(CrawlRobots, MissingFileAllowsEverything)
 {
     serveWith("/robots.txt", [](const httplib::Request&, httplib::Response& res) {

@@ -8,6 +8,9 @@
 namespace vorrabine {
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = CrawlStats::Clock;
+
 TEST(CrawlStats, SummaryLineCountsHtmlAsCompletedLessBinary)
 {
     CrawlStats stats;
@@ -19,7 +22,9 @@ TEST(CrawlStats, SummaryLineCountsHtmlAsCompletedLessBinary)
     stats.countCompleted(false);
     stats.countUnchanged();
     stats.addBytes(3000000);
-    stats.addTransferTime(12500.0);
+    const Clock::time_point t0 = Clock::now() - 1h;
+    stats.transferBegan(t0);
+    stats.transferEnded(t0 + 12500ms);
     EXPECT_EQ(stats.summaryText(),
               "8 links processed, 3 binary, 5 html. 2 failed, 1 skipped (unchanged), 2.9Mb downloaded in 12s. "
               "Data transfer rate: 234Kb/sec.");
@@ -34,6 +39,26 @@ TEST(CrawlStats, SummaryWithoutNetworkBytesHasNoRate)
               "Data transfer rate: 0b/sec.");
 }
 
+// The time spent transferring is the time during which any transfer ran: transfers side by
+// side count once, the gaps between them not at all, and a running one up to now.
+TEST(CrawlStats, TransferTimeIsTheTimeAnyTransferRan)
+{
+    CrawlStats stats;
+    const Clock::time_point t0 = Clock::now();
+    stats.transferBegan(t0);
+    stats.transferBegan(t0 + 1s);
+    stats.transferEnded(t0 + 3s);
+    EXPECT_DOUBLE_EQ(stats.transferMs(t0 + 3500ms), 3500.0) << "one still runs";
+    stats.transferEnded(t0 + 4s);
+    EXPECT_DOUBLE_EQ(stats.transferMs(t0 + 10s), 4000.0);
+    stats.transferBegan(t0 + 10s);
+    stats.transferEnded(t0 + 12s);
+    EXPECT_DOUBLE_EQ(stats.transferMs(t0 + 20s), 6000.0);
+    // An end with no transfer running (one began before a reset) changes nothing.
+    stats.transferEnded(t0 + 30s);
+    EXPECT_DOUBLE_EQ(stats.transferMs(t0 + 40s), 6000.0);
+}
+
 TEST(CrawlStats, ResetStartsEveryCounterAgain)
 {
     CrawlStats stats;
@@ -42,7 +67,10 @@ TEST(CrawlStats, ResetStartsEveryCounterAgain)
     stats.countUnchanged();
     stats.countRemoved();
     stats.addBytes(10);
-    stats.addTransferTime(10);
+    const Clock::time_point t0 = Clock::now();
+    stats.transferBegan(t0);
+    stats.transferEnded(t0 + 10ms);
+    stats.transferBegan(t0 + 20ms);
     stats.reset();
     EXPECT_EQ(stats.completed(), 0);
     EXPECT_EQ(stats.binary(), 0);
@@ -50,64 +78,52 @@ TEST(CrawlStats, ResetStartsEveryCounterAgain)
     EXPECT_EQ(stats.unchanged(), 0);
     EXPECT_EQ(stats.removed(), 0);
     EXPECT_EQ(stats.bytes(), 0u);
-    EXPECT_EQ(stats.transferMs(), 0.0);
+    EXPECT_EQ(stats.transferMs(t0 + 1s), 0.0);
 }
 
-TEST(CrawlStats, RateIsTheMeanOfRecentSamples)
+// The rate pane shows the rate of the last seconds, from the bytes as they arrive: a long
+// transfer shows its rate while it runs, not only when a file is complete.
+TEST(CrawlStats, RateIsThatOfTheLastSeconds)
 {
     CrawlStats stats;
-    EXPECT_EQ(stats.averagedRate(), 0);
-    EXPECT_EQ(stats.rateText(), "0b/sec");
+    const Clock::time_point t0 = Clock::now();
+    EXPECT_EQ(stats.averagedRate(t0), 0) << "one point, nothing to compare";
+    EXPECT_EQ(stats.rateText(t0 + 100ms), "0b/sec");
 
-    // 400 ms and 4000 bytes: a sample of 10000 bytes per second.
-    stats.addTransferTime(400);
-    stats.addBytes(4000);
-    EXPECT_EQ(stats.averagedRate(), 10000);
-
-    // Not more than 350 ms further: no new sample.
-    stats.addTransferTime(350);
-    stats.addBytes(100000);
-    EXPECT_EQ(stats.averagedRate(), 10000);
-
-    // Now 1000 ms after the last sample with 100000 + 20000 new bytes: 120000 per second.
-    stats.addTransferTime(650);
-    stats.addBytes(20000);
-    EXPECT_EQ(stats.averagedRate(), (10000 + 120000) / 2);
-    EXPECT_EQ(stats.rateText(), "63.5Kb/sec");
-
-    // Time passes, no bytes arrive: no sample, the rate stays.
-    stats.addTransferTime(5000);
-    EXPECT_EQ(stats.averagedRate(), 65000);
-}
-
-TEST(CrawlStats, OnlyTheLastTwentySamplesCount)
-{
-    CrawlStats stats;
-    for (std::size_t i = 0; i < CrawlStats::RateSampleCount; ++i) {
-        stats.addTransferTime(1000);
-        stats.addBytes(1000);
-        ASSERT_EQ(stats.averagedRate(), 1000);
+    // 640 KB a second, polled once a second.
+    for (int second = 1; second <= 3; ++second) {
+        stats.addBytes(640 * 1024);
+        EXPECT_EQ(stats.averagedRate(t0 + std::chrono::seconds(second)), 640 * 1024) << second;
     }
-    for (std::size_t i = 0; i < CrawlStats::RateSampleCount; ++i) {
-        stats.addTransferTime(1000);
-        stats.addBytes(3000);
-        static_cast<void>(stats.averagedRate());
+    EXPECT_EQ(stats.rateText(t0 + 3s), "0.6Mb/sec");
+    // Asked again at once: no new sample, about the same rate.
+    EXPECT_NEAR(static_cast<double>(stats.averagedRate(t0 + 3s + 10ms)), 640 * 1024, 640 * 1024 / 100);
+
+    // The transfer slows down: the window of the last five seconds follows.
+    for (int second = 4; second <= 12; ++second) {
+        stats.addBytes(64 * 1024);
+        static_cast<void>(stats.averagedRate(t0 + std::chrono::seconds(second)));
     }
-    EXPECT_EQ(stats.averagedRate(), 3000);
+    EXPECT_EQ(stats.averagedRate(t0 + 12s), 64 * 1024);
+
+    // Nothing more arrives: after a window the rate is 0.
+    EXPECT_GT(stats.averagedRate(t0 + 14s), 0);
+    EXPECT_EQ(stats.averagedRate(t0 + 17s), 0);
+    EXPECT_EQ(stats.averagedRate(t0 + 30s), 0);
 }
 
 TEST(CrawlStats, SecondCrawlSamplesFromItsOwnStart)
 {
     CrawlStats stats;
-    stats.addTransferTime(60000);
+    const Clock::time_point t0 = Clock::now();
+    static_cast<void>(stats.averagedRate(t0));
     stats.addBytes(6000000);
-    EXPECT_EQ(stats.averagedRate(), 100000);
+    EXPECT_EQ(stats.averagedRate(t0 + 60s), 100000);
 
     stats.reset();
-    EXPECT_EQ(stats.averagedRate(), 0);
-    stats.addTransferTime(500);
+    EXPECT_EQ(stats.averagedRate(t0 + 61s), 0);
     stats.addBytes(1000);
-    EXPECT_EQ(stats.averagedRate(), 2000);
+    EXPECT_EQ(stats.averagedRate(t0 + 61500ms), 2000);
 }
 
 TEST(CrawlStats, StatusPaneTexts)
@@ -132,20 +148,25 @@ TEST(CrawlStats, WorkersCountWithoutLosingUpdates)
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&stats] {
             for (int i = 0; i < 10000; ++i) {
+                TransferTiming timing;
+                timing.start(stats);
                 stats.countCompleted(i % 2 == 0);
                 stats.addBytes(3);
-                stats.addTransferTime(0.5);
             }
         });
     }
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
         static_cast<void>(stats.averagedRate());
+        static_cast<void>(stats.summaryText());
+    }
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_EQ(stats.completed(), 40000);
     EXPECT_EQ(stats.binary(), 20000);
     EXPECT_EQ(stats.bytes(), 120000u);
-    EXPECT_DOUBLE_EQ(stats.transferMs(), 20000.0);
+    // Every transfer ended: the clock stands still.
+    const Clock::time_point now = Clock::now();
+    EXPECT_DOUBLE_EQ(stats.transferMs(now), stats.transferMs(now + 1h));
 }
 
 } // namespace

@@ -45,8 +45,17 @@ TEST(CssScanner, RewritesUrlReferencesKeepingQuotesAndBlanks)
         {"@import \"print.css\" screen;", "@import \"css/print.css\" screen;", {{"print.css", 0}}},
         {"@IMPORT 'print.css';", "@IMPORT 'css/print.css';", {{"print.css", 0}}},
         {"@import\"#x\";", "@import\"#x\";", {}},
-        // Once armed by "url", the next "(" however far on opens a reference.
-        {"/* url */ a{color:rgb(1,2,3)}", "/* url */ a{color:rgb(1,2,3)}", {{"1,2,3", 0}}},
+        // Only the function token "url(" opens a reference: "url" as a name of its own,
+        // "(" right after it. A class, property or variable name holding "url" opens none.
+        {"/* url */ a{color:rgb(1,2,3)}", "/* url */ a{color:rgb(1,2,3)}", {}},
+        {".token.url{color:var(--codeblock-operator)}", ".token.url{color:var(--codeblock-operator)}", {}},
+        {"a{--url-color:var(--x);b:myurl(y.png);c:url (z.png);d:url-x(w.png)}",
+         "a{--url-color:var(--x);b:myurl(y.png);c:url (z.png);d:url-x(w.png)}", {}},
+        {"a{b:_url(y.png);c:\xc3\xa9url(z.png);d:url2(w.png)}", "a{b:_url(y.png);c:\xc3\xa9url(z.png);d:url2(w.png)}",
+         {}},
+        {".url,.x{b:Url(img/a.png)}", ".url,.x{b:Url(../img/a.png)}", {{"img/a.png", 0}}},
+        {"a{b:calc(1px) url(img/a.png),url(other.png)}", "a{b:calc(1px) url(../img/a.png),url(other.png)}",
+         {{"img/a.png", 0}, {"other.png", 0}}},
         {"a{content:\"u r l\"} b{c:calc(1px)}", "a{content:\"u r l\"} b{c:calc(1px)}", {}},
         // Unfinished at the end of the sheet: written as found.
         {"a{b:url(never", "a{b:url(never", {}},
@@ -69,12 +78,14 @@ TEST(CssScanner, FeedingTheSheetInSmallBlocksGivesTheSameCopy)
         "body { background: url( img/bg.png ) no-repeat; }\r"
         ".x { list-style: URL('img/dot.gif') } /* url */ .y { w: calc(2px) }\n"
         "h { b: image-set(\"a.png\" 1x) } i { c: iImage-Set('b.png' 2x) } j { d: image-sex('c.png') }\n"
-        "k { e: image image-set(\"d.png\" 1x) }";
+        "k { e: image image-set(\"d.png\" 1x) }\n"
+        ".token.url{color:var(--codeblock-operator)} .a-url { b: var(--url-x) } .u { c: Url(x) }";
     struct Case {
         CssScanOptions options;
         std::size_t links;
     };
-    // Modern sheets also name a.png, b.png and d.png.
+    // Modern sheets also name a.png, b.png and d.png; of the names holding "url" only the
+    // last one's "Url(" is a reference.
     for (const Case& c : {Case{{true, false}, 5}, Case{{false, false}, 5}, Case{{true, true}, 8}, Case{{false, true}, 8}}) {
         RecordingLinkSink reference;
         reference.replacements = {{"img/bg.png", "bg.png"}, {"print.css", "p.css"}, {"b.png", "B.png"}};

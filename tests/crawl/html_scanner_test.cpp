@@ -72,6 +72,8 @@ TEST(HtmlScanner, FindsLinksInTheAttributesThatHoldThemWithTheirFlags)
         {R"~(<div style="background:url(bg.png)">)~", {{"bg.png", Embedded}}},
         {R"~(<div style="background:url('bg.png'); list-style: URL( b.gif )">)~",
          {{"bg.png", Embedded}, {"b.gif", Embedded}}},
+        // Only the function token "url(" names a picture, not a name holding "url".
+        {R"~(<div style="--url-x:var(--y); b:myurl(c.png); d:url (e.png); f:url(g.png)">)~", {{"g.png", Embedded}}},
         // Spaces around "=", quotes of either kind, a value ending at a space.
         {R"~(<a href = "x.html">)~", {{"x.html", 0}}},
         {R"~(<a href='x.html'>)~", {{"x.html", 0}}},
@@ -194,7 +196,7 @@ TEST(HtmlScanner, ALinkAcrossTheBlockBoundaryIsRewrittenWhole)
     }
 }
 
-TEST(HtmlScanner, CollectsTheTitleAndUnescapesItWhenItCloses)
+TEST(HtmlScanner, CollectsTheTitleAsABrowserShowsIt)
 {
     struct Case {
         const char* page;
@@ -202,12 +204,21 @@ TEST(HtmlScanner, CollectsTheTitleAndUnescapesItWhenItCloses)
     };
     const std::vector<Case> cases = {
         {"<TITLE>A &amp; B &lt;c&gt; &quot;d&quot;</Title>", "A & B <c> \"d\""},
-        {"<title>two\n\tlines</title>", "twolines"},
+        {"<title> two\n\tlines </title>", "two lines"},
         {"<title>&amp;lt;</title>", "&lt;"},
         {"<title>Caf\xc3\xa9</title>", "Caf\xc3\xa9"},
         {"<title id=t>no</title>", ""},
-        {"<title>open &amp; never closed", "open &amp; never closed"},
+        {"<title>open &amp; never closed", "open & never closed"},
         {"<title>a<b>b</b></title>", "ab"},
+        // Character references, numeric and named.
+        {"<title>About these documents &#8212; Python 3.11.2 documentation</title>",
+         "About these documents \xe2\x80\x94 Python 3.11.2 documentation"},
+        {"<title>&#x2014;&#X2013;&hellip;&lsquo;x&rsquo; &ldquo;y&rdquo;&nbsp;&copy;&reg;&trade;&euro;&eacute;</title>",
+         "\xe2\x80\x94\xe2\x80\x93\xe2\x80\xa6\xe2\x80\x98x\xe2\x80\x99 \xe2\x80\x9cy\xe2\x80\x9d\xc2\xa0"
+         "\xc2\xa9\xc2\xae\xe2\x84\xa2\xe2\x82\xac\xc3\xa9"},
+        {"<title>&#39;q&#39; &apos;r&apos; &#150; &unknown; &amp</title>", "'q' 'r' \xe2\x80\x93 &unknown; &amp"},
+        // The first title element is the page's; an SVG picture's later one is not.
+        {"<title>Page</title><svg><title>Icon</title></svg>", "Page"},
     };
     for (const Case& c : cases) {
         RecordingLinkSink sink;
@@ -218,6 +229,52 @@ TEST(HtmlScanner, CollectsTheTitleAndUnescapesItWhenItCloses)
         EXPECT_EQ(scanner.title(), c.title) << c.page;
         EXPECT_EQ(sink.title, c.title) << c.page;
         EXPECT_EQ(out, c.page);
+    }
+}
+
+TEST(HtmlScanner, TheTitleIsReadInThePagesCharacterSet)
+{
+    struct Case {
+        const char* page;
+        const char* declared; // by the server's Content-Type
+        const char* title;
+    };
+    const std::vector<Case> cases = {
+        // Latin-1 as windows-1252, as browsers read it, from a meta element of either kind.
+        {"<meta charset=\"ISO-8859-1\"><title>Caf\xe9 \x96 cr\xe8me</title>", "",
+         "Caf\xc3\xa9 \xe2\x80\x93 cr\xc3\xa8me"},
+        {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\"><title>\x93q\x94</title>", "",
+         "\xe2\x80\x9cq\xe2\x80\x9d"},
+        // A meta element after the title still counts.
+        {"<title>Caf\xe9</title><meta charset=latin1>", "", "Caf\xc3\xa9"},
+        // The server's charset goes first.
+        {"<meta charset=utf-8><title>Caf\xe9</title>", "iso-8859-1", "Caf\xc3\xa9"},
+        // Other sets through the system's converter.
+        {"<meta charset=iso-8859-2><title>\xa3\xf3" "d\xbc</title>", "", "\xc5\x81\xc3\xb3" "d\xc5\xba"},
+        {"<meta charset=koi8-r><title>\xf0\xd2\xc9\xd7\xc5\xd4</title>", "",
+         "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"},
+        // No charset: UTF-8 when the bytes are UTF-8, else windows-1252.
+        {"<title>Caf\xc3\xa9</title>", "", "Caf\xc3\xa9"},
+        {"<title>Caf\xe9</title>", "", "Caf\xc3\xa9"},
+        // A byte order mark says UTF-8 whatever the rest says.
+        {"\xef\xbb\xbf<meta charset=iso-8859-1><title>Caf\xc3\xa9</title>", "", "Caf\xc3\xa9"},
+        // References stand for characters, not bytes of the set.
+        {"<meta charset=iso-8859-1><title>&#233;&#x20AC;</title>", "", "\xc3\xa9\xe2\x82\xac"},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t blockSize : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+            RecordingLinkSink sink;
+            HtmlScanner scanner(sink);
+            scanner.setDeclaredCharset(c.declared);
+            std::string out;
+            const std::string_view page = c.page;
+            for (std::size_t at = 0; at < page.size(); at += blockSize)
+                ASSERT_TRUE(scanner.scanBlock(page.substr(at, blockSize), out));
+            ASSERT_TRUE(scanner.finish(out));
+            EXPECT_EQ(scanner.title(), c.title) << c.page << " in blocks of " << blockSize;
+            EXPECT_EQ(sink.title, c.title) << c.page;
+            EXPECT_EQ(out, c.page) << "the copy keeps the page's own bytes";
+        }
     }
 }
 

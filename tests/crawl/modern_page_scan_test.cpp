@@ -70,6 +70,7 @@ TEST(ModernPageScan, FindsTheReferencesOfTodaysPagesWithTheirFlags)
         // Script in an event handler is no address.
         {R"~(<a onclick="go()" href="x.html">)~", {{"x.html", 0}}, {{"x.html", 0}, {"go()", 0}}},
         {R"~(<div style="background:url('bg.png')">)~", {{"bg.png", Embedded}}, {{"bg.png", Embedded}}},
+        {R"~(<div style="--url-x:var(--y); b:url(g.png)">)~", {{"g.png", Embedded}}, {{"g.png", Embedded}}},
         {R"~(<param name="movie" value="m.swf">)~", {{"m.swf", FoundLinkFlags::FlashParameter}},
          {{"m.swf", FoundLinkFlags::FlashParameter}}},
     };

@@ -401,6 +401,41 @@ TEST_F(RobotsCacheTest, UnreachableServerIsRefusedForTheCrawlAndLoggedOnce)
     EXPECT_TRUE(LogQueue::instance().takeAll().empty());
 }
 
+// No answer at all (a refused connection, a time-out, a failed TLS handshake) is not the
+// server's word: nothing is kept or logged, the caller fails the record with the failure,
+// and the next record asks again.
+TEST_F(RobotsCacheTest, AServerThatDidNotAnswerIsAskedAgainAndNotRefused)
+{
+    for (const int code : {InternetError::CannotConnect, InternetError::TimedOut, InternetError::SecureFailure}) {
+        SCOPED_TRACE(code);
+        RobotsCache cache;
+        int calls = 0;
+        bool answers = false;
+        RobotsFetch fetch = [&](const std::string&, std::uint16_t, RobotsReading) {
+            ++calls;
+            RobotsAnswer answer;
+            if (answers)
+                answer.body = "User-agent: *\nDisallow: /b\n";
+            else
+                answer.failure = InternetError{code, "no answer"};
+            return answer;
+        };
+        for (const RobotsReading reading : {RobotsReading::Standard, RobotsReading::Classic}) {
+            EXPECT_FALSE(cache.allowed("down.org", 80, "/a", fetch, reading));
+            EXPECT_FALSE(cache.rulesFor("down.org", 80, fetch, reading).has_value());
+        }
+        EXPECT_EQ(calls, 4);
+        EXPECT_EQ(cache.size(), 0u);
+        EXPECT_TRUE(LogQueue::instance().takeAll().empty());
+
+        answers = true;
+        EXPECT_TRUE(cache.allowed("down.org", 80, "/a", fetch));
+        EXPECT_FALSE(cache.allowed("down.org", 80, "/b", fetch));
+        EXPECT_EQ(calls, 5);
+        LogQueue::instance().takeAll();
+    }
+}
+
 TEST_F(RobotsCacheTest, WorkersShareTheCache)
 {
     RobotsCache cache;
