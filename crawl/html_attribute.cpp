@@ -1,5 +1,6 @@
 #include "crawl/html_attribute.h"
 
+#include "crawl/page_text.h"
 #include "crawl/scan_ascii.h"
 
 namespace vorrabine {
@@ -83,6 +84,42 @@ UrlInText unquoteUrl(std::string_view text)
         --end;
     }
     return UrlInText{text.substr(start, end - start), start, end};
+}
+
+} // namespace vorrabine
+
+namespace vorrabine {
+
+std::string DecodeAttributeValue(std::string_view value)
+{
+    if (value.find('&') == std::string_view::npos)
+        return std::string(value);
+    return DecodeCharacterReferences(value);
+}
+
+std::string EncodeAttributeValue(std::string_view text, char quote)
+{
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        if (c == '&')
+            encoded += "&amp;";
+        else if (c == quote && c == '"')
+            encoded += "&quot;";
+        else if (c == quote && c == '\'')
+            encoded += "&#39;";
+        else
+            encoded += c;
+    }
+    return encoded;
+}
+
+char QuoteAround(std::string_view tagText, const AttributeValue& value)
+{
+    if (value.start == 0 || value.end >= tagText.size())
+        return 0;
+    const char before = tagText[value.start - 1];
+    return (before == '"' || before == '\'') && tagText[value.end] == before ? before : 0;
 }
 
 } // namespace vorrabine

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,5 +43,23 @@ struct UrlInText {
     std::size_t end = 0;
 };
 UrlInText unquoteUrl(std::string_view text);
+
+} // namespace vorrabine
+
+namespace vorrabine {
+
+// An attribute's value as a browser reads it, with its character references decoded
+// (see DecodeCharacterReferences; a named one counts only with its ";", so the "&copy=2"
+// of a query stays). A value without "&" comes back as it stands.
+//   "q&#46;html" -> "q.html"    "p.html?a=1&amp;b=2" -> "p.html?a=1&b=2"
+std::string DecodeAttributeValue(std::string_view value);
+
+// The text to write as a value so that a browser reads it back as text: "&" and the
+// value's own quote ('"', '\'' or 0 for none) become references.
+//   `a&b"c`, '"' -> `a&amp;b&quot;c`
+std::string EncodeAttributeValue(std::string_view text, char quote);
+
+// The quote that encloses a value found in a tag's text, or 0 when it has none.
+char QuoteAround(std::string_view tagText, const AttributeValue& value);
 
 } // namespace vorrabine

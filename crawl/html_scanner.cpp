@@ -100,6 +100,9 @@ bool HtmlScanner::finish(std::string& out)
                 scanStyleText("<", out);
             endStyle(out);
         }
+        // A tag left open by the end of the page is kept as it stands.
+        if (m_state == State::Tag && !m_options.stripHtmlTags)
+            out.append(1, '<').append(m_tag);
         m_state = State::Text;
         m_tag.clear();
         reportTitle();

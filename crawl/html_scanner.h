@@ -56,8 +56,8 @@ public:
     // scanning failed (the sink threw, memory ran out); the read then ends with failure,
     // failure() says why and every later call fails too.
     [[nodiscard]] bool scanBlock(std::string_view block, std::string& out);
-    // The page has ended: an unfinished @import URL is written as found; a tag still open
-    // is dropped.
+    // The page has ended: an unfinished @import URL and a tag still open are written as
+    // found.
     [[nodiscard]] bool finish(std::string& out);
 
     // The title as reported last (see LinkSink::foundTitle).

@@ -238,24 +238,24 @@ void HtmlTagProcessor::rewriteSrcset(std::string& tagText, Known name)
     if (!found)
         return;
     const AttributeValue value = found->value;
+    const std::string decoded = DecodeAttributeValue(value.value);
     std::string rewritten;
     bool changed = false;
     std::size_t copied = 0;
-    for (const SrcsetUrl& url : SrcsetUrls(value.value)) {
-        std::optional<std::string> replacement =
-            rewriteFoundValue(m_sink, value.value.substr(url.start, url.end - url.start), FoundLinkFlags::Embedded);
+    for (const SrcsetUrl& url : SrcsetUrls(decoded)) {
+        std::optional<std::string> replacement = rewriteFoundValue(
+            m_sink, std::string_view(decoded).substr(url.start, url.end - url.start), FoundLinkFlags::Embedded);
         if (!replacement)
             continue;
-        rewritten.append(value.value.substr(copied, url.start - copied));
+        rewritten.append(decoded, copied, url.start - copied);
         rewritten += *replacement;
         copied = url.end;
         changed = true;
     }
     if (!changed)
         return;
-    rewritten.append(value.value.substr(copied));
-    tagText.replace(value.start, value.end - value.start, rewritten);
-    refresh(tagText);
+    rewritten.append(decoded, copied);
+    replaceValue(tagText, value, rewritten);
 }
 
 void HtmlTagProcessor::rewriteStyle(std::string& tagText)
@@ -264,13 +264,20 @@ void HtmlTagProcessor::rewriteStyle(std::string& tagText)
     if (!found || found->value.value.empty())
         return;
     const AttributeValue value = found->value;
+    const std::string decoded = DecodeAttributeValue(value.value);
     CssScanner scanner(m_sink, CssScanOptions{true, true});
     std::string rewritten;
-    if (!scanner.scanBlock(value.value, rewritten) || !scanner.finish(rewritten))
+    if (!scanner.scanBlock(decoded, rewritten) || !scanner.finish(rewritten))
         throw std::runtime_error(scanner.failure());
-    if (rewritten == value.value)
+    if (rewritten == decoded)
         return;
-    tagText.replace(value.start, value.end - value.start, rewritten);
+    replaceValue(tagText, value, rewritten);
+}
+
+void HtmlTagProcessor::replaceValue(std::string& tagText, const AttributeValue& value, std::string_view text)
+{
+    // The new value is read back by browsers with its references decoded, as the old one was.
+    tagText.replace(value.start, value.end - value.start, EncodeAttributeValue(text, QuoteAround(tagText, value)));
     refresh(tagText);
 }
 
@@ -340,18 +347,18 @@ std::optional<AttributeValue> HtmlTagProcessor::lookup(std::string_view tagText,
 void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& found,
                                     uint32_t addFlags)
 {
-    if (found.value.front() == '#')
+    const std::string value = DecodeAttributeValue(found.value);
+    if (value.empty() || value.front() == '#')
         return;
     std::optional<std::string> baseReplacement;
     if (scan_ascii::startsWithIgnoreCase(tagText, "base "))
-        baseReplacement = m_sink.foundBase(found.value);
-    std::optional<std::string> replacement = rewriteFoundValue(m_sink, found.value, addFlags);
+        baseReplacement = m_sink.foundBase(value);
+    std::optional<std::string> replacement = rewriteFoundValue(m_sink, value, addFlags);
     if (baseReplacement)
         replacement = std::move(baseReplacement);
     if (!replacement)
         return;
-    tagText.replace(found.start, found.end - found.start, *replacement);
-    refresh(tagText);
+    replaceValue(tagText, found, *replacement);
 }
 
 } // namespace vorrabine

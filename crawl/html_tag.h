@@ -42,6 +42,8 @@ private:
     void rewriteModern(std::string& tagText, Known name, uint32_t addFlags);
     void rewriteSrcset(std::string& tagText, Known name);
     void rewriteStyle(std::string& tagText);
+    // Writes text, encoded for the value's quotes, in place of the value.
+    void replaceValue(std::string& tagText, const AttributeValue& value, std::string_view text);
     // The tag text changed: the positions found before are stale.
     void refresh(std::string_view tagText);
 

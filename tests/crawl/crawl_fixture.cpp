@@ -1,5 +1,6 @@
 #include "tests/crawl/crawl_fixture.h"
 
+#include "crawl/html_attribute.h"
 #include "platform/url_escape.h"
 
 #include <regex>
@@ -20,7 +21,7 @@ std::vector<std::string> References(const std::string& page)
     static const std::regex attribute(R"re((?:href|src)\s*=\s*"([^"]*)")re", std::regex::icase);
     std::vector<std::string> out;
     for (auto it = std::sregex_iterator(page.begin(), page.end(), attribute); it != std::sregex_iterator(); ++it)
-        out.push_back((*it)[1].str());
+        out.push_back(DecodeAttributeValue((*it)[1].str()));
     return out;
 }
 

@@ -128,7 +128,8 @@ private:
     std::map<std::string, std::vector<httplib::Headers>> m_headers;
 };
 
-// Every href="..." and src="..." value of a saved page.
+// Every href="..." and src="..." value of a saved page, as a browser reads it (character
+// references decoded).
 std::vector<std::string> References(const std::string& page);
 
 // The file a browser opens for a reference in a page read from disk, against the folder

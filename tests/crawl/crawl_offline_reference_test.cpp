@@ -1,5 +1,7 @@
 #include "tests/crawl/crawl_fixture.h"
 
+#include "crawl/html_attribute.h"
+
 #include <filesystem>
 #include <set>
 
@@ -45,6 +47,36 @@ TEST_F(CrawlOfflineReference, EveryRewrittenReferenceReachesTheSavedFile)
     for (const auto& [path, body] : files)
         EXPECT_EQ(reached.count("<html><body>" + body + "</body></html>"), 1u) << path;
     EXPECT_NE(page.find("#part\""), std::string::npos) << "the link's own fragment stays";
+}
+
+TEST_F(CrawlOfflineReference, CharacterReferencesInLinksAreReadAsBrowsersReadThem)
+{
+    serve("/", "<html><body><a href=\"q&#46;html\">1</a> <a href=\"p.html?a=1&#38;b=2\">2</a> "
+               "<a href=\"d&lt;e&gt;.html\">3</a> <a href='s&amp;t.html'>4</a></body></html>");
+    serve("/q.html", "<html><body>q</body></html>");
+    serveWith("/p.html", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("<html><body>a=" + req.get_param_value("a") + " b=" + req.get_param_value("b")
+                            + "</body></html>",
+                        "text/html");
+    });
+    serve("/d<e>.html", "<html><body>d</body></html>");
+    serve("/s&t.html", "<html><body>s</body></html>");
+
+    ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
+    EXPECT_EQ(controller.stats().failed(), 0) << log.dump();
+    for (const char* path : {"/q.html", "/p.html", "/d<e>.html", "/s&t.html"})
+        EXPECT_EQ(requests(path), 1) << path;
+    const std::string page = saved("index.html");
+    std::set<std::string> reached;
+    for (const std::string& ref : References(page))
+        reached.insert(readFile(FileOfReference(savedPath("index.html").parent_path(), ref)));
+    EXPECT_EQ(reached, (std::set<std::string>{"<html><body>q</body></html>", "<html><body>a=1 b=2</body></html>",
+                                              "<html><body>d</body></html>"}))
+        << page;
+    const std::size_t single = page.find("href='");
+    ASSERT_NE(single, std::string::npos) << page;
+    const std::string ref = DecodeAttributeValue(page.substr(single + 6, page.find('\'', single + 6) - single - 6));
+    EXPECT_EQ(readFile(FileOfReference(savedPath("index.html").parent_path(), ref)), "<html><body>s</body></html>");
 }
 
 TEST_F(CrawlOfflineReference, APageWithABaseElementKeepsItsLinksOffline)

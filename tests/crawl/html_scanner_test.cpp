@@ -415,13 +415,69 @@ TEST(HtmlScanner, StrippingTagsKeepsTheTextAndStillFindsLinks)
     EXPECT_EQ(sink.links, (std::vector<Link>{{"x.html", 0}, {"y.gif", Embedded}}));
 }
 
-TEST(HtmlScanner, ATagStillOpenAtTheEndIsDropped)
+TEST(HtmlScanner, ATagStillOpenAtTheEndIsKeptAsItStands)
+{
+    for (const std::string_view page : {"text <a href=x.html", "<p>last words <p", "<"}) {
+        RecordingLinkSink sink;
+        const Scanned scanned = scanInBlocks(sink, page, 3);
+        ASSERT_TRUE(scanned.ok);
+        EXPECT_EQ(scanned.out, page);
+        EXPECT_TRUE(sink.links.empty()) << page;
+    }
+}
+
+// Values are read with their character references decoded, as browsers read them, and a
+// rewritten value is written so that a browser decodes it back to the sink's answer.
+TEST(HtmlScanner, CharacterReferencesInValuesAreDecodedAndRewrittenValuesEncoded)
+{
+    struct Case {
+        const char* page;
+        const char* found;   // what the sink is asked
+        const char* answer;  // its replacement, or "" for none
+        const char* copy;    // the copy of the page
+    };
+    const Case cases[] = {
+        {"<a href=\"q&#46;html\">", "q.html", "", "<a href=\"q&#46;html\">"},
+        {"<a href=\"p.html?a=1&#38;b=2\">", "p.html?a=1&b=2", "p.html@a=1&b=2.html",
+         "<a href=\"p.html@a=1&amp;b=2.html\">"},
+        {"<a href='x.html?a=1&amp;b=2'>", "x.html?a=1&b=2", "x@a=1&b=2.html",
+         "<a href='x@a=1&amp;b=2.html'>"},
+        {"<a href=d&lt;e&gt;.html>", "d<e>.html", "d%3Ce%3E.html", "<a href=d%3Ce%3E.html>"},
+        {"<a href=\"r.html?x=1&copy=2\">", "r.html?x=1&copy=2", "", "<a href=\"r.html?x=1&copy=2\">"},
+        {"<a href=\"&#x2F;abs.html\">", "/abs.html", "abs.html", "<a href=\"abs.html\">"},
+        {"<a href='o&#39;k.html'>", "o'k.html", "o'k.html?", "<a href='o&#39;k.html?'>"},
+        {"<a href=\"&#35;top\">", "", "", "<a href=\"&#35;top\">"},
+    };
+    for (const bool modern : {false, true}) {
+        for (const Case& c : cases) {
+            RecordingLinkSink sink;
+            if (*c.answer)
+                sink.replacements = {{c.found, c.answer}};
+            const Scanned scanned = scanWhole(sink, c.page, HtmlScanOptions{.modern = modern});
+            ASSERT_TRUE(scanned.ok);
+            if (*c.found)
+                EXPECT_EQ(sink.links, (std::vector<Link>{{c.found, 0}})) << c.page;
+            else
+                EXPECT_TRUE(sink.links.empty()) << c.page;
+            EXPECT_EQ(scanned.out, c.copy) << c.page << (modern ? " (modern)" : "");
+        }
+    }
+}
+
+TEST(HtmlScanner, ReferencesInSrcsetAndStyleValuesAreDecoded)
 {
     RecordingLinkSink sink;
-    const Scanned scanned = scanWhole(sink, "text <a href=x.html");
+    sink.replacements = {{"a.png?s=1&t=2", "a@s=1&t=2.png"}, {"b\".png", "b%22.png"}};
+    const Scanned scanned = scanWhole(sink,
+        "<img srcset=\"a.png?s=1&amp;t=2 1x, c&#46;png 2x\">"
+        "<p style=\"font-family:&quot;Serif&quot;; background:url('b&quot;.png')\">",
+        HtmlScanOptions{.modern = true});
     ASSERT_TRUE(scanned.ok);
-    EXPECT_EQ(scanned.out, "text ");
-    EXPECT_TRUE(sink.links.empty());
+    EXPECT_EQ(sink.links, (std::vector<Link>{{"a.png?s=1&t=2", Embedded}, {"c.png", Embedded},
+                                             {"b\".png", Embedded}}));
+    EXPECT_EQ(scanned.out,
+              "<img srcset=\"a@s=1&amp;t=2.png 1x, c.png 2x\">"
+              "<p style=\"font-family:&quot;Serif&quot;; background:url('b%22.png')\">");
 }
 
 TEST(HtmlScanner, AnEndlessTagIsWrittenOutAsText)
