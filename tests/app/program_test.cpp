@@ -9,6 +9,7 @@
 #include "tests/app/doc_fixture.h"
 #include "tests/support/keyring_peer.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -19,7 +20,11 @@
 #include <regex>
 #include <thread>
 
+#include <mutex>
+#include <vector>
+
 #include <locale.h>
+#include <string.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -41,13 +46,19 @@ struct ProgramRun {
     std::string output; // standard output and standard error
 };
 
-// Runs the program with the test's settings home and without any display, unless the
+// A started program and the file its output goes to.
+struct StartedProgram {
+    pid_t pid = 0; // 0 when it could not start
+    fs::path outputFile;
+};
+
+// Starts the program with the test's settings home and without any display, unless the
 // extra environment entries ("NAME=value", replacing the inherited ones) give one.
-ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& folder,
-                      const std::vector<std::string>& extraEnvironment = {},
-                      const std::string& program = VORRABINE_PROGRAM)
+StartedProgram startProgram(const std::vector<std::string>& arguments, const fs::path& folder,
+                            const std::vector<std::string>& extraEnvironment = {},
+                            const std::string& program = VORRABINE_PROGRAM)
 {
-    const fs::path outputFile = folder / "output.txt";
+    StartedProgram started{0, folder / "output.txt"};
     std::vector<std::string> environment;
     const auto replaced = [&extraEnvironment](std::string_view entry) {
         for (const std::string& extra : extraEnvironment)
@@ -77,30 +88,43 @@ ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path&
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        started.pid = 0;
     posix_spawn_file_actions_destroy(&actions);
-    ProgramRun run;
-    if (spawned != 0)
-        return run;
+    return started;
+}
 
-    const auto until = std::chrono::steady_clock::now() + ProgramTimeout;
+// Waits for a started program to end; past the time-out it is killed.
+ProgramRun waitForProgram(const StartedProgram& started, std::chrono::steady_clock::duration timeout = ProgramTimeout)
+{
+    ProgramRun run;
+    if (started.pid == 0)
+        return run;
+    const auto until = std::chrono::steady_clock::now() + timeout;
     int waitStatus = 0;
-    while (::waitpid(pid, &waitStatus, WNOHANG) == 0) {
+    while (::waitpid(started.pid, &waitStatus, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > until) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &waitStatus, 0);
-            run.output = readFile(outputFile);
+            ::kill(started.pid, SIGKILL);
+            ::waitpid(started.pid, &waitStatus, 0);
+            run.output = readFile(started.outputFile);
             return run;
         }
         std::this_thread::sleep_for(10ms);
     }
     if (WIFEXITED(waitStatus))
         run.status = WEXITSTATUS(waitStatus);
-    run.output = readFile(outputFile);
+    run.output = readFile(started.outputFile);
     return run;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& arguments, const fs::path& folder,
+                      const std::vector<std::string>& extraEnvironment = {},
+                      const std::string& program = VORRABINE_PROGRAM)
+{
+    return waitForProgram(startProgram(arguments, folder, extraEnvironment, program));
 }
 
 class ProgramTest : public ::testing::Test {
@@ -290,6 +314,85 @@ TEST_F(ProgramTest, ExitStatusTellsHowTheCrawlWent)
 
 // A command-line run is the small program alone: the window libraries are loaded only by
 // the window program it hands other runs over to, found beside it and nowhere else.
+// The system or a script ends a crawl with a signal: SIGTERM aborts it at once and SIGHUP
+// stops it as Ctrl-C does. Either way the file being transferred stays a partial copy,
+// named in the journal of partial copies, and the next run resumes it where it ended.
+TEST_F(ProgramTest, SignalsEndTheCrawlAndTheNextRunResumesTheFile)
+{
+    constexpr std::size_t Size = 4 * 1024 * 1024;
+    const auto byteAt = [](std::size_t offset) { return static_cast<char>('a' + offset % 26); };
+    std::atomic<bool> slowly{true};
+    std::mutex rangesLock;
+    std::vector<std::string> ranges; // the Range header of every request that had one
+    TestServer site;
+    site.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<html><body><a href="big.bin">big</a></body></html>)", "text/html");
+    });
+    site.server().Get("/big.bin", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(rangesLock);
+            if (req.has_header("Range"))
+                ranges.push_back(req.get_header_value("Range"));
+        }
+        res.set_header("ETag", "\"v1\"");
+        // About 160 KB a second while slow: the whole file would take 25 s.
+        res.set_content_provider(Size, "application/octet-stream",
+                                 [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     if (slowly)
+                                         std::this_thread::sleep_for(100ms);
+                                     std::string block(std::min<std::size_t>(length, 16 * 1024), 0);
+                                     for (std::size_t i = 0; i < block.size(); ++i)
+                                         block[i] = byteAt(offset + i);
+                                     return sink.write(block.data(), block.size());
+                                 });
+    });
+    site.start();
+    const fs::path file = saveDir.path() / site.siteFolder() / "big.bin";
+    const fs::path journal = saveDir.path() / "vorrabine_partial.txt";
+    // Waits until the saved file holds more than `size` bytes.
+    const auto grownPast = [&file](std::uintmax_t size) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        std::error_code error;
+        while (std::chrono::steady_clock::now() < until) {
+            if (fs::file_size(file, error) > size && !error)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const std::uintmax_t before = fs::exists(file) ? fs::file_size(file) : 0;
+        const StartedProgram started = startProgram({"-q", site.url("/")}, work.path());
+        ASSERT_NE(started.pid, 0);
+        ASSERT_TRUE(grownPast(before + 64 * 1024)) << readFile(started.outputFile);
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(started.pid, signal);
+        const ProgramRun result = waitForProgram(started);
+        // The rest of the file would take some 20 s more.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 10s) << strsignal(signal);
+        EXPECT_EQ(result.status, ExitAborted) << strsignal(signal) << "\n" << result.output;
+        EXPECT_NE(result.output.find("Download aborted."), std::string::npos) << result.output;
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_LT(fs::file_size(file), Size);
+        EXPECT_NE(readFile(journal).find("big.bin"), std::string::npos) << strsignal(signal);
+    }
+
+    slowly = false;
+    const std::uintmax_t kept = fs::file_size(file);
+    const ProgramRun result = run({"-q", site.url("/")});
+    EXPECT_EQ(result.status, ExitComplete) << result.output;
+    std::string expected(Size, 0);
+    for (std::size_t i = 0; i < Size; ++i)
+        expected[i] = byteAt(i);
+    EXPECT_TRUE(readFile(file) == expected) << "the resumed file differs from the site's";
+    std::lock_guard lock(rangesLock);
+    // Each later run asks for the rest of the file.
+    ASSERT_EQ(ranges.size(), 2u) << ::testing::PrintToString(ranges);
+    EXPECT_TRUE(ranges[0].starts_with("bytes=") && ranges[0] != "bytes=0-") << ranges[0];
+    EXPECT_EQ(ranges[1], "bytes=" + std::to_string(kept) + "-");
+}
+
 TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)
 {
     const ProgramRun loaded = run({"-q", server.url("/")}, {"LD_TRACE_LOADED_OBJECTS=1"});
