@@ -51,6 +51,10 @@ private:
     // Pages and style sheets get a name that opens as such from disk.
     void nameToOpenAsPage();
     void redirect();
+    // Remembers a redirect to another record's URL, unless that record redirected, maybe
+    // through others, back to this one: then every record of the loop fails with its
+    // line and the answer is true.
+    bool redirectLoop(const std::string& oldUrl, const std::string& target);
     // Pages may already point at the local name the record had before its URL changed.
     void keepOldLocalName(LinkRecord& record, const std::string& oldLocalPath);
     bool retry(const char* message);

@@ -1,5 +1,7 @@
 #include "crawl/redirect_memory.h"
 
+#include "crawl/url_registry.h"
+
 namespace vorrabine {
 
 RedirectMemory::RedirectMemory()
@@ -15,6 +17,26 @@ void RedirectMemory::remember(std::string_view from, std::string_view to)
     else
         m_destinations.emplace(std::string(from), std::string(to));
     m_empty.store(false, std::memory_order_release);
+}
+
+std::vector<std::string> RedirectMemory::rememberUnlessLoop(std::string_view from, std::string_view to)
+{
+    std::lock_guard lock(m_lock);
+    std::vector<std::string> loop{std::string(to)};
+    while (loop.size() <= MaxLoop) {
+        const auto it = m_destinations.find(UrlRegistry::keyOf(loop.back()));
+        if (it == m_destinations.end())
+            break;
+        if (UrlRegistry::keyOf(it->second) == from)
+            return loop;
+        loop.push_back(it->second);
+    }
+    if (const auto it = m_destinations.find(from); it != m_destinations.end())
+        it->second = std::string(to);
+    else
+        m_destinations.emplace(std::string(from), std::string(to));
+    m_empty.store(false, std::memory_order_release);
+    return {};
 }
 
 std::optional<std::string> RedirectMemory::destinationOf(std::string_view url) const

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vorrabine {
 
@@ -15,10 +16,18 @@ namespace vorrabine {
 class RedirectMemory {
 public:
     static constexpr std::size_t InitialBuckets = 5003;
+    // Longer chains of redirects are not followed round.
+    static constexpr std::size_t MaxLoop = 20;
 
     RedirectMemory();
 
     void remember(std::string_view from, std::string_view to);
+    // Remembers that the URL of key `from` leads to `to`, unless the destinations
+    // remembered from `to` on lead back to it: then nothing is remembered and the loop
+    // comes back as the URLs it passes after `from` (`to` first). Looked up and remembered
+    // at once, so that of two records redirecting to each other at the same time the
+    // second sees the first.
+    std::vector<std::string> rememberUnlessLoop(std::string_view from, std::string_view to);
     std::optional<std::string> destinationOf(std::string_view url) const;
     void clear();
 

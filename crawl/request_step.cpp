@@ -9,6 +9,7 @@
 #include "crawl/robots_fetch.h"
 #include "crawl/site_credentials.h"
 #include "crawl/tick.h"
+#include "crawl/view_sink.h"
 #include "output/format.h"
 #include "output/known_file_types.h"
 #include "output/log.h"
@@ -23,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <strings.h>
+#include <vector>
 
 namespace vorrabine {
 namespace {
@@ -363,7 +365,8 @@ void DownloadStep::redirect()
     // The destination already has a record of its own, which fetches it: this one ends
     // here, so that no two records write the same file.
     if (LinkRecord* known = m_controller.tree().registry().find(target); known && known != &m_record) {
-        m_controller.tree().redirects().remember(UrlRegistry::keyOf(oldUrl), target);
+        if (redirectLoop(oldUrl, target))
+            return;
         keepOldLocalName(*known, m_record.localPath());
         const std::string note = oldUrl + " redirected to " + target;
         m_record.setInfo(note);
@@ -392,6 +395,32 @@ void DownloadStep::redirect()
     m_record.setInfo(note);
     Log(note, true);
     (void)retry(nullptr);
+}
+
+bool DownloadStep::redirectLoop(const std::string& oldUrl, const std::string& target)
+{
+    const std::vector<std::string> loop =
+        m_controller.tree().redirects().rememberUnlessLoop(UrlRegistry::keyOf(oldUrl), target);
+    if (loop.empty())
+        return false;
+    // Nothing in a loop can be saved: every record of it fails, each with its own line.
+    const auto fail = [this](LinkRecord& record, const std::string& from, const std::string& to) {
+        const std::string text = "Redirect loop - " + from + " redirected to " + to;
+        record.setState(LinkState::Failed);
+        record.setInfo(text);
+        Log(text);
+    };
+    fail(m_record, oldUrl, target);
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        LinkRecord* record = m_controller.tree().registry().find(loop[i]);
+        // The others ended when they redirected; one that still runs fails on its own.
+        if (!record || record == &m_record || record->state() != LinkState::Complete)
+            continue;
+        fail(*record, loop[i], i + 1 < loop.size() ? loop[i + 1] : oldUrl);
+        m_controller.stats().countFailed();
+        m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), record);
+    }
+    return true;
 }
 
 bool DownloadStep::retry(const char* message)

@@ -20,6 +20,7 @@ TEST_F(CrawlFailureReport, EveryFailedLinkLogsItsCauseOnceAndCountsAsFailed)
     const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/elsewhere.html";
     serve("/", R"(<html><body><a href="/basic.html">b</a> <a href="/digest.html">d</a>)"
                R"( <a href="/loop.html">l</a> <a href="/ping.html">p</a>)"
+               R"( <a href="/tick.html">t</a> <a href="/tock.html">t</a>)"
                R"( <a href=")" + closed + R"(">c</a></body></html>)");
     serveWith("/basic.html", [](const httplib::Request&, httplib::Response& res) {
         res.status = 401;
@@ -39,6 +40,14 @@ TEST_F(CrawlFailureReport, EveryFailedLinkLogsItsCauseOnceAndCountsAsFailed)
         res.set_redirect(server.url("/ping.html"), 301);
     });
 
+    // A loop between two links of the page: each has a record of its own.
+    serveWith("/tick.html", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.url("/tock.html"), 302);
+    });
+    serveWith("/tock.html", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.url("/tick.html"), 302);
+    });
+
     EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
 
     struct Expected {
@@ -50,6 +59,8 @@ TEST_F(CrawlFailureReport, EveryFailedLinkLogsItsCauseOnceAndCountsAsFailed)
         {"/digest.html", "Status: HTTP_STATUS_DENIED - " + server.url("/digest.html")},
         {"/loop.html", "Redirect loop - " + server.url("/loop.html")},
         {"/ping.html", "Redirect loop - "},
+        {"/tick.html", "Redirect loop - " + server.url("/tick.html") + " redirected to " + server.url("/tock.html")},
+        {"/tock.html", "Redirect loop - " + server.url("/tock.html") + " redirected to " + server.url("/tick.html")},
         {"", "Error downloading " + closed + " - "},
     };
     for (const Expected& failure : failures) {
@@ -60,8 +71,8 @@ TEST_F(CrawlFailureReport, EveryFailedLinkLogsItsCauseOnceAndCountsAsFailed)
             EXPECT_EQ(record(failure.path)->state(), LinkState::Failed);
         }
     }
-    EXPECT_EQ(log.countContaining("Redirect loop - "), 2) << log.dump();
-    EXPECT_EQ(controller.stats().failed(), 5) << controller.stats().summaryText();
+    EXPECT_EQ(log.countContaining("Redirect loop - "), 4) << log.dump();
+    EXPECT_EQ(controller.stats().failed(), 7) << controller.stats().summaryText();
     EXPECT_EQ(log.countContaining("Retrying"), 0) << "nothing here is retried\n" << log.dump();
 }
 
