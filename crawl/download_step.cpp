@@ -223,6 +223,11 @@ bool DownloadStep::processObject()
         // Bytes held back for a larger write must reach the disk before the file counts.
         if (ok && m_writingBody && !m_output.commit())
             return writeFailed();
+        if (ok && m_writingBody && m_request) {
+            // A later crawl asks whether this very copy is still current.
+            m_controller.tree().index().setEntityTag(m_output.path(), m_record.url(),
+                                                     m_request->header("ETag").value_or(std::string()));
+        }
         if (ok) {
             m_writingBody = false;
             Log("Read file in " + FormatDecimal(m_record.elapsed() * 0.001, 2) + "s (" + m_record.url() + ")", true);

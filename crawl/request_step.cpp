@@ -133,8 +133,12 @@ void DownloadStep::openRequest()
     std::string headers = m_controller.requestHeaders();
     // A page whose local copy carries a date asks whether it changed since; a 304 then
     // lets the copy be read instead of the network.
-    if (std::optional<FileTime> since = m_record.ifModifiedSince())
+    if (std::optional<FileTime> since = m_record.ifModifiedSince()) {
         headers += "If-Modified-Since: " + FormatInternetTime(*since) + "\r\n";
+        // Servers that send no dates for generated pages tell a copy by its ETag.
+        if (std::optional<std::string> tag = m_controller.tree().index().entityTagOf(m_record.localPath(), m_record.url()))
+            headers += "If-None-Match: " + *tag + "\r\n";
+    }
     (void)m_request->addHeaders(headers);
     // The site's credentials go to its own server alone, in answer to its challenge; the
     // proxy's go with the session (see CrawlController::sessionOptions).

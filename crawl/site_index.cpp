@@ -13,6 +13,21 @@ bool fitsOnALine(std::string_view text)
 
 } // namespace
 
+std::optional<IndexLine> ReadIndexLine(std::string_view line)
+{
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || tab == 0)
+        return std::nullopt;
+    IndexLine read{line.substr(0, tab), line.substr(tab + 1), {}};
+    if (const std::size_t tagTab = read.url.find('\t'); tagTab != std::string_view::npos) {
+        read.tag = read.url.substr(tagTab + 1);
+        read.url = read.url.substr(0, tagTab);
+    }
+    if (read.url.empty() || read.tag.find('\t') != std::string_view::npos)
+        return std::nullopt;
+    return read;
+}
+
 void SiteIndex::load(const std::string& saveRoot)
 {
     std::lock_guard lock(m_lock);
@@ -20,15 +35,22 @@ void SiteIndex::load(const std::string& saveRoot)
     while (m_root.size() > 1 && m_root.back() == '/')
         m_root.pop_back();
     m_urls.clear();
+    m_tags.clear();
     if (m_out.is_open())
         m_out.close();
     std::ifstream in(m_root + "/" + std::string(FileName), std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0 || tab + 1 == line.size())
+        const std::optional<IndexLine> read = ReadIndexLine(line);
+        if (!read)
             continue;
-        m_urls[line.substr(0, tab)].assign(std::string_view(line).substr(tab + 1));
+        // A line without a tag names a new owner: an earlier owner's tag is not its own.
+        if (read->tag.empty()) {
+            if (const auto held = m_tags.find(read->name); held != m_tags.end())
+                m_tags.erase(held);
+        } else
+            m_tags[std::string(read->name)].assign(read->tag);
+        m_urls[std::string(read->name)].assign(read->url);
     }
 }
 
@@ -43,14 +65,57 @@ void SiteIndex::add(std::string_view localPath, std::string_view url)
     const auto found = m_urls.find(*name);
     if (found != m_urls.end() && found->second.view() == url)
         return;
+    write(*name, url, std::nullopt);
+    m_urls[*name].assign(url);
+    m_tags.erase(*name);
+}
+
+void SiteIndex::setEntityTag(std::string_view localPath, std::string_view url, std::string_view tag)
+{
+    std::optional<std::string> name = relativeName(localPath);
+    if (!name || url.empty() || !fitsOnALine(*name) || !fitsOnALine(url) || !fitsOnALine(tag))
+        return;
+    std::lock_guard lock(m_lock);
+    if (m_root.empty())
+        return;
+    const auto owner = m_urls.find(*name);
+    const auto held = m_tags.find(*name);
+    const bool sameOwner = owner != m_urls.end() && owner->second.view() == url;
+    if (sameOwner && (held == m_tags.end() ? tag.empty() : held->second.view() == tag))
+        return;
+    write(*name, url, tag);
+    m_urls[*name].assign(url);
+    if (tag.empty())
+        m_tags.erase(*name);
+    else
+        m_tags[*name].assign(tag);
+}
+
+std::optional<std::string> SiteIndex::entityTagOf(std::string_view localPath, std::string_view url) const
+{
+    std::optional<std::string> name = relativeName(localPath);
+    if (!name)
+        return std::nullopt;
+    std::lock_guard lock(m_lock);
+    const auto owner = m_urls.find(*name);
+    const auto tag = m_tags.find(*name);
+    if (owner == m_urls.end() || owner->second.view() != url || tag == m_tags.end())
+        return std::nullopt;
+    return tag->second.str();
+}
+
+void SiteIndex::write(std::string_view name, std::string_view url, std::optional<std::string_view> tag)
+{
     if (!m_out.is_open()) {
         std::error_code error;
         std::filesystem::create_directories(m_root, error);
         m_out.open(m_root + "/" + std::string(FileName), std::ios::binary | std::ios::app);
     }
-    m_out << *name << '\t' << url << '\n';
+    m_out << name << '\t' << url;
+    if (tag)
+        m_out << '\t' << *tag;
+    m_out << '\n';
     m_out.flush();
-    m_urls[*name].assign(url);
 }
 
 std::optional<std::string> SiteIndex::urlOf(std::string_view localPath) const

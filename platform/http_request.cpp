@@ -110,8 +110,11 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
     // Ranges count the bytes as stored: a coded body would number them differently.
     if (rangeFrom || m_uncompressed)
         headers.set("Accept-Encoding", "identity");
-    if (rangeFrom)
+    if (rangeFrom) {
         headers.set("Range", "bytes=" + std::to_string(*rangeFrom) + "-");
+        if (!m_rangeVersion.empty())
+            headers.set("If-Range", m_rangeVersion);
+    }
     setup.headerLines = headers.lines();
     if (!headers.contains("User-Agent"))
         setup.userAgent = connection.m_options.agent;
@@ -264,6 +267,13 @@ bool HttpRequest::seek(std::uint64_t offset)
         m_transfer->endAt(offset);
         return true;
     }
+    // The rest is asked for only from the version whose start is held: a server whose
+    // file changed in between sends the whole new one, which is not taken as the rest.
+    m_rangeVersion.clear();
+    if (std::optional<std::string> tag = header("ETag"); tag && !tag->empty() && !tag->starts_with("W/"))
+        m_rangeVersion = *tag;
+    else if (std::optional<std::string> date = header("Last-Modified"))
+        m_rangeVersion = *date;
     if (!startTransfer(offset))
         return false;
     if (acceptRange(offset))

@@ -104,6 +104,8 @@ private:
     InternetError m_error;
     SiteCredential m_credential;
     bool m_uncompressed = false;
+    // The validator a request for the rest of the body is conditional on (If-Range).
+    std::string m_rangeVersion;
 };
 
 } // namespace vorrabine

@@ -292,6 +292,10 @@ TEST_F(CrawlRecrawl, APartialCopyLeftByAKillIsResumedFromTheSameVersionOnly)
         const bool asked = std::find(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end(), "bytes=250000-")
             != ranges.end();
         EXPECT_EQ(asked, c.resumed);
+        if (c.resumed) {
+            EXPECT_EQ(requestHeader("/files/big.bin", "If-Range").back(), LastModified)
+                << "the rest is asked for only from the version held";
+        }
         const std::vector<std::string> since = requestHeader("/files/big.bin", "If-Modified-Since");
         EXPECT_EQ(since.back(), "") << "a partial copy never asks whether it changed";
         PartialCopies journal;
