@@ -134,10 +134,13 @@ void DownloadStep::openRequest()
     // A page whose local copy carries a date asks whether it changed since; a 304 then
     // lets the copy be read instead of the network.
     if (std::optional<FileTime> since = m_record.ifModifiedSince()) {
-        headers += "If-Modified-Since: " + FormatInternetTime(*since) + "\r\n";
-        // Servers that send no dates for generated pages tell a copy by its ETag.
+        // The ETag the copy was saved with names it exactly, also where the server sent no
+        // date; a server that sent one weighs the date alone when both come (nginx does,
+        // and answers 200 to a date it did not send).
         if (std::optional<std::string> tag = m_controller.tree().index().entityTagOf(m_record.localPath(), m_record.url()))
             headers += "If-None-Match: " + *tag + "\r\n";
+        else
+            headers += "If-Modified-Since: " + FormatInternetTime(*since) + "\r\n";
     }
     (void)m_request->addHeaders(headers);
     // The site's credentials go to its own server alone, in answer to its challenge; the

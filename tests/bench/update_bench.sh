@@ -4,14 +4,18 @@
 # folder with "Resume partial files" on, with it off, and while working offline. For each
 # update it reports nginx's answers by status (and how many carried If-Modified-Since),
 # whether every saved file stayed byte for byte the same, the pages visited and the summary.
+# A conditional request carries If-Modified-Since or If-None-Match (the copy's ETag).
 # Last, with the start page changed on the server, update crawls are stopped (Ctrl-C) at
 # about 10%, 50% and 90%, and every local reference of the copy must still resolve.
+# Then the manual is served again by an nginx that ignores dates (if_modified_since off, so
+# only ETags tell a copy current), crawled into a new folder and updated: the wall time of
+# both crawls and their ratio.
 #   tests/bench/update_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source tests/bench/nginx_site.sh
-install_missing nginx postgresql-doc-15 time
+install_missing nginx postgresql-doc-15 time bc
 bench_program
 
 work=$(mktemp -d)
@@ -19,7 +23,7 @@ docs=$work/docs
 chmod 755 "$work" # nginx's workers read the copy of the manual
 cp -r /usr/share/doc/postgresql-doc-15/html "$docs"
 trap 'kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
-access="log_format probe '\$status \$http_if_modified_since|\$body_bytes_sent';"
+access="log_format probe '\$status \$http_if_modified_since \$http_if_none_match|\$body_bytes_sent';"
 serve_site "$docs" "$work" "$access" "access_log $work/access.log probe;"
 pages=$(find "$docs" -name '*.html' | wc -l)
 sites=$work/sites
@@ -52,7 +56,7 @@ report() { # label
     local label=$1
     local answers conditional bodies
     answers=$(awk '{ print $1 }' "$work/access.log" | sort | uniq -c | awk '{ printf "%s×%s ", $1, $2 }')
-    conditional=$(grep -vc ' -|' "$work/access.log" || true)
+    conditional=$(grep -vc ' - -|' "$work/access.log" || true)
     bodies=$(awk -F'|' '$2 > 0' "$work/access.log" | wc -l)
     local visited
     visited=$(grep -o "[0-9]* links processed, [0-9]* binary, [0-9]* html" "$work/log-$label" | tail -1)
@@ -98,3 +102,16 @@ for at in 2 9 16; do
     sleep "$at"; kill -INT $! 2>/dev/null || true; wait $! || true
     printf "stopped after %-4ss %s; %s\n" "$at" "$(grep -o "[0-9]* links processed" "$work/log-stop" | tail -1)" "$(unresolved)"
 done
+
+# ETags only: a server that takes no date for a validator.
+kill "$(cat "$work/nginx/nginx.pid")"
+sleep 0.5
+serve_site "$docs" "$work" "$access" "access_log $work/access.log probe; if_modified_since off;"
+settings 1 0
+seconds() { local start end; start=$(date +%s.%N); crawl "$1"; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
+first_time=$(seconds etag-first)
+first=$(fingerprint)
+update_time=$(seconds etag-update)
+report etag-update
+printf "etags only: first crawl %.2f s, update %.2f s (%.1fx faster)\n" "$first_time" "$update_time" \
+    "$(echo "$first_time / $update_time" | bc -l)"

@@ -87,6 +87,7 @@ TEST_F(CrawlEntityTag, ASecondCrawlAsksWithTheTagsAndGetsNoBody)
     for (const char* path : {"/", "/a.html", "/s.css", "/p.gif"}) {
         std::lock_guard lock(m_lock);
         EXPECT_EQ(requestHeader(path, "If-None-Match").back(), tagOf(path)) << path;
+        EXPECT_EQ(requestHeader(path, "If-Modified-Since").back(), "") << "no date the server did not send";
     }
     EXPECT_EQ(saved("index.html"), firstPage);
     EXPECT_EQ(saved("a.html"), "<html><body>a</body></html>");
