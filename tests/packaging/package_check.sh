@@ -24,7 +24,7 @@ fail() {
 }
 
 echo "== lintian"
-lintian --fail-on error,warning --info --pedantic "$deb" || fail "lintian reports an error or a warning"
+lintian --fail-on error,warning --display-info --pedantic "$deb" || fail "lintian reports an error or a warning"
 
 root=$work/root
 dpkg -x "$deb" "$root"
