@@ -14,6 +14,16 @@ target_compile_definitions(vorrabine_options INTERFACE
 # The server asked for new releases ("host" or "host:port"); empty: never asked.
 set(VORRABINE_UPDATE_SERVER "" CACHE STRING "Update server of this deployment")
 target_compile_definitions(vorrabine_options INTERFACE VORRABINE_UPDATE_SERVER="${VORRABINE_UPDATE_SERVER}")
+# Where the program's private modules are installed under the prefix: Debian's multiarch
+# library folder (lib/x86_64-linux-gnu/vorrabine) where the system has one, else lib/vorrabine.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(VORRABINE_MODULE_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/vorrabine)
+else()
+    set(VORRABINE_MODULE_DIR lib/vorrabine)
+endif()
+# Relocations made read-only after start, as Debian's own builds link (lazy binding is kept:
+# binding every symbol of Qt at start would slow a command-line run's start).
+target_link_options(vorrabine_options INTERFACE LINKER:-z,relro)
 # Each function in a section of its own, so that the linker leaves out those of the static
 # libraries that a program never calls: less code for a program to map and fault in.
 if(NOT VORRABINE_FUZZ)

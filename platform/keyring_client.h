@@ -35,8 +35,9 @@ using KeyringEntry = KeyringClient* (*)(const char* busAddress);
 inline constexpr const char* KeyringEntryName = "vorrabine_open_keyring_1";
 inline constexpr std::string_view KeyringModuleName = "vorrabine-keyring.so";
 
-// The module's entry point, looked for beside the running program, then in lib/vorrabine
-// beside the bin folder of an installed one; null when neither holds a usable module.
+// The module's entry point, looked for beside the running program, then in the modules folder
+// (lib/x86_64-linux-gnu/vorrabine on Debian, else lib/vorrabine) beside the bin folder of an
+// installed one; null when neither holds a usable module.
 KeyringEntry KeyringModuleEntry();
 
 } // namespace vorrabine

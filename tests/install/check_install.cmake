@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DPREFIX=... -DHELP_SOURCE=... -P check_install.cmake
+# cmake -DBUILD_DIR=... -DPREFIX=... -DHELP_SOURCE=... -DMODULE_DIR=... -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
     RESULT_VARIABLE result OUTPUT_QUIET)
@@ -11,13 +11,21 @@ set(mime ${PREFIX}/share/mime/packages/vorrabine-mime.xml)
 set(expected
     ${PREFIX}/bin/vorrabine
     ${PREFIX}/bin/vorrabine-window
-    ${PREFIX}/lib/vorrabine/vorrabine-keyring.so
+    ${PREFIX}/${MODULE_DIR}/vorrabine-keyring.so
     ${entry}
     ${mime}
     ${PREFIX}/share/icons/hicolor/scalable/apps/vorrabine.svg
     ${PREFIX}/share/icons/hicolor/scalable/mimetypes/application-x-vorrabine-profile.svg
     ${PREFIX}/share/vorrabine/help/index.html
-    ${PREFIX}/share/vorrabine/sounds/ping.wav)
+    ${PREFIX}/share/vorrabine/sounds/ping.wav
+    ${PREFIX}/share/man/man1/vorrabine.1.gz
+    ${PREFIX}/share/man/man1/vorrabine-window.1.gz
+    ${PREFIX}/share/metainfo/com.tallmoor.Vorrabine.metainfo.xml
+    ${PREFIX}/share/bash-completion/completions/vorrabine
+    ${PREFIX}/share/bash-completion/completions/vorrabine-window
+    ${PREFIX}/share/zsh/vendor-completions/_vorrabine
+    ${PREFIX}/share/doc/vorrabine/copyright
+    ${PREFIX}/share/doc/vorrabine/changelog.gz)
 foreach(topic RANGE 1 10)
     list(APPEND expected ${PREFIX}/share/vorrabine/help/topic-${topic}.html)
 endforeach()
@@ -75,7 +83,7 @@ if(UPDATE_MIME_DATABASE)
     endif()
 endif()
 
-# The installed program finds its keyring module under lib/vorrabine: a protected password in
+# The installed program finds its keyring module in its modules folder: a protected password in
 # its settings makes it look for the key in the keyring (here a bus that is not there).
 set(config ${PREFIX}/check-config)
 file(WRITE ${config}/Tallmoor/current_user.ini
@@ -85,7 +93,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env VORRABINE_CONFIG_HOME=${config}
         DBUS_SESSION_BUS_ADDRESS=unix:path=${PREFIX}/no-bus LD_DEBUG=files
         ${PREFIX}/bin/vorrabine -q http://127.0.0.1:1/
     OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 60)
-string(FIND "${out}" "file=${PREFIX}/bin/../lib/vorrabine/vorrabine-keyring.so" at)
+string(FIND "${out}" "file=${PREFIX}/bin/../${MODULE_DIR}/vorrabine-keyring.so" at)
 if(at EQUAL -1)
     message(FATAL_ERROR "the installed program did not load its keyring module")
 endif()

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Starts the real program on a private X server, types the address of a local test site
 # into the URL box, presses Enter, waits for the crawl to complete and takes a screenshot
-# of the whole screen.
-#   window_under_xvfb.sh PROGRAM SITE_FOLDER SCREENSHOT
+# of the whole screen, or of the program's window alone with "window" after the file name.
+#   window_under_xvfb.sh PROGRAM SITE_FOLDER SCREENSHOT [window]
 set -euo pipefail
 program=$1
 site=$2
 screenshot=$3
+area=${4:-root}
 
 work=$(mktemp -d)
 pids=()
@@ -68,6 +69,7 @@ xdotool key Return
 wait_for 600 grep -q "Download complete" "$work/vorrabine.log" || fail "the crawl did not complete"
 # The status bar and the views catch up within their timers.
 sleep 1
-import -window root "$screenshot" || fail "no screenshot"
+if [ "$area" = window ]; then area=$window; fi
+import -window "$area" "$screenshot" || fail "no screenshot"
 [ -f "$work/sites/127.0.0.1+$port/index.html" ] || fail "the site was not saved"
 echo "screenshot: $screenshot"
