@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <map>
 #include <filesystem>
 
 using namespace vorrabine;
@@ -44,6 +45,11 @@ public:
     }
     std::optional<QString> chooseSoundFile(QWidget*, const QString&) override { return next(soundFiles); }
     std::optional<QString> chooseCookieFile(QWidget*, const QString&) override { return next(cookieFiles); }
+    std::optional<QString> chooseCertificateFile(QWidget*, const QString& start) override
+    {
+        certificateStarts.push_back(start);
+        return next(certificateFiles);
+    }
     std::optional<std::string> enterPassword(QWidget*) override
     {
         std::optional<QString> typed = next(passwords);
@@ -51,8 +57,9 @@ public:
     }
     std::optional<QString> chooseUserAgent(QWidget*) override { return next(agents); }
 
-    std::deque<QString> folders, soundFiles, cookieFiles, passwords, agents;
+    std::deque<QString> folders, soundFiles, cookieFiles, certificateFiles, passwords, agents;
     QStringList titles;
+    QStringList certificateStarts;
 
 private:
     static std::optional<QString> next(std::deque<QString>& queue)
@@ -82,8 +89,7 @@ public:
 
     std::unique_ptr<COptionsDlg> open(bool getRightInstalled = false)
     {
-        OptionsDialogSetup setup{prompt, choosers, m_types, m_store, [getRightInstalled] { return getRightInstalled; },
-                                 false};
+        OptionsDialogSetup setup{prompt, choosers, m_types, m_store, [getRightInstalled] { return getRightInstalled; }};
         return std::make_unique<COptionsDlg>(ReadOptionsValues(settings, std::nullopt), std::move(setup));
     }
     // OK, then what OK applies; false when the dialog refused to close.
@@ -293,13 +299,67 @@ private slots:
         QCOMPARE(control(*dialog, page, dependant)->isEnabled(), after);
     }
 
-    // The modem options stay disabled: this platform has no modem connection.
-    void modemOptionsDisabled()
+    // The modem and browser-cache options do nothing on this platform: they are not
+    // shown, and OK keeps their bits as stored, on or off, for the profiles that carry them.
+    void optionsWithoutUseHiddenButKept_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("stored on") << true;
+        QTest::newRow("stored off") << false;
+    }
+    void optionsWithoutUseHiddenButKept()
+    {
+        QFETCH(bool, on);
+        Harness harness;
+        const std::uint32_t bits[] = {Settings::autoDial, Settings::hangUpWhenDone, Settings::saveToIeCache};
+        for (std::uint32_t bit : bits)
+            harness.settings.setFlag(bit, on);
+        auto dialog = harness.open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(control(*dialog, General, 1008), nullptr);
+        QCOMPARE(control(*dialog, Threads, 1029), nullptr);
+        QCOMPARE(control(*dialog, Save, 1116), nullptr);
+        for (const QAbstractButton* box : dialog->findChildren<QAbstractButton*>()) {
+            QVERIFY2(!box->text().contains(QStringLiteral("Modem"), Qt::CaseInsensitive), qPrintable(box->text()));
+            QVERIFY2(!box->text().contains(QStringLiteral("Explorer")), qPrintable(box->text()));
+        }
+        QVERIFY(harness.confirm(*dialog));
+        for (std::uint32_t bit : bits)
+            QCOMPARE(harness.settings.testFlag(bit), on);
+    }
+
+    // The proxy and the certificate file open with their settings, the file comes from
+    // Browse (Cancel keeps the text), and OK stores both without surrounding blanks.
+    void proxyAndCertificateFile()
     {
         Harness harness;
+        harness.settings.proxyServer = "proxy.example:3128";
+        harness.settings.caCertificateFile = "/etc/ssl/old.pem";
         auto dialog = harness.open();
-        QVERIFY(!control(*dialog, General, 1008)->isEnabled());
-        QVERIFY(!control(*dialog, Threads, 1029)->isEnabled());
+        auto* proxy = control<QLineEdit>(*dialog, Security, 1203);
+        auto* certificate = control<QLineEdit>(*dialog, Security, 1204);
+        QVERIFY(proxy && certificate);
+        QCOMPARE(proxy->text(), QStringLiteral("proxy.example:3128"));
+        QCOMPARE(certificate->text(), QStringLiteral("/etc/ssl/old.pem"));
+        control<QAbstractButton>(*dialog, Security, 1205)->click();
+        QCOMPARE(certificate->text(), QStringLiteral("/etc/ssl/old.pem"));
+        harness.choosers.certificateFiles = {QStringLiteral("/home/u/company-ca.pem")};
+        control<QAbstractButton>(*dialog, Security, 1205)->click();
+        QCOMPARE(certificate->text(), QStringLiteral("/home/u/company-ca.pem"));
+        QCOMPARE(harness.choosers.certificateStarts,
+                 (QStringList{QStringLiteral("/etc/ssl/old.pem"), QStringLiteral("/etc/ssl/old.pem")}));
+        typeInto(proxy, QStringLiteral(" 10.0.0.1:8080 "));
+        QVERIFY(harness.confirm(*dialog));
+        QCOMPARE(harness.settings.proxyServer, std::string("10.0.0.1:8080"));
+        QCOMPARE(harness.settings.caCertificateFile, std::string("/home/u/company-ca.pem"));
+
+        auto again = harness.open();
+        typeInto(control(*again, Security, 1203), QString());
+        typeInto(control(*again, Security, 1204), QString());
+        QVERIFY(harness.confirm(*again));
+        QVERIFY(harness.settings.proxyServer.empty());
+        QVERIFY(harness.settings.caCertificateFile.empty());
     }
 
     // A credential changes only with a password typed in the dialog; an emptied user name
@@ -376,7 +436,7 @@ private slots:
     void noneGivesAnEmptyAgent()
     {
         Harness harness;
-        CUserAgentPresetsDlg presets(UserAgentPresets(RegistryStore(Hive::CurrentUser, "Software\\Test\\Nothing")));
+        CUserAgentPresetsDlg presets(UserAgentPresets());
         presets.show();
         QVERIFY(QTest::qWaitForWindowExposed(&presets));
         QListWidget& list = presets.list();
@@ -384,8 +444,8 @@ private slots:
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
         };
         click(3);
-        QCOMPARE(list.item(3)->text(), QStringLiteral("Netscape 4.5"));
-        QCOMPARE(presets.agent(), QStringLiteral("Mozilla/4.5 [en] (Win95; I)"));
+        QCOMPARE(list.item(3)->text(), QStringLiteral("Firefox on Linux"));
+        QVERIFY(presets.agent().startsWith(QStringLiteral("Mozilla/5.0 (X11; Linux x86_64;")));
         click(0);
         QCOMPARE(list.item(0)->text(), QStringLiteral("(none)"));
         QVERIFY(presets.agent().isEmpty());
@@ -403,7 +463,7 @@ private slots:
     void presetDoubleClickAndCancel()
     {
         Harness harness;
-        CUserAgentPresetsDlg presets(UserAgentPresets(RegistryStore(Hive::CurrentUser, "Software\\Test\\Nothing")));
+        CUserAgentPresetsDlg presets(UserAgentPresets());
         presets.show();
         QVERIFY(QTest::qWaitForWindowExposed(&presets));
         QListWidget& list = presets.list();
@@ -419,17 +479,38 @@ private slots:
         QCOMPARE(control<QLineEdit>(*dialog, General, 1120)->text(), QStringLiteral("Kept/1.0"));
     }
 
-    // The browser entry reads the desktop browser's agent from the current user's store.
-    void browserPresetReadsTheStore()
+    // Today's browsers are offered on their usual systems, and every one of them, chosen
+    // in the list, fills the page's field whole with the agent its browser sends.
+    void browserPresetsFillTheField()
     {
-        ScopedConfigHome config;
-        QCOMPARE(UserAgentPresets()[2].name, std::string("Microsoft Internet Explorer"));
-        QVERIFY(UserAgentPresets()[2].agent.empty());
-        RegistryStore browser(Hive::CurrentUser, BrowserSettingsKey);
-        QVERIFY(browser.writeText(BrowserSettingsSection, BrowserAgentValue, "Mozilla/5.0 (X11; Test)"));
-        QCOMPARE(UserAgentPresets()[2].agent, std::string("Mozilla/5.0 (X11; Test)"));
-        QVERIFY(browser.writeText(BrowserSettingsSection, BrowserAgentValue, std::string(400, 'a')));
-        QCOMPARE(UserAgentPresets()[2].agent.size(), MaxBrowserAgentLength);
+        const std::vector<UserAgentPreset> presets = UserAgentPresets();
+        QStringList names;
+        for (const UserAgentPreset& preset : presets)
+            names.append(QString::fromStdString(preset.name));
+        for (const char* browser : {"Firefox on Windows", "Firefox on Linux", "Chrome on Windows", "Safari on macOS",
+                                    "Edge on Windows"})
+            QVERIFY2(names.contains(QLatin1String(browser)), browser);
+        const std::map<std::string, std::string> marks = {
+            {"Firefox", "Firefox/"}, {"Chrome", "Chrome/"}, {"Safari", "Version/"}, {"Edge", "Edg/"}};
+
+        Harness harness;
+        for (std::size_t row = 2; row < presets.size(); ++row) {
+            const UserAgentPreset& preset = presets[row];
+            const std::string browser = preset.name.substr(0, preset.name.find(' '));
+            QVERIFY2(preset.agent.find(marks.at(browser)) != std::string::npos, preset.name.c_str());
+            CUserAgentPresetsDlg dialog(presets);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QListWidget& list = dialog.list();
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                              list.visualItemRect(list.item(static_cast<int>(row))).center());
+            harness.choosers.agents.push_back(dialog.agent());
+            auto options = harness.open();
+            control<QAbstractButton>(*options, General, 1013)->click();
+            QCOMPARE(control<QLineEdit>(*options, General, 1120)->text().toStdString(), preset.agent);
+            QVERIFY(harness.confirm(*options));
+            QCOMPARE(harness.settings.userAgent, preset.agent);
+        }
     }
 
     void getRightPageOnlyWhenInstalled_data()

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,8 @@ CSecurityPage::CSecurityPage(OptionsChoosers& choosers, QWidget* parent)
              SetSitePasswordText, ChangeSitePasswordText, std::nullopt}
     , m_proxy{numbered(new QLineEdit(this), ProxyUserName), numbered(new QPushButton(this), ProxyPassword),
               SetProxyPasswordText, ChangeProxyPasswordText, std::nullopt}
+    , m_proxyServer(numbered(new QLineEdit(this), ProxyServer))
+    , m_caCertificateFile(numbered(new QLineEdit(this), CaCertificateFile))
 {
     auto* layout = new QVBoxLayout(this);
     auto addGroup = [this, layout](const QString& title, const QString& label, Account& account) {
@@ -41,6 +44,14 @@ CSecurityPage::CSecurityPage(OptionsChoosers& choosers, QWidget* parent)
         grid->addWidget(account.userName, 0, 1);
         grid->addWidget(account.button, 1, 1, Qt::AlignRight);
         layout->addWidget(group);
+        if (&account == &m_proxy) {
+            // Empty: the proxy the environment names (http_proxy and the like), if any.
+            auto* serverCaption = new QLabel(QStringLiteral("Proxy Ser&ver:"), group);
+            serverCaption->setBuddy(m_proxyServer);
+            m_proxyServer->setPlaceholderText(QStringLiteral("host:port"));
+            grid->addWidget(serverCaption, 2, 0);
+            grid->addWidget(m_proxyServer, 2, 1);
+        }
         connect(account.button, &QPushButton::clicked, this, [this, &account] { enterPassword(account); });
         connect(account.userName, &QLineEdit::textChanged, this, [this, &account](const QString& text) {
             // An emptied user name takes the password typed for it along.
@@ -56,6 +67,19 @@ CSecurityPage::CSecurityPage(OptionsChoosers& choosers, QWidget* parent)
     addGroup(QStringLiteral("Proxy Authorisation"), QStringLiteral("User&name:"), m_proxy);
     layout->addWidget(addFlagBox(PromptForPassword, QStringLiteral("&Prompt for password if these aren't valid."),
                                  Settings::promptForPassword));
+
+    auto* certificates = new QGroupBox(QStringLiteral("Certificates"), this);
+    auto* certificateRow = new QHBoxLayout(certificates);
+    auto* certificateCaption = new QLabel(QStringLiteral("CA Certificate &File:"), certificates);
+    certificateCaption->setBuddy(m_caCertificateFile);
+    m_caCertificateFile->setToolTip(QStringLiteral("Certificate authorities (a PEM file) trusted besides the "
+                                                   "system's, for sites and proxies with certificates of their own."));
+    auto* browse = numbered(new QPushButton(QStringLiteral("B&rowse..."), certificates), CaCertificateChooser);
+    connect(browse, &QPushButton::clicked, this, &CSecurityPage::chooseCertificateFile);
+    certificateRow->addWidget(certificateCaption);
+    certificateRow->addWidget(m_caCertificateFile, 1);
+    certificateRow->addWidget(browse);
+    layout->addWidget(certificates);
     layout->addStretch();
 }
 
@@ -63,6 +87,8 @@ void CSecurityPage::fill(const OptionsValues& values)
 {
     m_site.userName->setText(QString::fromStdString(values.userName));
     m_proxy.userName->setText(QString::fromStdString(values.proxyUserName));
+    m_proxyServer->setText(QString::fromStdString(values.proxyServer));
+    m_caCertificateFile->setText(QString::fromStdString(values.caCertificateFile));
     m_site.newPassword = values.newPassword;
     m_proxy.newPassword = values.newProxyPassword;
     showButtonText(m_site);
@@ -75,6 +101,8 @@ void CSecurityPage::collect(OptionsValues& values) const
     COptionsPage::collect(values);
     values.userName = m_site.userName->text().toStdString();
     values.proxyUserName = m_proxy.userName->text().toStdString();
+    values.proxyServer = m_proxyServer->text().trimmed().toStdString();
+    values.caCertificateFile = m_caCertificateFile->text().trimmed().toStdString();
     values.newPassword = m_site.newPassword;
     values.newProxyPassword = m_proxy.newPassword;
 }
@@ -96,6 +124,12 @@ void CSecurityPage::enterPassword(Account& account)
     else
         account.newPassword = std::move(typed);
     showButtonText(account);
+}
+
+void CSecurityPage::chooseCertificateFile()
+{
+    if (const std::optional<QString> file = m_choosers.chooseCertificateFile(this, m_caCertificateFile->text()))
+        m_caCertificateFile->setText(*file);
 }
 
 void CSecurityPage::showButtonText(const Account& account)
