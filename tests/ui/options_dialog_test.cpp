@@ -11,6 +11,7 @@
 #include "output/known_file_types.h"
 #include "output/log_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/dialog_driving.h"
 #include "tests/ui/window_fixture.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStandardPaths>
@@ -609,6 +614,47 @@ private slots:
         control<QCheckBox>(*dialog, Threads, 1089)->click();
         control<QAbstractButton>(*dialog, Threads, 1088)->click();
         QCOMPARE(control<QLineEdit>(*dialog, Threads, 1123)->text(), QStringLiteral("/usr/share/sounds/done.wav"));
+    }
+
+    // The desktop's file and folder dialogs open at the field's file while it exists,
+    // else in the folder last used in a file dialog, else in the home folder; the folder
+    // of what is chosen is remembered.
+    void fileDialogsOpenWhereTheUserWasLast()
+    {
+        ScopedConfigHome config;
+        TempDir home;
+        ScopedEnvironment homeVariable("HOME", home.str());
+        const QString used = QString::fromStdString(home.str() + "/certificates");
+        QVERIFY(QDir().mkpath(used));
+        const QString chosen = used + QStringLiteral("/company.pem");
+        QVERIFY(QFile(chosen).open(QIODevice::WriteOnly));
+        DialogChoosers choosers;
+        QStringList opened;
+        auto answer = [&](const QString& file) {
+            whenModal<QFileDialog>([&, file](QFileDialog& dialog) {
+                opened.append(dialog.directory().absolutePath());
+                if (file.isEmpty()) {
+                    dialog.reject();
+                    return;
+                }
+                // As a user types the name: the dialog reads it with its folder.
+                dialog.setDirectory(QFileInfo(file).absolutePath());
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(QFileInfo(file).fileName());
+                static_cast<QDialog&>(dialog).accept();
+            });
+        };
+        answer({});
+        QVERIFY(!choosers.chooseCertificateFile(nullptr, QString()));
+        answer(chosen);
+        QCOMPARE(choosers.chooseCertificateFile(nullptr, QStringLiteral("/no/such/folder/ca.pem")), chosen);
+        answer({});
+        QVERIFY(!choosers.chooseCookieFile(nullptr, QString()));
+        answer({});
+        QVERIFY(!choosers.chooseSoundFile(nullptr, QStringLiteral("/no/such/folder/ping.wav")));
+        QCOMPARE(opened, (QStringList{QDir(QString::fromStdString(home.str())).absolutePath(),
+                                      QDir(QString::fromStdString(home.str())).absolutePath(), used, used}));
     }
 
     // The cookie file and the modern pages box open with their settings and go back on OK.
