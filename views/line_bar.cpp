@@ -90,6 +90,11 @@ bool LineBar::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_view->viewport()) {
         if (event->type() == QEvent::Resize)
             fitColumn();
+        // The view's font changed: every line has another width.
+        if (event->type() == QEvent::FontChange) {
+            m_widestLine = 0;
+            measure(0, m_lines->rowCount() - 1);
+        }
         if (event->type() == QEvent::ToolTip) {
             showLineTip(static_cast<QHelpEvent*>(event)->pos());
             return true;

@@ -166,6 +166,14 @@ void CVorrabineDetailsView::resizeEvent(QResizeEvent* event)
         fillLastColumn();
 }
 
+// Another view font gives the usual texts other widths.
+void CVorrabineDetailsView::changeEvent(QEvent* event)
+{
+    CVorrabineView::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_arranged)
+        arrangeFromContents();
+}
+
 // The full text of a cell too narrow for it, shown over the cell.
 bool CVorrabineDetailsView::viewportEvent(QEvent* event)
 {

@@ -124,6 +124,13 @@ private slots:
         QVERIFY(head->sectionSize(LinkListModel::UrlColumn) < urlAt640);
         QCOMPARE(head->sectionSize(LinkListModel::TypeColumn), typeAt640);
         QCOMPARE(view.textElideMode(), Qt::ElideMiddle);
+        // A larger view font widens the columns that were sized from their contents.
+        if (savedUrlWidth == 0) {
+            QFont larger = view.font();
+            larger.setPointSize(larger.pointSize() + 6);
+            view.setFont(larger);
+            QVERIFY(head->sectionSize(LinkListModel::TypeColumn) > QFontMetrics(larger).horizontalAdvance(htmlType) + 8);
+        }
     }
 
     // Sizes: the announced size, else the bytes read, else "n/a".
