@@ -38,20 +38,22 @@ CSecurityPage::CSecurityPage(OptionsChoosers& choosers, QWidget* parent)
         account.userName->setMaxLength(static_cast<int>(Settings::MaxUserNameLength));
         auto* group = new QGroupBox(title, this);
         auto* grid = new QGridLayout(group);
-        auto* caption = new QLabel(label, group);
-        caption->setBuddy(account.userName);
-        grid->addWidget(caption, 0, 0);
-        grid->addWidget(account.userName, 0, 1);
-        grid->addWidget(account.button, 1, 1, Qt::AlignRight);
-        layout->addWidget(group);
-        if (&account == &m_proxy) {
+        // The proxy's group names the proxy first, then who logs in to it.
+        const int first = &account == &m_proxy ? 1 : 0;
+        if (first > 0) {
             // Empty: the proxy the environment names (http_proxy and the like), if any.
             auto* serverCaption = new QLabel(QStringLiteral("Proxy Ser&ver:"), group);
             serverCaption->setBuddy(m_proxyServer);
             m_proxyServer->setPlaceholderText(QStringLiteral("host:port"));
-            grid->addWidget(serverCaption, 2, 0);
-            grid->addWidget(m_proxyServer, 2, 1);
+            grid->addWidget(serverCaption, 0, 0);
+            grid->addWidget(m_proxyServer, 0, 1);
         }
+        auto* caption = new QLabel(label, group);
+        caption->setBuddy(account.userName);
+        grid->addWidget(caption, first, 0);
+        grid->addWidget(account.userName, first, 1);
+        grid->addWidget(account.button, first + 1, 1, Qt::AlignRight);
+        layout->addWidget(group);
         connect(account.button, &QPushButton::clicked, this, [this, &account] { enterPassword(account); });
         connect(account.userName, &QLineEdit::textChanged, this, [this, &account](const QString& text) {
             // An emptied user name takes the password typed for it along.
