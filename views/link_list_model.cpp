@@ -218,6 +218,31 @@ QString LinkListModel::modifiedText(const LinkRecord& record)
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
 
+QStringList LinkListModel::typicalTexts(int column)
+{
+    constexpr std::int64_t LargeSize = 999'999'999;
+    constexpr std::int64_t MiddleSize = 999'999;
+    switch (column) {
+    case SizeColumn:
+        return {QString::fromStdString(FormatSize(LargeSize)), QString::fromStdString(FormatSize(MiddleSize))};
+    case TypeColumn: {
+        QStringList names;
+        for (const char* file : {"page.html", "picture.jpeg", "style.css"})
+            names.append(LinkIcons::instance().typeName(QString::fromLatin1(file)));
+        return names;
+    }
+    case StatusColumn:
+        return {QStringLiteral("Unchanged"), QStringLiteral("Complete"), QStringLiteral("Skipped")};
+    case ModifiedColumn: {
+        // Two-digit days and hours late in the day: the widest date of the locale's form.
+        const QDateTime late(QDate(2026, 12, 28), QTime(23, 58, 58));
+        return {QLocale().toString(late, QLocale::ShortFormat)};
+    }
+    default:
+        return {};
+    }
+}
+
 QVariant LinkListModel::data(const QModelIndex& index, int role) const
 {
     const LinkRecord* r = record(index.row());

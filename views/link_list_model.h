@@ -52,6 +52,9 @@ public:
     // The texts of a row as shown.
     static QString sizeText(const LinkRecord& record);
     static QString modifiedText(const LinkRecord& record);
+    // The widest texts a column commonly shows, which size it on a first start; none for
+    // the URL and information columns, whose texts have no usual length.
+    static QStringList typicalTexts(int column);
 
 private:
     bool belongsHere(const LinkRecord& record) const;

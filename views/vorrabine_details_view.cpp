@@ -3,8 +3,12 @@
 #include "views/link_list_model.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QStyle>
 #include <QHelpEvent>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace vorrabine {
 namespace {
@@ -12,6 +16,11 @@ namespace {
 constexpr int InitialWidths[LinkListModel::ColumnCount] = {250, 50, 75, 75, 110, 1};
 // Room a cell keeps beside its text before the text counts as cut off.
 constexpr int CellTextMargin = 5;
+// Characters of "Information" and of a URL that stay readable however narrow the list.
+constexpr int LeastInfoCharacters = 16;
+constexpr int LeastUrlCharacters = 20;
+// The URL column's part of the width the short columns leave, on a first start.
+constexpr double UrlShare = 0.6;
 
 } // namespace
 
@@ -28,7 +37,8 @@ CVorrabineDetailsView::CVorrabineDetailsView(QWidget* parent)
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::LinkAction);
-    setTextElideMode(Qt::ElideRight);
+    // A URL keeps its server and file name, the parts that tell links apart.
+    setTextElideMode(Qt::ElideMiddle);
     QHeaderView* head = header();
     head->setStretchLastSection(false);
     head->setSectionsClickable(true);
@@ -36,6 +46,10 @@ CVorrabineDetailsView::CVorrabineDetailsView(QWidget* parent)
     head->setSortIndicatorShown(false);
     for (int column = 0; column < LinkListModel::ColumnCount; ++column)
         head->resizeSection(column, InitialWidths[column]);
+    connect(head, &QHeaderView::sectionResized, this, [this] {
+        if (!m_sizing)
+            m_arranged = false;
+    });
     connect(head, &QHeaderView::sectionClicked, this, [this](int column) {
         m_model->clickColumn(column);
         showSortIndicator();
@@ -61,6 +75,8 @@ void CVorrabineDetailsView::showSortIndicator()
 
 void CVorrabineDetailsView::applyColumnWidths(const std::function<int(const QString& header)>& savedWidth)
 {
+    // Columns without a saved width take their width from their contents.
+    arrangeFromContents();
     bool anySaved = false;
     for (int column = 0; column < LinkListModel::ColumnCount; ++column) {
         const int width = savedWidth(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
@@ -69,7 +85,8 @@ void CVorrabineDetailsView::applyColumnWidths(const std::function<int(const QStr
             anySaved = true;
         }
     }
-    if (!anySaved)
+    m_arranged = !anySaved;
+    if (anySaved)
         fillLastColumn();
 }
 
@@ -84,20 +101,77 @@ QList<QPair<QString, int>> CVorrabineDetailsView::columnWidths() const
     return widths;
 }
 
+int CVorrabineDetailsView::leastInfoWidth() const
+{
+    return fontMetrics().averageCharWidth() * LeastInfoCharacters + 2 * CellTextMargin;
+}
+
+int CVorrabineDetailsView::leastUrlWidth() const
+{
+    return fontMetrics().averageCharWidth() * LeastUrlCharacters + 2 * CellTextMargin + iconSize().width();
+}
+
+// Each column of short texts as wide as its header or its widest usual text; the URL
+// and information columns share what is left.
+void CVorrabineDetailsView::arrangeFromContents()
+{
+    const QScopedValueRollback sizing(m_sizing, true);
+    QHeaderView* head = header();
+    const int headerRoom = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head)
+                           + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, head);
+    int shortColumns = 0;
+    for (int column = LinkListModel::UrlColumn + 1; column < LinkListModel::InfoColumn; ++column) {
+        const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        int width = head->fontMetrics().horizontalAdvance(title) + headerRoom;
+        for (const QString& text : LinkListModel::typicalTexts(column))
+            width = std::max(width, fontMetrics().horizontalAdvance(text) + 2 * CellTextMargin + 2);
+        head->resizeSection(column, width);
+        shortColumns += width;
+    }
+    const int rest = viewport()->width() - shortColumns;
+    const int info = std::max(leastInfoWidth(), rest - static_cast<int>(rest * UrlShare));
+    head->resizeSection(LinkListModel::UrlColumn, std::max(leastUrlWidth(), rest - info));
+    fillLastColumn();
+}
+
+// The last column takes the rest; when that would hide it, the URL column gives up
+// room, down to its own least width.
 void CVorrabineDetailsView::fillLastColumn()
 {
+    const QScopedValueRollback sizing(m_sizing, true);
+    const int last = LinkListModel::ColumnCount - 1;
     int others = 0;
-    for (int column = 0; column + 1 < LinkListModel::ColumnCount; ++column)
+    for (int column = 0; column < last; ++column)
         others += header()->sectionSize(column);
+    const int shortfall = leastInfoWidth() - (viewport()->width() - others);
+    if (shortfall > 0) {
+        const int url = header()->sectionSize(LinkListModel::UrlColumn);
+        const int narrower = std::max(leastUrlWidth(), url - shortfall);
+        if (narrower < url) {
+            header()->resizeSection(LinkListModel::UrlColumn, narrower);
+            others -= url - narrower;
+        }
+    }
     const int rest = viewport()->width() - others;
     if (rest > 0)
-        header()->resizeSection(LinkListModel::ColumnCount - 1, rest);
+        header()->resizeSection(last, rest);
 }
 
 void CVorrabineDetailsView::resizeEvent(QResizeEvent* event)
 {
     CVorrabineView::resizeEvent(event);
-    fillLastColumn();
+    if (m_arranged)
+        arrangeFromContents();
+    else
+        fillLastColumn();
+}
+
+// Another view font gives the usual texts other widths.
+void CVorrabineDetailsView::changeEvent(QEvent* event)
+{
+    CVorrabineView::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_arranged)
+        arrangeFromContents();
 }
 
 // The full text of a cell too narrow for it, shown over the cell.

@@ -15,8 +15,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace vorrabine {
@@ -31,6 +33,11 @@ constexpr int ListGap = 4;
 constexpr int TreeGap = 4;
 // Beyond the text's width, the button's.
 constexpr int ButtonExtra = 3;
+// The wizard's tree at its defaults: all objects, this server, three pages deep.
+constexpr std::string_view TypicalTreeText = "{9;0;1{6;3;1}}";
+// Room beside a label: the item's padding and a little air.
+constexpr int TypicalTextMargin = 16;
+constexpr int DefaultHeight = 100;
 
 // The context menu's captions are the menu's without the key column ("&Delete\tDEL").
 QString contextText(int command)
@@ -88,7 +95,7 @@ void CFilterBar::attach(FilterCondition& root, std::function<void()> filterChang
 {
     m_root = &root;
     m_filterChanged = std::move(filterChanged);
-    rebuild();
+    showReplacedTree();
 }
 
 ConditionConfigurator& CFilterBar::configurator()
@@ -124,8 +131,10 @@ void CFilterBar::add()
     // The new condition is not in the tree yet: no worker can reach it.
     if (!condition->configure(configurator()))
         return;
-    if (parent->addChild(std::move(condition)))
-        refresh();
+    if (TreeNode* added = parent->addChild(std::move(condition))) {
+        m_tree->revealNode(*static_cast<FilterCondition*>(added));
+        announce();
+    }
 }
 
 void CFilterBar::modify()
@@ -170,7 +179,10 @@ void CFilterBar::paste()
         return;
     std::string_view rest(text);
     if (readFilterTreeText(*node, rest)) {
-        refresh();
+        // The pasted conditions are shown where they went in.
+        node->setExpanded(true);
+        m_tree->revealNode(*node);
+        announce();
         return;
     }
     // Nothing was added, but the node may have read other parameters from the text.
@@ -182,11 +194,42 @@ void CFilterBar::rebuild()
     m_tree->showTree(m_root);
 }
 
+void CFilterBar::showReplacedTree()
+{
+    if (m_root)
+        m_tree->showWholeTree(*m_root);
+}
+
 void CFilterBar::refresh()
 {
     rebuild();
+    announce();
+}
+
+void CFilterBar::announce()
+{
     if (m_filterChanged)
         m_filterChanged();
+}
+
+// Wide enough for the wizard's usual filter, opened, without a scroll bar: the deepest
+// label is the one a user reads most.
+QSize CFilterBar::sizeHint() const
+{
+    FilterTree typical;
+    (void)typical.replaceFromTreeText(TypicalTreeText);
+    const int indentation = m_tree->indentation();
+    int widest = 0;
+    std::function<void(const FilterCondition&, int)> measure = [&](const FilterCondition& node, int level) {
+        widest = std::max(widest, (level + 1) * indentation
+                                      + m_tree->fontMetrics().horizontalAdvance(ViewText(node.labelText())));
+        for (const TreeNode* child : node.children())
+            measure(*static_cast<const FilterCondition*>(child), level + 1);
+    };
+    measure(typical.root(), 0);
+    const int scrollBar = m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int frame = 2 * m_tree->frameWidth();
+    return {widest + m_tree->iconSize().width() + TypicalTextMargin + scrollBar + frame, DefaultHeight};
 }
 
 void CFilterBar::openContextMenu(const QPoint& at)

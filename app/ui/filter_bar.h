@@ -55,8 +55,13 @@ public:
     // The clipboard's tree text read into the selected node: its groups become new
     // children there.
     void paste();
-    // Shows the tree again from the root, as after a replacement of the whole tree.
+    // Shows the tree again from the root as its nodes' expanded marks say.
     void rebuild();
+    // Shows a tree that replaced the whole one before (a loaded filter, the wizard's, a
+    // profile's) with every node open.
+    void showReplacedTree();
+    // As wide as the wizard's usual filter needs when it is open.
+    QSize sizeHint() const override;
 
     FilterCondition* selectedNode() const;
     bool attached() const { return m_root != nullptr; }
@@ -71,6 +76,8 @@ protected:
 
 private:
     void refresh();
+    // Tells the owner that the tree changed, so the pending links are checked again.
+    void announce();
     void layoutControls();
     void openContextMenu(const QPoint& at);
     ConditionConfigurator& configurator();

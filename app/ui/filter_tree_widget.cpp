@@ -26,6 +26,13 @@ QIcon nodeIcon()
     return icon;
 }
 
+void markExpanded(FilterCondition& node)
+{
+    node.setExpanded(true);
+    for (TreeNode* child : node.children())
+        markExpanded(*static_cast<FilterCondition*>(child));
+}
+
 QString tipAfter(const QString& parentTip, const QString& label)
 {
     return parentTip.isEmpty() ? label : parentTip + TipJoint + label;
@@ -107,6 +114,21 @@ void FilterTreeWidget::showTree(FilterCondition* root)
         top->setExpanded(true);
     }
     selectNode(selected);
+}
+
+void FilterTreeWidget::showWholeTree(FilterCondition& root)
+{
+    markExpanded(root);
+    showTree(&root);
+}
+
+void FilterTreeWidget::revealNode(FilterCondition& node)
+{
+    for (TreeNode* above = node.parent(); above; above = above->parent())
+        above->setExpanded(true);
+    showTree(static_cast<FilterCondition*>(node.root()));
+    if (QTreeWidgetItem* item = itemOf(&node))
+        scrollToItem(item);
 }
 
 FilterCondition* FilterTreeWidget::selectedNode() const

@@ -22,6 +22,11 @@ public:
     // Shows the tree under root from scratch, expanding every node whose mark is set;
     // the node selected before stays selected when it is still shown.
     void showTree(FilterCondition* root);
+    // Shows a tree that replaced the one before (a loaded filter, the wizard's) with every
+    // node open: such trees are small, and a user wants to see what arrived.
+    void showWholeTree(FilterCondition& root);
+    // Opens the nodes above node and scrolls it into view; the selection stays.
+    void revealNode(FilterCondition& node);
     FilterCondition* selectedNode() const;
     // Selects the node's item when it is shown.
     void selectNode(const FilterCondition* node);

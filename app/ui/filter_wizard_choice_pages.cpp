@@ -1,3 +1,4 @@
+#include "app/ui/filter_tree_widget.h"
 #include "app/ui/filter_wizard_controls.h"
 #include "app/ui/filter_wizard_pages.h"
 #include "app/ui/filter_wizard_sheet.h"
@@ -13,7 +14,7 @@ CFilterWizardPage1::CFilterWizardPage1(FilterWizardAnswers& answers) : m_answers
 {
     setTitle(QStringLiteral("Create Filter"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Please enter a &name for your new filter:"), this);
+    auto* label = new QLabel(QStringLiteral("Please enter a na&me for your new filter:"), this);
     label->setBuddy(m_name);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setText(ViewText(answers.name));
@@ -109,16 +110,26 @@ bool CFilterWizardPage7::validatePage()
     return true;
 }
 
-CFilterWizardPage9::CFilterWizardPage9()
+CFilterWizardPage9::CFilterWizardPage9(const FilterWizardAnswers& answers)
+    : m_answers(answers), m_tree(new FilterTreeWidget(this))
 {
     setTitle(QStringLiteral("Finished!"));
+    m_tree->setObjectName(QStringLiteral("builtTree"));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QStringLiteral("Press Finish to make this filter the current one and to save it under "
-                                           "the name you entered."),
+                                           "the name you entered. It will be:"),
                             this);
     text->setWordWrap(true);
     layout->addWidget(text);
-    layout->addStretch(1);
+    layout->addWidget(m_tree, 1);
+}
+
+// The tree is built from the answers as they stand now, so that going back and changing
+// one shows its effect here.
+void CFilterWizardPage9::initializePage()
+{
+    buildWizardFilter(m_preview, m_answers);
+    m_tree->showWholeTree(m_preview.root());
 }
 
 } // namespace vorrabine

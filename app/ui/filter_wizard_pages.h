@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filters/filter_tree.h"
 #include "filters/filter_wizard.h"
 
 #include <QWizardPage>
@@ -17,6 +18,7 @@ class QRadioButton;
 namespace vorrabine {
 
 class FileTypeCheckList;
+class FilterTreeWidget;
 class KnownFileTypes;
 class MessagePrompt;
 
@@ -62,11 +64,15 @@ private:
 };
 
 // "URL Restrictions": the words that keep a URL from being downloaded. A phrase joins
-// the list unless an item already begins with it.
+// the list unless an item already begins with it; Enter in the phrase adds it and stays
+// on the page.
 class CFilterWizardPage4 : public QWizardPage {
 public:
     explicit CFilterWizardPage4(FilterWizardAnswers& answers);
     bool validatePage() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addPhrase();
@@ -143,10 +149,16 @@ private:
     QComboBox* m_binarySize;
 };
 
-// "Finished!": Back or Finish.
+// "Finished!": Back or Finish, over the tree that Finish will make the current filter.
 class CFilterWizardPage9 : public QWizardPage {
 public:
-    CFilterWizardPage9();
+    explicit CFilterWizardPage9(const FilterWizardAnswers& answers);
+    void initializePage() override;
+
+private:
+    const FilterWizardAnswers& m_answers;
+    FilterTree m_preview;
+    FilterTreeWidget* m_tree;
 };
 
 } // namespace vorrabine

@@ -27,7 +27,7 @@ CFilterWizardSheet::CFilterWizardSheet(KnownFileTypes& types, const QString& sav
     setPage(FileTypes, new CFilterWizardPage6(m_answers, types, saveFileTypes));
     setPage(Depth, new CFilterWizardPage7(m_answers));
     setPage(SizeLimits, new CFilterWizardPage8(m_answers));
-    setPage(Finished, new CFilterWizardPage9);
+    setPage(Finished, new CFilterWizardPage9(m_answers));
     setStartId(Name);
 }
 

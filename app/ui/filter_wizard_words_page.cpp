@@ -2,6 +2,7 @@
 #include "views/view_text.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,18 +24,24 @@ CFilterWizardPage4::CFilterWizardPage4(FilterWizardAnswers& answers)
     m_delete->setObjectName(QStringLiteral("delete"));
     m_list->setObjectName(QStringLiteral("words"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* label = new QLabel(QStringLiteral("Phrase:"), this);
+    auto* explanation = new QLabel(QStringLiteral("A URL that contains any of these phrases is not downloaded "
+                                                  "(for example cgi-bin, or ? for pages made by a query). "
+                                                  "Type a phrase and press Add or Enter."),
+                                   this);
+    explanation->setObjectName(QStringLiteral("explanation"));
+    explanation->setWordWrap(true);
+    auto* label = new QLabel(QStringLiteral("&Phrase:"), this);
     label->setBuddy(m_phrase);
     auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
-    layout->addWidget(m_phrase, 0, 1);
-    layout->addWidget(m_add, 0, 2);
-    layout->addWidget(m_list, 1, 0, 2, 2);
-    layout->addWidget(m_delete, 1, 2);
-    layout->setRowStretch(2, 1);
+    layout->addWidget(explanation, 0, 0, 1, 3);
+    layout->addWidget(label, 1, 0);
+    layout->addWidget(m_phrase, 1, 1);
+    layout->addWidget(m_add, 1, 2);
+    layout->addWidget(m_list, 2, 0, 2, 2);
+    layout->addWidget(m_delete, 2, 2);
+    layout->setRowStretch(3, 1);
     connect(m_phrase, &QLineEdit::textChanged, this, &CFilterWizardPage4::followState);
-    // Enter in the phrase adds it rather than turning the page.
-    connect(m_phrase, &QLineEdit::returnPressed, this, &CFilterWizardPage4::addPhrase);
+    m_phrase->installEventFilter(this);
     connect(m_add, &QPushButton::clicked, this, &CFilterWizardPage4::addPhrase);
     connect(m_delete, &QPushButton::clicked, this, &CFilterWizardPage4::deleteSelected);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &CFilterWizardPage4::followState);
@@ -50,6 +57,20 @@ void CFilterWizardPage4::addPhrase()
         m_phrase->clear();
     }
     m_phrase->setFocus();
+}
+
+// The line edit lets Enter go on to the sheet, whose default button would turn the page:
+// in the phrase, Enter only adds.
+bool CFilterWizardPage4::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_phrase && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addPhrase();
+            return true;
+        }
+    }
+    return QWizardPage::eventFilter(watched, event);
 }
 
 void CFilterWizardPage4::deleteSelected()

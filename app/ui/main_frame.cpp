@@ -3,6 +3,7 @@
 #include "app/application_startup.h"
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
+#include "app/ui/dock_room.h"
 #include "app/ui/filter_bar.h"
 #include "app/ui/tray_icon.h"
 #include "app/vorrabine_doc.h"
@@ -32,6 +33,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace vorrabine {
 namespace {
@@ -82,8 +85,30 @@ CMainFrame::~CMainFrame()
     m_views.disconnect(m_updater);
 }
 
+// A window made small gives its room to the link views first.
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    KeepRoomForCentralWidget(*this);
+}
+
+// Until the user places the splitter bar (or a width was saved) the tree pane takes a
+// third of the room the docks leave; after that the details list, which has the most
+// columns, is never left narrower than the tree.
+void CMainFrame::keepTreePane()
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || (m_treeWidthChosen && sizes.at(0) <= sizes.at(1)))
+        return;
+    const int room = sizes.at(0) + sizes.at(1);
+    m_splitter->setSizes({std::max(1, room / 3), std::max(1, room - room / 3)});
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    // The splitter shares out its new width first.
+    if (watched == m_splitter && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &CMainFrame::keepTreePane, Qt::QueuedConnection);
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -204,6 +229,7 @@ void CMainFrame::createViews()
     m_splitter->addWidget(m_details);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_treeWidthChosen = true; });
     setCentralWidget(m_splitter);
     m_activeView = m_tree;
     m_updater = new LinkViewUpdater(m_views, *m_tree, *m_details, [this]() -> LinkRecord* {
@@ -354,8 +380,8 @@ void CMainFrame::createDocks()
             m_document->endBatch();
     });
     m_filterBar = new CFilterBar(this);
-    m_filterBar->setMinimumWidth(DockSize.width() * 2 / 3);
-    makeDock(ViewFilter, QStringLiteral("Filter"), m_filterBar, Qt::LeftDockWidgetArea);
+    QDockWidget* filter = makeDock(ViewFilter, QStringLiteral("Filter"), m_filterBar, Qt::LeftDockWidgetArea);
+    resizeDocks({filter}, {m_filterBar->sizeHint().width()}, Qt::Horizontal);
     QDockWidget* log = makeDock(ViewLog, QStringLiteral("Log"), m_logBar, Qt::BottomDockWidgetArea);
     QDockWidget* thread = makeDock(ViewThreads, QStringLiteral("Thread"), m_threadBar, Qt::BottomDockWidgetArea);
     splitDockWidget(log, thread, Qt::Horizontal);

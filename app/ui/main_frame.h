@@ -109,6 +109,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createActions();
@@ -120,6 +121,7 @@ private:
     QAction* addCommand(int command, const QString& iconName = {});
     void connectCommands();
     void restoreLayout();
+    void keepTreePane();
     void saveLayout();
     void refreshUrlBox();
     void onTimer();
@@ -186,6 +188,8 @@ private:
     QTimer m_timer;
     std::optional<ViewFont> m_font;
     bool m_placedMaximized = false;
+    // The tree pane's width came from the settings or the user's drag.
+    bool m_treeWidthChosen = false;
     bool m_closing = false;
 };
 

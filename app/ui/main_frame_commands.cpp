@@ -2,7 +2,7 @@
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/favourites_menu.h"
-#include "app/ui/file_dialog_folder.h"
+#include "views/file_dialog_folder.h"
 #include "app/ui/filter_bar.h"
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"

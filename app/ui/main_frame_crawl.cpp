@@ -92,8 +92,9 @@ void CMainFrame::restoreLayout()
         return static_cast<int>(store.readNumber(ColumnsSection, header.toStdString(), 0));
     });
     const int saved = static_cast<int>(store.readNumber(GeneralSection, TreeWidthValue, 0));
-    const int width = saved > 0 ? saved : std::max(1, this->width() / 3);
-    m_splitter->setSizes({width, std::max(1, this->width() - width)});
+    m_treeWidthChosen = saved > 0;
+    if (m_treeWidthChosen)
+        m_splitter->setSizes({saved, std::max(1, this->width() - saved)});
 }
 
 void CMainFrame::saveLayout()
@@ -164,7 +165,7 @@ void CMainFrame::urlBoxSelected(const std::string& text)
 // A loaded filter, the wizard or an opened profile has brought a tree of its own.
 void CMainFrame::filterTreeReplaced()
 {
-    m_filterBar->rebuild();
+    m_filterBar->showReplacedTree();
 }
 
 void CMainFrame::crawlEnded(CrawlOutcome outcome)

@@ -18,7 +18,7 @@ void CMainFrame::runSavedFilterCommand(int command)
         return;
     RegistryStore registry;
     RegistrySavedFilterStore store(registry);
-    SavedFilterCommands commands(this, store, m_document->filter(), m_document->desktopFolder());
+    SavedFilterCommands commands(this, store, m_document->filter());
     bool replaced = false;
     switch (command) {
     case command::FilterSave:

@@ -22,9 +22,8 @@ void RunOptionsCommand(CMainFrame& frame, ApplicationStartup& application)
     OptionsTarget target{application.controller().settings(), &frame,
                          [&document] { (void)document.saveSettings(); },
                          [&application] { application.reopenLogFile(); }};
-    // This platform has no modem connection: the modem options stay disabled.
     OptionsDialogSetup setup{prompt, choosers, KnownFileTypes::instance(), store,
-                             [] { return ProcessGetRightHandOff().isInstalled(); }, false};
+                             [] { return ProcessGetRightHandOff().isInstalled(); }};
     if (RunOptionsDialog(&frame, target, std::move(setup)))
         application.controller().applySettings();
 }

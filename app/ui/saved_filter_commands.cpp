@@ -8,6 +8,7 @@
 #include "filters/filter_tree.h"
 #include "filters/filter_wizard.h"
 #include "filters/saved_filters.h"
+#include "views/file_dialog_folder.h"
 #include "views/view_text.h"
 
 #include <QFile>
@@ -58,12 +59,10 @@ std::filesystem::path fileSystemPath(const QString& path)
 
 } // namespace
 
-SavedFilterCommands::SavedFilterCommands(QWidget* parent, SavedFilterStore& store, FilterTree& tree,
-                                         std::string desktopFolder)
+SavedFilterCommands::SavedFilterCommands(QWidget* parent, SavedFilterStore& store, FilterTree& tree)
     : m_parent(parent)
     , m_store(store)
     , m_tree(tree)
-    , m_desktopFolder(std::move(desktopFolder))
     , m_exportFile(chooseExportFile)
     , m_importFile(chooseImportFile)
 {
@@ -102,18 +101,22 @@ void SavedFilterCommands::exportFilters()
         return;
     }
     const QString path = m_exportFile(m_parent, proposedExportPath());
+    if (path.isEmpty())
+        return;
+    RememberFileDialogFolder(path);
     // A file that cannot be written ends the command without a message.
-    if (!path.isEmpty())
-        (void)exportSavedFilters(m_store, fileSystemPath(path));
+    (void)exportSavedFilters(m_store, fileSystemPath(path));
 }
 
 void SavedFilterCommands::importFilters()
 {
     const QString path = m_importFile(m_parent, proposedImportPath());
+    if (path.isEmpty())
+        return;
+    RememberFileDialogFolder(path);
     // The current tree stays as it is; a file that cannot be read ends the command
     // without a message.
-    if (!path.isEmpty())
-        (void)importSavedFilters(m_store, fileSystemPath(path));
+    (void)importSavedFilters(m_store, fileSystemPath(path));
 }
 
 bool SavedFilterCommands::runWizard(KnownFileTypes& types, const QString& saveFileTypes)
@@ -136,11 +139,11 @@ QString SavedFilterCommands::proposedImportPath() const
     return proposedPath(lastFilterImportPath(m_store));
 }
 
-// Without a remembered file the dialog opens in the desktop folder and its text file
-// filter lists the "*.txt" files there.
+// Without a remembered file the dialog opens in a folder and its text file filter lists
+// the "*.txt" files there.
 QString SavedFilterCommands::proposedPath(const std::string& remembered) const
 {
-    return ViewText(remembered.empty() ? m_desktopFolder : remembered);
+    return FileDialogStart(ViewText(remembered));
 }
 
 } // namespace vorrabine

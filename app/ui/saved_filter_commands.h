@@ -22,7 +22,7 @@ public:
     // Asks for a file, starting from the proposed path; empty when the user cancelled.
     using FileChooser = std::function<QString(QWidget* parent, const QString& proposed)>;
 
-    SavedFilterCommands(QWidget* parent, SavedFilterStore& store, FilterTree& tree, std::string desktopFolder);
+    SavedFilterCommands(QWidget* parent, SavedFilterStore& store, FilterTree& tree);
 
     // Messages and questions go to the prompt instead of message boxes.
     void setPrompt(MessagePrompt* prompt) { m_prompt = prompt; }
@@ -38,8 +38,9 @@ public:
     // from the types to save.
     bool runWizard(KnownFileTypes& types, const QString& saveFileTypes);
 
-    // Where the export and import file dialogs start: the remembered file, else the
-    // desktop folder.
+    // Where the export and import file dialogs start: the file remembered for the command
+    // while its folder exists, else the folder last used in a file dialog, else the home
+    // folder.
     QString proposedExportPath() const;
     QString proposedImportPath() const;
 
@@ -49,7 +50,6 @@ private:
     QWidget* m_parent;
     SavedFilterStore& m_store;
     FilterTree& m_tree;
-    std::string m_desktopFolder;
     MessagePrompt* m_prompt = nullptr;
     FileChooser m_exportFile;
     FileChooser m_importFile;

@@ -152,6 +152,39 @@ private slots:
         QCOMPARE(f.tree.writeTreeText(), std::string("{3;1}{9;0;1{6;3;1{3;1}}}"));
     }
 
+    // A new condition shows at once under a parent that was closed, which stays selected
+    // for the next one, and so do pasted ones.
+    void addAndPasteShowTheNewConditions()
+    {
+        BarFixture f("{9;0;1}{3;0}");
+        f.attach();
+        FilterCondition* server = f.child(f.tree.root(), 1);
+        QCOMPARE(QString::fromStdString(server->labelText()), QStringLiteral("Links on this server"));
+        f.tree.root().setExpanded(false);
+        f.bar->rebuild();
+        QCOMPARE(f.bar->tree().topLevelItem(0)->childCount(), 0);
+        f.tree.root().setExpanded(true);
+        f.bar->rebuild();
+        f.select(server);
+        f.bar->kindList().setCurrentIndex(kindEntry(f.bar->kindList(), 3));
+        QTest::mouseClick(&f.bar->addButton(), Qt::LeftButton);
+        QCOMPARE(f.changes, 1);
+        FilterCondition* added = f.child(*server, 0);
+        QTreeWidgetItem* item = f.bar->tree().itemOf(added);
+        QVERIFY(item && item->parent()->isSelected());
+        QVERIFY(item->parent()->isExpanded());
+        QVERIFY(f.bar->tree().viewport()->rect().contains(f.bar->tree().visualItemRect(item)));
+
+        FilterCondition* binary = f.child(f.tree.root(), 0);
+        f.select(binary);
+        QGuiApplication::clipboard()->setText(QStringLiteral("3;0{6;2;1}"));
+        f.bar->tree().setFocus();
+        QTest::keyClick(&f.bar->tree(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.changes, 2);
+        QTreeWidgetItem* pasted = f.bar->tree().itemOf(f.child(*binary, 0));
+        QVERIFY(pasted && pasted->parent()->isExpanded());
+    }
+
     // "No filter" has no dialog: the real dialogs are in place and none opens.
     void addNoFilterWithoutDialog()
     {
@@ -193,12 +226,19 @@ private slots:
         QCOMPARE(f.bar->tree().itemOf(&f.tree.root())->toolTip(0), QStringLiteral("All objects"));
     }
 
-    // Children become items when their parent opens; the marks follow the user.
+    // The tree the bar is given shows opened; after that children become items when
+    // their parent opens, and the marks follow the user.
     void childrenOnDemandAndExpandedMarks()
     {
         BarFixture f("{9;0;1{3;1}}");
         f.attach();
         QTreeWidgetItem* top = f.bar->tree().topLevelItem(0);
+        QVERIFY(top->isExpanded() && top->child(0)->isExpanded());
+        QCOMPARE(top->child(0)->child(0)->text(0), QStringLiteral("HTML pages"));
+        f.tree.root().setExpanded(false);
+        f.child(f.tree.root(), 0)->setExpanded(false);
+        f.bar->rebuild();
+        top = f.bar->tree().topLevelItem(0);
         QCOMPARE(top->childCount(), 0);
         QCOMPARE(top->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         top->setExpanded(true);

@@ -1,5 +1,6 @@
 #include "app/ui/filter_wizard_sheet.h"
 #include "app/ui/saved_filter_commands.h"
+#include "filters/filter_condition.h"
 #include "filters/filter_tree.h"
 #include "filters/saved_filters.h"
 #include "output/known_file_types.h"
@@ -13,12 +14,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cmath>
 #include <functional>
@@ -61,8 +65,71 @@ struct UserAnswers {
     int binarySize = -1;
 };
 
-// Answers every page as a user would, checking the page order, and presses Finish.
-void answerAndFinish(CFilterWizardSheet& sheet, const UserAnswers& answers)
+// The items of a tree widget from the top down, each indented by its depth; an item
+// whose children are not all shown reads "(closed)".
+QStringList shownTree(const QTreeWidget& tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
+        int depth = 0;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        const bool closed = (*it)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator && !(*it)->isExpanded();
+        lines.append(QString(2 * depth, QLatin1Char(' ')) + (*it)->text(0) + (closed ? " (closed)" : ""));
+    }
+    return lines;
+}
+
+// The letter after a single "&", or nothing.
+QChar mnemonicOf(const QString& text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(QLatin1Char('&'), at + 2)) {
+        if (text.at(at + 1) != QLatin1Char('&'))
+            return text.at(at + 1).toLower();
+    }
+    return {};
+}
+
+// No two controls the user sees on the current page, the sheet's buttons included,
+// answer to the same Alt and letter.
+void checkMnemonics(const QWizard& sheet)
+{
+    QString letters;
+    for (const QWidget* widget : sheet.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        QString text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        const QChar letter = mnemonicOf(text);
+        if (letter.isNull())
+            continue;
+        QVERIFY2(!letters.contains(letter), qPrintable(QStringLiteral("page %1: %2").arg(sheet.currentId()).arg(text)));
+        letters += letter;
+    }
+}
+
+// The labels of a node and its subtree in the same form.
+void appendLabels(const FilterCondition& node, int depth, QStringList& lines)
+{
+    lines.append(QString(2 * depth, QLatin1Char(' ')) + QString::fromStdString(node.labelText()));
+    for (const TreeNode* child : node.children())
+        appendLabels(*static_cast<const FilterCondition*>(child), depth + 1, lines);
+}
+
+QStringList treeLabels(const FilterCondition& root)
+{
+    QStringList lines;
+    appendLabels(root, 0, lines);
+    return lines;
+}
+
+// Answers every page as a user would, checking the page order, and presses Finish. The
+// last page's picture of the tree goes into shown.
+void answerAndFinish(CFilterWizardSheet& sheet, const UserAnswers& answers, QStringList* shown = nullptr)
 {
     QCOMPARE(sheet.currentId(), int(CFilterWizardSheet::Name));
     type(sheet, "name", QStringLiteral("Made by the wizard"));
@@ -109,6 +176,11 @@ void answerAndFinish(CFilterWizardSheet& sheet, const UserAnswers& answers)
     sheet.next();
     QCOMPARE(sheet.currentId(), int(CFilterWizardSheet::Finished));
     QVERIFY(sheet.button(QWizard::FinishButton)->isVisible());
+    if (shown) {
+        auto* tree = control<QTreeWidget>(sheet, "builtTree");
+        QVERIFY(tree && tree->isVisible());
+        *shown = shownTree(*tree);
+    }
     sheet.button(QWizard::FinishButton)->click();
 }
 
@@ -188,11 +260,15 @@ private slots:
         QFETCH(QString, saveFileTypes);
         QFETCH(QString, treeText);
         QVERIFY(m_store->writeText(SavedFiltersSection, "Made by the wizard", "{6;2;1}"));
-        SavedFilterCommands commands(nullptr, *m_store, *m_tree, m_config->path().string());
+        SavedFilterCommands commands(nullptr, *m_store, *m_tree);
         commands.setPrompt(&m_prompt);
-        whenModal<CFilterWizardSheet>([answers](CFilterWizardSheet& sheet) { answerAndFinish(sheet, answers); });
+        QStringList shown;
+        whenModal<CFilterWizardSheet>(
+            [answers, &shown](CFilterWizardSheet& sheet) { answerAndFinish(sheet, answers, &shown); });
         QVERIFY(commands.runWizard(*m_types, saveFileTypes));
         QCOMPARE(QString::fromStdString(m_tree->writeTreeText()), treeText);
+        // The last page showed, all opened, the very tree that Finish made.
+        QCOMPARE(shown, treeLabels(m_tree->root()));
         QCOMPARE(QString::fromStdString(savedFilterText(*m_store, "Made by the wizard")), treeText);
         QVERIFY(m_prompt.texts.empty());
     }
@@ -200,7 +276,7 @@ private slots:
     // Cancel on any page leaves the tree and the saved filters as they were.
     void cancelChangesNothing()
     {
-        SavedFilterCommands commands(nullptr, *m_store, *m_tree, m_config->path().string());
+        SavedFilterCommands commands(nullptr, *m_store, *m_tree);
         whenModal<CFilterWizardSheet>([](CFilterWizardSheet& sheet) {
             type(sheet, "name", QStringLiteral("Abandoned"));
             sheet.next();
@@ -267,6 +343,77 @@ private slots:
         QVERIFY(!remove->isEnabled());
         sheet.next();
         QCOMPARE(sheet.answers().skipWords, (std::vector<std::string>{"cgi", "Search"}));
+    }
+
+    // Alt and a letter reaches one control on every page: Alt+N on the name page is Next.
+    void mnemonicsAreUniqueOnEveryPage()
+    {
+        CFilterWizardSheet sheet(*m_types, QString(), &m_prompt);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        type(sheet, "name", QStringLiteral("Keys"));
+        checkMnemonics(sheet);
+        QTest::keyClick(&sheet, Qt::Key_N, Qt::AltModifier);
+        // A button's mnemonic presses it visibly, which takes a moment.
+        QTRY_COMPARE(sheet.currentId(), int(CFilterWizardSheet::Directories));
+        while (sheet.currentId() != CFilterWizardSheet::Finished) {
+            checkMnemonics(sheet);
+            sheet.next();
+        }
+        checkMnemonics(sheet);
+    }
+
+    // Enter in the phrase adds it and stays on the page, as it does with an empty phrase;
+    // the page says what its phrases do.
+    void enterInThePhraseOnlyAdds()
+    {
+        CFilterWizardSheet sheet(*m_types, QString(), &m_prompt);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        type(sheet, "name", QStringLiteral("Enter"));
+        sheet.next();
+        sheet.next();
+        sheet.next();
+        QCOMPARE(sheet.currentId(), int(CFilterWizardSheet::SkipWords));
+        auto* explanation = control<QLabel>(sheet, "explanation");
+        QVERIFY(explanation && explanation->isVisible());
+        QVERIFY(explanation->text().contains(QStringLiteral("not downloaded")));
+        auto* phrase = control<QLineEdit>(sheet, "phrase");
+        phrase->setFocus();
+        QTest::keyClicks(phrase, QStringLiteral("cgi"));
+        QTest::keyClick(phrase, Qt::Key_Return);
+        QCOMPARE(sheet.currentId(), int(CFilterWizardSheet::SkipWords));
+        QCOMPARE(listTexts(*control<QListWidget>(sheet, "words")), QStringList{QStringLiteral("cgi")});
+        QVERIFY(phrase->text().isEmpty());
+        QTest::keyClicks(phrase, QStringLiteral("ads"));
+        QTest::keyClick(phrase, Qt::Key_Enter);
+        QTest::keyClick(phrase, Qt::Key_Return);
+        QCOMPARE(sheet.currentId(), int(CFilterWizardSheet::SkipWords));
+        QCOMPARE(listTexts(*control<QListWidget>(sheet, "words")), (QStringList{"ads", "cgi"}));
+        sheet.next();
+        QCOMPARE(sheet.answers().skipWords, (std::vector<std::string>{"ads", "cgi"}));
+    }
+
+    // Going back and changing an answer changes the tree the last page shows.
+    void lastPageFollowsChangedAnswers()
+    {
+        CFilterWizardSheet sheet(*m_types, QString(), &m_prompt);
+        sheet.show();
+        type(sheet, "name", QStringLiteral("Preview"));
+        while (sheet.currentId() != CFilterWizardSheet::Finished)
+            sheet.next();
+        auto* tree = control<QTreeWidget>(sheet, "builtTree");
+        FilterTree expected;
+        QVERIFY(expected.replaceFromTreeText("{9;0;1{6;3;1}}"));
+        QCOMPARE(shownTree(*tree), treeLabels(expected.root()));
+        sheet.back();
+        sheet.back();
+        QCOMPARE(sheet.currentId(), int(CFilterWizardSheet::Depth));
+        click(sheet, "wholeSite");
+        sheet.next();
+        sheet.next();
+        QVERIFY(expected.replaceFromTreeText("{9;0;1}"));
+        QCOMPARE(shownTree(*tree), treeLabels(expected.root()));
     }
 
     // The days must be a whole number from 1 to 365 to leave the page; the date and the

@@ -1,11 +1,14 @@
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
+#include "app/ui/filter_bar.h"
+#include "app/ui/filter_tree_widget.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/tray_icon.h"
 #include "app/ui/window_placement.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
+#include "filters/filter_tree.h"
 #include "tests/support/test_server.h"
 #include "tests/ui/window_fixture.h"
 #include "views/link_list_model.h"
@@ -26,6 +29,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <atomic>
 #include <condition_variable>
@@ -304,6 +308,64 @@ private slots:
         QCOMPARE(second.splitter().sizes().first(), treeWidth);
         QCOMPARE(second.geometry().size(), placed.size());
         QCOMPARE(second.geometry().topLeft(), placed.topLeft());
+    }
+
+    // On a first start the tree pane takes a third of the room beside the docks. A small
+    // window gives its room to the link views: the docks narrow, and the two views share
+    // the loss, so both keep a usable width.
+    void linkViewsKeepMostOfASmallWindow()
+    {
+        WindowFixture window;
+        window.start();
+        CMainFrame& frame = window.frame();
+        const QList<int> first = frame.splitter().sizes();
+        QVERIFY2(qAbs(first.at(0) * 3 - (first.at(0) + first.at(1))) <= 6, qPrintable(QString::number(first.at(0))));
+        frame.resize(1024, 640);
+        QTRY_COMPARE(frame.size(), QSize(1024, 640));
+        // The user drags the tree pane wide.
+        frame.splitter().setSizes({340, frame.splitter().width() - 340});
+        emit frame.splitter().splitterMoved(340, 1);
+        frame.resize(640, 420);
+        QTRY_COMPARE(frame.size(), QSize(640, 420));
+        QTest::qWait(50);
+        const QRect views = frame.splitter().geometry();
+        QVERIFY2(views.width() >= frame.width() * 6 / 10, qPrintable(QString::number(views.width())));
+        QVERIFY2(views.height() >= frame.height() * 4 / 10, qPrintable(QString::number(views.height())));
+        QVERIFY(frame.treeView().width() >= 120);
+        QVERIFY2(frame.detailsView().width() >= frame.treeView().width(),
+                 qPrintable(QString::number(frame.detailsView().width())));
+        QVERIFY(frame.dock(command::ViewFilter)->isVisible());
+        QVERIFY(frame.dock(command::ViewLog)->isVisible());
+        if (const char* folder = std::getenv("VORRABINE_SCREENSHOT_DIR"); folder && *folder)
+            QVERIFY(frame.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/small-window.png")));
+    }
+
+    // A filter that arrives as a whole (a saved filter, the wizard's, a profile's) shows
+    // opened, and the Filter dock is wide enough for the wizard's usual filter: no label
+    // is cut.
+    void filterDockShowsAUsualFilterWhole()
+    {
+        WindowFixture window;
+        window.start();
+        CMainFrame& frame = window.frame();
+        frame.resize(1100, 760);
+        QTRY_COMPARE(frame.size(), QSize(1100, 760));
+        QVERIFY(window.document().filter().replaceFromTreeText("{9;0;1{6;3;1}}"));
+        frame.filterTreeReplaced();
+        QTest::qWait(50);
+        FilterTreeWidget& tree = frame.filterBar().tree();
+        int shown = 0;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+            QTreeWidgetItem* item = *it;
+            const QRect row = tree.visualItemRect(item);
+            QVERIFY2(!row.isEmpty(), qPrintable(item->text(0)));
+            const int textEnd = row.left() + tree.iconSize().width() + tree.fontMetrics().horizontalAdvance(item->text(0));
+            QVERIFY2(textEnd < tree.viewport()->width(), qPrintable(item->text(0)));
+            ++shown;
+        }
+        QCOMPARE(shown, 3);
+        if (const char* folder = std::getenv("VORRABINE_SCREENSHOT_DIR"); folder && *folder)
+            QVERIFY(frame.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/filter-dock.png")));
     }
 
     // The tray animation plays its six images forward and backward.

@@ -11,6 +11,7 @@
 #include "output/known_file_types.h"
 #include "output/log_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/dialog_driving.h"
 #include "tests/ui/window_fixture.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStandardPaths>
@@ -26,6 +31,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <map>
 #include <filesystem>
 
 using namespace vorrabine;
@@ -44,6 +50,11 @@ public:
     }
     std::optional<QString> chooseSoundFile(QWidget*, const QString&) override { return next(soundFiles); }
     std::optional<QString> chooseCookieFile(QWidget*, const QString&) override { return next(cookieFiles); }
+    std::optional<QString> chooseCertificateFile(QWidget*, const QString& start) override
+    {
+        certificateStarts.push_back(start);
+        return next(certificateFiles);
+    }
     std::optional<std::string> enterPassword(QWidget*) override
     {
         std::optional<QString> typed = next(passwords);
@@ -51,8 +62,9 @@ public:
     }
     std::optional<QString> chooseUserAgent(QWidget*) override { return next(agents); }
 
-    std::deque<QString> folders, soundFiles, cookieFiles, passwords, agents;
+    std::deque<QString> folders, soundFiles, cookieFiles, certificateFiles, passwords, agents;
     QStringList titles;
+    QStringList certificateStarts;
 
 private:
     static std::optional<QString> next(std::deque<QString>& queue)
@@ -82,8 +94,7 @@ public:
 
     std::unique_ptr<COptionsDlg> open(bool getRightInstalled = false)
     {
-        OptionsDialogSetup setup{prompt, choosers, m_types, m_store, [getRightInstalled] { return getRightInstalled; },
-                                 false};
+        OptionsDialogSetup setup{prompt, choosers, m_types, m_store, [getRightInstalled] { return getRightInstalled; }};
         return std::make_unique<COptionsDlg>(ReadOptionsValues(settings, std::nullopt), std::move(setup));
     }
     // OK, then what OK applies; false when the dialog refused to close.
@@ -293,13 +304,67 @@ private slots:
         QCOMPARE(control(*dialog, page, dependant)->isEnabled(), after);
     }
 
-    // The modem options stay disabled: this platform has no modem connection.
-    void modemOptionsDisabled()
+    // The modem and browser-cache options do nothing on this platform: they are not
+    // shown, and OK keeps their bits as stored, on or off, for the profiles that carry them.
+    void optionsWithoutUseHiddenButKept_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("stored on") << true;
+        QTest::newRow("stored off") << false;
+    }
+    void optionsWithoutUseHiddenButKept()
+    {
+        QFETCH(bool, on);
+        Harness harness;
+        const std::uint32_t bits[] = {Settings::autoDial, Settings::hangUpWhenDone, Settings::saveToIeCache};
+        for (std::uint32_t bit : bits)
+            harness.settings.setFlag(bit, on);
+        auto dialog = harness.open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(control(*dialog, General, 1008), nullptr);
+        QCOMPARE(control(*dialog, Threads, 1029), nullptr);
+        QCOMPARE(control(*dialog, Save, 1116), nullptr);
+        for (const QAbstractButton* box : dialog->findChildren<QAbstractButton*>()) {
+            QVERIFY2(!box->text().contains(QStringLiteral("Modem"), Qt::CaseInsensitive), qPrintable(box->text()));
+            QVERIFY2(!box->text().contains(QStringLiteral("Explorer")), qPrintable(box->text()));
+        }
+        QVERIFY(harness.confirm(*dialog));
+        for (std::uint32_t bit : bits)
+            QCOMPARE(harness.settings.testFlag(bit), on);
+    }
+
+    // The proxy and the certificate file open with their settings, the file comes from
+    // Browse (Cancel keeps the text), and OK stores both without surrounding blanks.
+    void proxyAndCertificateFile()
     {
         Harness harness;
+        harness.settings.proxyServer = "proxy.example:3128";
+        harness.settings.caCertificateFile = "/etc/ssl/old.pem";
         auto dialog = harness.open();
-        QVERIFY(!control(*dialog, General, 1008)->isEnabled());
-        QVERIFY(!control(*dialog, Threads, 1029)->isEnabled());
+        auto* proxy = control<QLineEdit>(*dialog, Security, 1203);
+        auto* certificate = control<QLineEdit>(*dialog, Security, 1204);
+        QVERIFY(proxy && certificate);
+        QCOMPARE(proxy->text(), QStringLiteral("proxy.example:3128"));
+        QCOMPARE(certificate->text(), QStringLiteral("/etc/ssl/old.pem"));
+        control<QAbstractButton>(*dialog, Security, 1205)->click();
+        QCOMPARE(certificate->text(), QStringLiteral("/etc/ssl/old.pem"));
+        harness.choosers.certificateFiles = {QStringLiteral("/home/u/company-ca.pem")};
+        control<QAbstractButton>(*dialog, Security, 1205)->click();
+        QCOMPARE(certificate->text(), QStringLiteral("/home/u/company-ca.pem"));
+        QCOMPARE(harness.choosers.certificateStarts,
+                 (QStringList{QStringLiteral("/etc/ssl/old.pem"), QStringLiteral("/etc/ssl/old.pem")}));
+        typeInto(proxy, QStringLiteral(" 10.0.0.1:8080 "));
+        QVERIFY(harness.confirm(*dialog));
+        QCOMPARE(harness.settings.proxyServer, std::string("10.0.0.1:8080"));
+        QCOMPARE(harness.settings.caCertificateFile, std::string("/home/u/company-ca.pem"));
+
+        auto again = harness.open();
+        typeInto(control(*again, Security, 1203), QString());
+        typeInto(control(*again, Security, 1204), QString());
+        QVERIFY(harness.confirm(*again));
+        QVERIFY(harness.settings.proxyServer.empty());
+        QVERIFY(harness.settings.caCertificateFile.empty());
     }
 
     // A credential changes only with a password typed in the dialog; an emptied user name
@@ -376,7 +441,7 @@ private slots:
     void noneGivesAnEmptyAgent()
     {
         Harness harness;
-        CUserAgentPresetsDlg presets(UserAgentPresets(RegistryStore(Hive::CurrentUser, "Software\\Test\\Nothing")));
+        CUserAgentPresetsDlg presets(UserAgentPresets());
         presets.show();
         QVERIFY(QTest::qWaitForWindowExposed(&presets));
         QListWidget& list = presets.list();
@@ -384,8 +449,8 @@ private slots:
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
         };
         click(3);
-        QCOMPARE(list.item(3)->text(), QStringLiteral("Netscape 4.5"));
-        QCOMPARE(presets.agent(), QStringLiteral("Mozilla/4.5 [en] (Win95; I)"));
+        QCOMPARE(list.item(3)->text(), QStringLiteral("Firefox on Linux"));
+        QVERIFY(presets.agent().startsWith(QStringLiteral("Mozilla/5.0 (X11; Linux x86_64;")));
         click(0);
         QCOMPARE(list.item(0)->text(), QStringLiteral("(none)"));
         QVERIFY(presets.agent().isEmpty());
@@ -403,7 +468,7 @@ private slots:
     void presetDoubleClickAndCancel()
     {
         Harness harness;
-        CUserAgentPresetsDlg presets(UserAgentPresets(RegistryStore(Hive::CurrentUser, "Software\\Test\\Nothing")));
+        CUserAgentPresetsDlg presets(UserAgentPresets());
         presets.show();
         QVERIFY(QTest::qWaitForWindowExposed(&presets));
         QListWidget& list = presets.list();
@@ -419,17 +484,38 @@ private slots:
         QCOMPARE(control<QLineEdit>(*dialog, General, 1120)->text(), QStringLiteral("Kept/1.0"));
     }
 
-    // The browser entry reads the desktop browser's agent from the current user's store.
-    void browserPresetReadsTheStore()
+    // Today's browsers are offered on their usual systems, and every one of them, chosen
+    // in the list, fills the page's field whole with the agent its browser sends.
+    void browserPresetsFillTheField()
     {
-        ScopedConfigHome config;
-        QCOMPARE(UserAgentPresets()[2].name, std::string("Microsoft Internet Explorer"));
-        QVERIFY(UserAgentPresets()[2].agent.empty());
-        RegistryStore browser(Hive::CurrentUser, BrowserSettingsKey);
-        QVERIFY(browser.writeText(BrowserSettingsSection, BrowserAgentValue, "Mozilla/5.0 (X11; Test)"));
-        QCOMPARE(UserAgentPresets()[2].agent, std::string("Mozilla/5.0 (X11; Test)"));
-        QVERIFY(browser.writeText(BrowserSettingsSection, BrowserAgentValue, std::string(400, 'a')));
-        QCOMPARE(UserAgentPresets()[2].agent.size(), MaxBrowserAgentLength);
+        const std::vector<UserAgentPreset> presets = UserAgentPresets();
+        QStringList names;
+        for (const UserAgentPreset& preset : presets)
+            names.append(QString::fromStdString(preset.name));
+        for (const char* browser : {"Firefox on Windows", "Firefox on Linux", "Chrome on Windows", "Safari on macOS",
+                                    "Edge on Windows"})
+            QVERIFY2(names.contains(QLatin1String(browser)), browser);
+        const std::map<std::string, std::string> marks = {
+            {"Firefox", "Firefox/"}, {"Chrome", "Chrome/"}, {"Safari", "Version/"}, {"Edge", "Edg/"}};
+
+        Harness harness;
+        for (std::size_t row = 2; row < presets.size(); ++row) {
+            const UserAgentPreset& preset = presets[row];
+            const std::string browser = preset.name.substr(0, preset.name.find(' '));
+            QVERIFY2(preset.agent.find(marks.at(browser)) != std::string::npos, preset.name.c_str());
+            CUserAgentPresetsDlg dialog(presets);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QListWidget& list = dialog.list();
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                              list.visualItemRect(list.item(static_cast<int>(row))).center());
+            harness.choosers.agents.push_back(dialog.agent());
+            auto options = harness.open();
+            control<QAbstractButton>(*options, General, 1013)->click();
+            QCOMPARE(control<QLineEdit>(*options, General, 1120)->text().toStdString(), preset.agent);
+            QVERIFY(harness.confirm(*options));
+            QCOMPARE(harness.settings.userAgent, preset.agent);
+        }
     }
 
     void getRightPageOnlyWhenInstalled_data()
@@ -528,6 +614,47 @@ private slots:
         control<QCheckBox>(*dialog, Threads, 1089)->click();
         control<QAbstractButton>(*dialog, Threads, 1088)->click();
         QCOMPARE(control<QLineEdit>(*dialog, Threads, 1123)->text(), QStringLiteral("/usr/share/sounds/done.wav"));
+    }
+
+    // The desktop's file and folder dialogs open at the field's file while it exists,
+    // else in the folder last used in a file dialog, else in the home folder; the folder
+    // of what is chosen is remembered.
+    void fileDialogsOpenWhereTheUserWasLast()
+    {
+        ScopedConfigHome config;
+        TempDir home;
+        ScopedEnvironment homeVariable("HOME", home.str());
+        const QString used = QString::fromStdString(home.str() + "/certificates");
+        QVERIFY(QDir().mkpath(used));
+        const QString chosen = used + QStringLiteral("/company.pem");
+        QVERIFY(QFile(chosen).open(QIODevice::WriteOnly));
+        DialogChoosers choosers;
+        QStringList opened;
+        auto answer = [&](const QString& file) {
+            whenModal<QFileDialog>([&, file](QFileDialog& dialog) {
+                opened.append(dialog.directory().absolutePath());
+                if (file.isEmpty()) {
+                    dialog.reject();
+                    return;
+                }
+                // As a user types the name: the dialog reads it with its folder.
+                dialog.setDirectory(QFileInfo(file).absolutePath());
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(QFileInfo(file).fileName());
+                static_cast<QDialog&>(dialog).accept();
+            });
+        };
+        answer({});
+        QVERIFY(!choosers.chooseCertificateFile(nullptr, QString()));
+        answer(chosen);
+        QCOMPARE(choosers.chooseCertificateFile(nullptr, QStringLiteral("/no/such/folder/ca.pem")), chosen);
+        answer({});
+        QVERIFY(!choosers.chooseCookieFile(nullptr, QString()));
+        answer({});
+        QVERIFY(!choosers.chooseSoundFile(nullptr, QStringLiteral("/no/such/folder/ping.wav")));
+        QCOMPARE(opened, (QStringList{QDir(QString::fromStdString(home.str())).absolutePath(),
+                                      QDir(QString::fromStdString(home.str())).absolutePath(), used, used}));
     }
 
     // The cookie file and the modern pages box open with their settings and go back on OK.

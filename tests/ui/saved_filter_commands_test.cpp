@@ -11,6 +11,7 @@
 #include "tests/ui/window_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,16 +35,17 @@ class SavedFilterCommandsTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    // Each case has settings and a desktop of its own.
+    // Each case has settings and a home folder of its own.
     void init()
     {
         m_config = std::make_unique<ScopedConfigHome>();
         m_desktop = std::make_unique<TempDir>();
+        m_home = std::make_unique<ScopedEnvironment>("HOME", m_desktop->str());
         m_registry = std::make_unique<RegistryStore>();
         m_store = std::make_unique<RegistrySavedFilterStore>(*m_registry);
         m_tree = std::make_unique<FilterTree>();
         m_tree->buildDefaultTree();
-        m_commands = std::make_unique<SavedFilterCommands>(nullptr, *m_store, *m_tree, m_desktop->str());
+        m_commands = std::make_unique<SavedFilterCommands>(nullptr, *m_store, *m_tree);
         m_commands->setPrompt(&m_prompt);
         m_prompt = AnsweringPrompt();
     }
@@ -54,6 +56,7 @@ private slots:
         m_tree.reset();
         m_store.reset();
         m_registry.reset();
+        m_home.reset();
         m_desktop.reset();
         m_config.reset();
     }
@@ -171,18 +174,25 @@ private slots:
     }
 
     // Export writes every saved filter to the chosen file and Import brings them back
-    // under the same names; both dialogs start on the desktop, later on the last file.
+    // under the same names; both dialogs start in the home folder, later on the last file,
+    // and a dialog without a file of its own opens in the folder last used.
     void exportAndImportRoundTrip()
     {
         const std::vector<std::pair<std::string, std::string>> filters = {
             {"Site only", "{9;0;1{6;3;1}}"}, {"Small pages", "{9;0;1{3;1{1;1,5120}}}"}, {"Pictures", "{4;image/gif}"}};
         for (const auto& [name, text] : filters)
             QVERIFY(m_store->writeText(SavedFiltersSection, name, text));
-        const QString file = QString::fromStdString(m_desktop->str() + "/filters.txt");
+        const QString folder = QString::fromStdString(m_desktop->str() + "/exchange");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/filters.txt");
         QStringList proposals;
         auto choose = [&](QWidget*, const QString& proposed) {
             proposals.append(proposed);
             return file;
+        };
+        auto cancel = [&](QWidget*, const QString& proposed) {
+            proposals.append(proposed);
+            return QString();
         };
         m_commands->setFileChoosers(choose, choose);
 
@@ -195,6 +205,8 @@ private slots:
         QCOMPARE(readFile(file.toStdString()), lines);
         QCOMPARE(savedFilterNames(*m_store).size(), filters.size());
         QCOMPARE(lastFilterExportPath(*m_store), file.toStdString());
+        m_commands->setFileChoosers(cancel, cancel);
+        m_commands->importFilters();
 
         // Another installation: settings of its own, the same export file.
         ScopedConfigHome otherInstallation;
@@ -202,7 +214,7 @@ private slots:
         RegistrySavedFilterStore store(registry);
         FilterTree tree;
         tree.buildDefaultTree();
-        SavedFilterCommands commands(nullptr, store, tree, m_desktop->str());
+        SavedFilterCommands commands(nullptr, store, tree);
         commands.setFileChoosers(choose, choose);
         QVERIFY(savedFilterNames(store).empty());
         commands.importFilters();
@@ -212,8 +224,8 @@ private slots:
         QCOMPARE(savedFilterNames(store).size(), filters.size());
         QCOMPARE(lastFilterImportPath(store), file.toStdString());
         QCOMPARE(tree.writeTreeText(), std::string("{9;0;1}"));
-        const QString desktop = QString::fromStdString(m_desktop->str());
-        QCOMPARE(proposals, (QStringList{desktop, file, desktop, file}));
+        const QString home = QString::fromStdString(m_desktop->str());
+        QCOMPARE(proposals, (QStringList{home, file, folder, home, file}));
     }
 
     // With nothing saved, Export says so and asks for no file.
@@ -253,6 +265,7 @@ private slots:
 private:
     std::unique_ptr<ScopedConfigHome> m_config;
     std::unique_ptr<TempDir> m_desktop;
+    std::unique_ptr<ScopedEnvironment> m_home;
     std::unique_ptr<RegistryStore> m_registry;
     std::unique_ptr<RegistrySavedFilterStore> m_store;
     std::unique_ptr<FilterTree> m_tree;

@@ -9,6 +9,10 @@
 #include "views/vorrabine_tree_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTest>
@@ -71,6 +75,63 @@ class LinkViewsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // On a first start the list needs no sideways scroll bar, keeps "Information" in
+    // view and readable, and gives the short columns room for their usual texts (an HTML
+    // page's type, a late date); a narrower list, or a URL column saved too wide, gives
+    // up URL room first. Long URLs lose their middle.
+    void columnsFitTheirContents_data()
+    {
+        QTest::addColumn<int>("savedUrlWidth");
+        QTest::newRow("first start") << 0;
+        QTest::newRow("URL saved too wide") << 900;
+    }
+    void columnsFitTheirContents()
+    {
+        QFETCH(int, savedUrlWidth);
+        Site site;
+        site.add(site.root(), "a-long-directory-name/with-a-long-page-name-below-it/and-a-query.html?page=1");
+        CVorrabineDetailsView view;
+        view.resize(760, 240);
+        const QString urlHeader = view.linkModel().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+        view.applyColumnWidths([&](const QString& header) { return header == urlHeader ? savedUrlWidth : 0; });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.linkModel().list(&site.root());
+        const QFontMetrics metrics = view.fontMetrics();
+        const QString htmlType = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.html"), QMimeDatabase::MatchExtension)
+                                     .comment();
+        const QString lateDate =
+            QLocale().toString(QDateTime(QDate(2026, 11, 30), QTime(22, 45, 58)), QLocale::ShortFormat);
+        QHeaderView* head = view.header();
+        for (const int width : {760, 640}) {
+            view.resize(width, 240);
+            QTRY_COMPARE(view.width(), width);
+            int total = 0;
+            for (int column = 0; column < LinkListModel::ColumnCount; ++column)
+                total += head->sectionSize(column);
+            QVERIFY2(total <= view.viewport()->width(), qPrintable(QString::number(width)));
+            QVERIFY(head->sectionSize(LinkListModel::InfoColumn) >= metrics.horizontalAdvance(QStringLiteral("Information")));
+            QVERIFY(head->sectionSize(LinkListModel::TypeColumn) > metrics.horizontalAdvance(htmlType) + 8);
+            QVERIFY(head->sectionSize(LinkListModel::ModifiedColumn) > metrics.horizontalAdvance(lateDate) + 8);
+            QVERIFY(head->sectionSize(LinkListModel::UrlColumn) >= metrics.averageCharWidth() * 12);
+        }
+        // Narrower still, the URL column gives up room before any other.
+        const int urlAt640 = head->sectionSize(LinkListModel::UrlColumn);
+        const int typeAt640 = head->sectionSize(LinkListModel::TypeColumn);
+        view.resize(480, 240);
+        QTRY_COMPARE(view.width(), 480);
+        QVERIFY(head->sectionSize(LinkListModel::UrlColumn) < urlAt640);
+        QCOMPARE(head->sectionSize(LinkListModel::TypeColumn), typeAt640);
+        QCOMPARE(view.textElideMode(), Qt::ElideMiddle);
+        // A larger view font widens the columns that were sized from their contents.
+        if (savedUrlWidth == 0) {
+            QFont larger = view.font();
+            larger.setPointSize(larger.pointSize() + 6);
+            view.setFont(larger);
+            QVERIFY(head->sectionSize(LinkListModel::TypeColumn) > QFontMetrics(larger).horizontalAdvance(htmlType) + 8);
+        }
+    }
 
     // Sizes: the announced size, else the bytes read, else "n/a".
     void sizeColumnTexts()

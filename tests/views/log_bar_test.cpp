@@ -5,6 +5,10 @@
 #include "tests/views/shown_lines.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
@@ -61,6 +65,45 @@ private slots:
         bar.refresh();
         QCOMPARE(bar.lines().rowCount(), 500);
         QCOMPARE(bar.lines().line(499), QStringLiteral("entry 549"));
+    }
+
+    // A line wider than the list (the crawl's summary) scrolls sideways to its end and is
+    // shown whole in a tip; a line that fits has no tip. Clearing narrows the list again.
+    void longLinesScrollAndShowInATip()
+    {
+        LogQueue queue;
+        LogBar bar(queue);
+        QVERIFY(shownWithRoomForAFewLines(bar));
+        const QString summary = QStringLiteral("Downloaded 1234 files (45.6Mb) from 12 servers in 0:12:34 at 61.9Kb/s; "
+                                               "78 failed, 9 skipped by the filters, 3 refused by robots.txt");
+        queue.append("short");
+        queue.append(summary.toStdString());
+        bar.refresh();
+        QTreeView* view = bar.view();
+        QScrollBar* sideways = view->horizontalScrollBar();
+        QTRY_VERIFY(sideways->maximum() > 0);
+        const int full = view->fontMetrics().horizontalAdvance(summary);
+        sideways->setValue(sideways->maximum());
+        const QRect longRow = view->visualRect(bar.lines().index(1));
+        QVERIFY(longRow.left() + full <= view->viewport()->width());
+
+        auto tipAt = [view](const QRect& row) {
+            const QPoint at(view->viewport()->width() / 2, row.center().y());
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &help);
+        };
+        tipAt(longRow);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), summary);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        sideways->setValue(0);
+        tipAt(view->visualRect(bar.lines().index(0)));
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+
+        bar.clear();
+        QTRY_COMPARE(sideways->maximum(), 0);
     }
 
     void controlCharactersShowAsSpaces_data()

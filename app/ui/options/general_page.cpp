@@ -21,19 +21,15 @@ constexpr const char* LogFileName = "vorrabine.log";
 
 } // namespace
 
-CGeneralPage::CGeneralPage(OptionsChoosers& choosers, bool modemConnection, QWidget* parent)
+CGeneralPage::CGeneralPage(OptionsChoosers& choosers, QWidget* parent)
     : COptionsPage(QStringLiteral("General"), parent)
     , m_choosers(choosers)
-    , m_modemConnection(modemConnection)
     , m_userAgent(numbered(new QLineEdit(this), UserAgent))
     , m_logFile(numbered(new QLineEdit(this), LogFile))
     , m_cookieFile(numbered(new QLineEdit(this), CookieFile))
     , m_fontSize(addNumberBox(FontSize, 0, static_cast<int>(Settings::MaxFontSize)))
     , m_fontFace(numbered(new QFontComboBox(this), FontFace))
 {
-    QCheckBox* autoDial =
-        addFlagBox(AutoDial, QStringLiteral("&Intelligent Modem Dial (auto-connect when download starts)"),
-                   Settings::autoDial);
     m_userAgent->setMaxLength(static_cast<int>(Settings::MaxUserAgentLength));
     m_logFile->setMaxLength(static_cast<int>(Settings::MaxLogFileLength));
     auto* presets = numbered(new QPushButton(QStringLiteral("&Predefined browser user-agent strings..."), this), Presets);
@@ -44,7 +40,6 @@ CGeneralPage::CGeneralPage(OptionsChoosers& choosers, bool modemConnection, QWid
         addFlagBox(ShowInfo, QStringLiteral("&Show non-fatal/information log entries"), Settings::showInfoEntries);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(autoDial);
     auto* agentLabel = new QLabel(QStringLiteral("&User-Agent String:"), this);
     agentLabel->setBuddy(m_userAgent);
     layout->addWidget(agentLabel);
@@ -103,12 +98,6 @@ void CGeneralPage::collect(OptionsValues& values) const
     values.cookieFile = m_cookieFile->text().trimmed().toStdString();
     values.font.faceName = m_fontFace->currentText().toStdString();
     values.font.pointSize = static_cast<std::uint32_t>(m_fontSize->number().value_or(0));
-}
-
-void CGeneralPage::updateEnabled()
-{
-    // There is no modem on this platform unless the network layer says otherwise.
-    enableControl(AutoDial, m_modemConnection);
 }
 
 void CGeneralPage::choosePreset()

@@ -9,11 +9,12 @@ namespace vorrabine {
 
 class OptionsChoosers;
 
-// "General": modem dial, user agent, log file, information entries, the views' font.
+// "General": user agent, log file, information entries, cookies, the views' font. The
+// modem dial option is not shown: this platform has no modem connection, and its bit
+// stays as stored.
 class CGeneralPage : public COptionsPage {
     Q_OBJECT
 public:
-    static constexpr int AutoDial = 1008;
     static constexpr int UserAgent = 1120;
     static constexpr int Presets = 1013;
     static constexpr int LogFile = 1069;
@@ -25,11 +26,10 @@ public:
     static constexpr int CookieFile = 1200;
     static constexpr int CookieFileChooser = 1201;
 
-    CGeneralPage(OptionsChoosers& choosers, bool modemConnection, QWidget* parent = nullptr);
+    explicit CGeneralPage(OptionsChoosers& choosers, QWidget* parent = nullptr);
 
     void fill(const OptionsValues& values) override;
     void collect(OptionsValues& values) const override;
-    void updateEnabled() override;
 
 private:
     void choosePreset();
@@ -37,7 +37,6 @@ private:
     void chooseCookieFile();
 
     OptionsChoosers& m_choosers;
-    bool m_modemConnection;
     QLineEdit* m_userAgent;
     QLineEdit* m_logFile;
     QLineEdit* m_cookieFile;

@@ -37,6 +37,8 @@ void ApplyOptions(const OptionsValues& values, OptionsTarget& target)
 
     s.userName = values.userName;
     s.proxyUserName = values.proxyUserName;
+    s.proxyServer = values.proxyServer;
+    s.caCertificateFile = values.caCertificateFile;
     copyBits(values, s, {Settings::promptForPassword, Settings::useGetRight, Settings::getRightOwnFolder,
                          Settings::getRightBinaryOnly});
     s.getRightThreshold = values.getRightThreshold;

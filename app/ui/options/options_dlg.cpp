@@ -26,9 +26,9 @@ COptionsDlg::COptionsDlg(const OptionsValues& values, OptionsDialogSetup setup, 
     : QDialog(parent), m_setup(std::move(setup)), m_values(values), m_tabs(new QTabWidget(this))
 {
     setWindowTitle(ViewText(LoadString(TitleText)));
-    m_pages.push_back(new CGeneralPage(m_setup.choosers, m_setup.modemConnection, m_tabs));
+    m_pages.push_back(new CGeneralPage(m_setup.choosers, m_tabs));
     m_pages.push_back(new CSavePage(m_setup.choosers, m_setup.fileTypes, m_tabs));
-    m_pages.push_back(new CThreadsPage(m_setup.choosers, m_setup.modemConnection, m_tabs));
+    m_pages.push_back(new CThreadsPage(m_setup.choosers, m_tabs));
     m_pages.push_back(new CSecurityPage(m_setup.choosers, m_tabs));
     if (m_setup.getRightInstalled && m_setup.getRightInstalled())
         m_pages.push_back(new CGetRightPage(m_tabs));

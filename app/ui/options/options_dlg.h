@@ -24,7 +24,6 @@ struct OptionsDialogSetup {
     KnownFileTypes& fileTypes;       // the types the Save page offers
     RegistryStore& store;            // "Last Tab"
     std::function<bool()> getRightInstalled; // adds the GetRight page when true
-    bool modemConnection = false;    // enables the modem options
 };
 
 // "Vorrabine Options": the tabbed sheet of the General, Save, Threads, Security and,

@@ -34,6 +34,8 @@ OptionsValues ReadOptionsValues(const Settings& settings, const std::optional<Vi
     values.modernPages = settings.modernPages;
     values.userName = settings.userName;
     values.proxyUserName = settings.proxyUserName;
+    values.proxyServer = settings.proxyServer;
+    values.caCertificateFile = settings.caCertificateFile;
     values.font = font ? *font : ViewFont{std::string(FallbackFontFace), Settings::DefaultFontSize};
     values.maxThreads = settings.maxThreads;
     values.objectDelay = settings.objectDelay;

@@ -62,8 +62,6 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
                                     Settings::resumeLocalFiles));
     m_options->addWidget(addFlagBox(ResumePartialFiles, QStringLiteral("&Resume partially downloaded local files"),
                                     Settings::resumePartialFiles));
-    m_options->addWidget(addFlagBox(SaveToIeCache, QStringLiteral("Save pages to Internet &Explorer cache"),
-                                    Settings::saveToIeCache));
     auto* optionColumn = new QVBoxLayout;
     optionColumn->addLayout(m_options);
     optionColumn->addStretch();
@@ -98,8 +96,7 @@ void CSavePage::collect(OptionsValues& values) const
 void CSavePage::updateEnabled()
 {
     const bool save = checked(SaveToDisk);
-    for (int number : {SaveFolder, SaveFolderChooser, StripHtmlTags, FullPaths, ResumePartialFiles, SaveToIeCache,
-                       SaveAllTypes})
+    for (int number : {SaveFolder, SaveFolderChooser, StripHtmlTags, FullPaths, ResumePartialFiles, SaveAllTypes})
         enableControl(number, save);
     enableControl(AdjustLinks, save && !checked(StripHtmlTags));
     enableControl(ModernPages, save && !checked(StripHtmlTags));

@@ -11,7 +11,8 @@ class FileTypeCheckList;
 class KnownFileTypes;
 class OptionsChoosers;
 
-// "Save": the save folder, link adjustment, resuming, and the types to save.
+// "Save": the save folder, link adjustment, resuming, and the types to save. Saving into
+// a browser's cache is not offered on this platform; its bit stays as stored.
 class CSavePage : public COptionsPage {
     Q_OBJECT
 public:
@@ -26,7 +27,6 @@ public:
     static constexpr int FullPaths = 1119;
     static constexpr int ResumeLocalFiles = 1118;
     static constexpr int ResumePartialFiles = 1096;
-    static constexpr int SaveToIeCache = 1116;
     static constexpr int FileTypes = 1112;
     static constexpr int SaveAllTypes = 1101;
     // A control of this program's own, numbered after the others.

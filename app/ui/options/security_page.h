@@ -12,8 +12,9 @@ namespace vorrabine {
 
 class OptionsChoosers;
 
-// "Security": user names and new passwords for sites and the proxy. A password typed
-// here is kept only until the dialog closes and never shown.
+// "Security": user names and new passwords for sites and the proxy, the proxy itself and
+// the certificate authorities trusted besides the system's. A password typed here is
+// kept only until the dialog closes and never shown.
 class CSecurityPage : public COptionsPage {
     Q_OBJECT
 public:
@@ -22,6 +23,10 @@ public:
     static constexpr int ProxyUserName = 1091;
     static constexpr int ProxyPassword = 1105;
     static constexpr int PromptForPassword = 1090;
+    // Controls of this program's own, numbered after the others.
+    static constexpr int ProxyServer = 1203;
+    static constexpr int CaCertificateFile = 1204;
+    static constexpr int CaCertificateChooser = 1205;
 
     CSecurityPage(OptionsChoosers& choosers, QWidget* parent = nullptr);
 
@@ -39,11 +44,14 @@ private:
         std::optional<std::string> newPassword;
     };
     void enterPassword(Account& account);
+    void chooseCertificateFile();
     void showButtonText(const Account& account);
 
     OptionsChoosers& m_choosers;
     Account m_site;
     Account m_proxy;
+    QLineEdit* m_proxyServer;
+    QLineEdit* m_caCertificateFile;
 };
 
 } // namespace vorrabine

@@ -23,10 +23,9 @@ QString text(std::string_view view)
 
 } // namespace
 
-CThreadsPage::CThreadsPage(OptionsChoosers& choosers, bool modemConnection, QWidget* parent)
+CThreadsPage::CThreadsPage(OptionsChoosers& choosers, QWidget* parent)
     : COptionsPage(QStringLiteral("Threads"), parent)
     , m_choosers(choosers)
-    , m_modemConnection(modemConnection)
     , m_threads(addNumberBox(Threads, Settings::MinThreads, Settings::MaxThreads))
     , m_delay(addNumberBox(ObjectDelay, 0, Settings::MaxObjectDelay))
     , m_workerPause(addNumberBox(0, 0, static_cast<int>(Settings::MaxWorkerPause)))
@@ -66,8 +65,6 @@ CThreadsPage::CThreadsPage(OptionsChoosers& choosers, bool modemConnection, QWid
     auto* finishedLayout = new QGridLayout(finished);
     finishedLayout->addWidget(addFlagBox(RestoreWindow, QStringLiteral("Restore window (if minimized)"),
                                          Settings::restoreWhenDone), 0, 0, 1, 3);
-    finishedLayout->addWidget(addFlagBox(HangUp, QStringLiteral("Hang up modem"), Settings::hangUpWhenDone), 1, 0,
-                              1, 3);
     finishedLayout->addWidget(addFlagBox(PlaySound, QStringLiteral("Play sound file:"), Settings::playSoundWhenDone),
                               2, 0);
     finishedLayout->addWidget(m_soundFile, 2, 1);
@@ -115,7 +112,6 @@ void CThreadsPage::updateEnabled()
     enableControl(ObjectDelay, m_threads->number() == 1);
     enableControl(TotalTime, checked(TimeLimit));
     enableControl(TimeUnitList, checked(TimeLimit));
-    enableControl(HangUp, m_modemConnection);
     enableControl(SoundFile, checked(PlaySound));
     enableControl(SoundChooser, checked(PlaySound));
     enableControl(PowerActionList, checked(PowerActionBox));

@@ -10,6 +10,8 @@ namespace vorrabine {
 class OptionsChoosers;
 
 // "Threads": workers, delays, the time limit and what happens when a download finishes.
+// Hanging up a modem is not offered: this platform has no modem connection, and its bit
+// stays as stored.
 class CThreadsPage : public COptionsPage {
     Q_OBJECT
 public:
@@ -19,7 +21,6 @@ public:
     static constexpr int TotalTime = 1075;
     static constexpr int TimeUnitList = 1074;
     static constexpr int RestoreWindow = 1095;
-    static constexpr int HangUp = 1029;
     static constexpr int PlaySound = 1089;
     static constexpr int SoundFile = 1123;
     static constexpr int SoundChooser = 1088;
@@ -29,7 +30,7 @@ public:
     // The worker pause has no number of its own.
     static inline const QString WorkerPauseName = QStringLiteral("WorkerPause");
 
-    CThreadsPage(OptionsChoosers& choosers, bool modemConnection, QWidget* parent = nullptr);
+    explicit CThreadsPage(OptionsChoosers& choosers, QWidget* parent = nullptr);
 
     void fill(const OptionsValues& values) override;
     void collect(OptionsValues& values) const override;
@@ -40,7 +41,6 @@ private:
     void chooseSoundFile();
 
     OptionsChoosers& m_choosers;
-    bool m_modemConnection;
     BoundedNumberBox* m_threads;
     BoundedNumberBox* m_delay;
     BoundedNumberBox* m_workerPause;

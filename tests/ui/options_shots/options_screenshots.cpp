@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     settings.logFile = (QDir::homePath() + QStringLiteral("/vorrabine.log")).toStdString();
     settings.saveFileTypes = "text/html;image/gif";
     settings.userName = "alice";
+    settings.proxyServer = "proxy.example:3128";
     settings.setFlag(Settings::useGetRight, true);
 
     HeadlessMessagePrompt prompt;
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     KnownFileTypes types{RegistryStore()};
     RegistryStore store;
     COptionsDlg dialog(ReadOptionsValues(settings, std::nullopt),
-                       OptionsDialogSetup{prompt, choosers, types, store, [] { return true; }, false});
+                       OptionsDialogSetup{prompt, choosers, types, store, [] { return true; }});
     bool ok = true;
     for (int i = 0; i < dialog.tabs().count(); ++i) {
         dialog.tabs().setCurrentIndex(i);

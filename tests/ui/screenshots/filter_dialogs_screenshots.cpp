@@ -1,5 +1,6 @@
-// Opens the Select Filter dialog and the filter wizard's page of file types over
-// settings of their own and writes a picture of each into the folder given.
+// Opens the Select Filter dialog and the filter wizard's pages of skipped words, file
+// types and the finished tree over settings of their own and writes a picture of each
+// into the folder given.
 //   filter_dialogs_screenshots FOLDER
 #include "app/ui/filter_wizard_sheet.h"
 #include "app/ui/select_filter_dialog.h"
@@ -61,10 +62,24 @@ int main(int argc, char** argv)
     if (!show(wizard))
         return 1;
     wizard.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Pictures and pages"));
-    for (int page = 0; page < CFilterWizardSheet::FileTypes && wizard.currentId() != CFilterWizardSheet::FileTypes; ++page)
-        wizard.next();
+    auto goTo = [&wizard](int page) {
+        for (int step = 0; step < CFilterWizardSheet::Finished && wizard.currentId() != page; ++step)
+            wizard.next();
+    };
+    goTo(CFilterWizardSheet::SkipWords);
+    auto* phrase = wizard.findChild<QLineEdit*>(QStringLiteral("phrase"));
+    for (const char* word : {"cgi-bin", "logout"}) {
+        phrase->setText(QString::fromLatin1(word));
+        wizard.findChild<QAbstractButton*>(QStringLiteral("add"))->click();
+    }
+    if (!save(wizard, folder + QStringLiteral("/wizard-page4.png")))
+        return 1;
+    goTo(CFilterWizardSheet::FileTypes);
     wizard.findChild<QAbstractButton*>(QStringLiteral("selectedTypes"))->click();
     if (!save(wizard, folder + QStringLiteral("/wizard-page6.png")))
+        return 1;
+    goTo(CFilterWizardSheet::Finished);
+    if (!save(wizard, folder + QStringLiteral("/wizard-page9.png")))
         return 1;
     return 0;
 }

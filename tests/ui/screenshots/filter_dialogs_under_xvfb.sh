@@ -13,7 +13,7 @@ mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 "$program" "$folder"
-for picture in select-filter wizard-page6; do
+for picture in select-filter wizard-page4 wizard-page6 wizard-page9; do
     [ -s "$folder/$picture.png" ] || { echo "FAILED: no $picture.png" >&2; exit 1; }
     echo "screenshot: $folder/$picture.png"
 done
