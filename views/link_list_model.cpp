@@ -131,6 +131,11 @@ void LinkListModel::update(const std::vector<LinkRecord*>& records)
     }
     if (firstChanged >= 0)
         emit dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
+    // Every label carries the pending count below its record, which changes with any
+    // record further down without a notice of its own: the labels are shown anew.
+    if (!records.empty() && !m_rows.empty())
+        emit dataChanged(index(0, UrlColumn), index(static_cast<int>(m_rows.size()) - 1, UrlColumn),
+                         {Qt::DisplayRole});
 }
 
 void LinkListModel::clickColumn(int column)
