@@ -34,10 +34,6 @@ bool HasVisibleChild(const LinkRecord& record)
     return false;
 }
 
-namespace {
-
-// The tree's order of siblings: labels compared without regard to case, without the
-// pending counts, which change all the time and would move rows about.
 QString SortKey(const LinkRecord& record)
 {
     QString label = QString::fromStdString(record.label());
@@ -52,8 +48,6 @@ QString SortKey(const LinkRecord& record)
     }
     return label.toCaseFolded();
 }
-
-} // namespace
 
 LinkTreeModel::LinkTreeModel(QObject* parent) : QAbstractItemModel(parent)
 {

@@ -78,5 +78,8 @@ private:
 std::vector<LinkRecord*> VisibleChildren(const LinkRecord& record);
 // Whether a record has at least one visible child (its expand button).
 bool HasVisibleChild(const LinkRecord& record);
+// The order of siblings in the link views: labels compared without regard to case, without
+// the pending counts, which change all the time and would move rows about.
+QString SortKey(const LinkRecord& record);
 
 } // namespace vorrabine

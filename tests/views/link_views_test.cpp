@@ -250,6 +250,31 @@ private slots:
         QCOMPARE(order(), QList<LinkRecord*>({&c, &d, &b, &a}));
     }
 
+    // Until a column is clicked the details list shows its rows in the tree's order, the
+    // node's own row first; a column's order then stays the user's choice.
+    void detailsFollowTheTreeOrderUntilAColumnIsClicked()
+    {
+        Site site;
+        LinkRecord& a = site.add(site.root(), "a.html");
+        LinkRecord& b = site.add(site.root(), "b.html");
+        LinkRecord& c = site.add(site.root(), "c.html");
+        LinkListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.list(&site.root());
+        const QPersistentModelIndex selected = model.index(model.rowOf(&a), 0);
+        a.setTitle("Zebra");
+        b.setTitle("mango");
+        c.setTitle("Apple");
+        model.update({&a, &b, &c});
+        QCOMPARE(urls(model), QStringList({"", "c.html", "b.html", "a.html"}));
+        QCOMPARE(model.record(selected.row()), &a);
+        model.clickColumn(LinkListModel::UrlColumn);
+        QCOMPARE(urls(model), QStringList({"", "a.html", "b.html", "c.html"}));
+        a.setTitle("Aardvark");
+        model.update({&a});
+        QCOMPARE(urls(model), QStringList({"", "a.html", "b.html", "c.html"}));
+    }
+
     // The details list shows the same pending counts as the tree: a record found further
     // down refreshes the labels of the rows above it.
     void detailsLabelsFollowPendingCounts()
