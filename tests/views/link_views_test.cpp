@@ -66,6 +66,14 @@ QStringList urls(const LinkListModel& model)
     return texts;
 }
 
+// Titles whose order, ignoring case, is the reverse of the records' URLs.
+void TitleAgainstUrlOrder(LinkRecord& a, LinkRecord& b, LinkRecord& c)
+{
+    a.setTitle("Zebra");
+    b.setTitle("mango");
+    c.setTitle("Apple");
+}
+
 } // namespace
 
 class LinkViewsTest : public QObject {
@@ -233,9 +241,7 @@ private slots:
         QCOMPARE(order(), QList<LinkRecord*>({&a, &b, &c}));
         const QPersistentModelIndex selected(model.indexOf(&a));
 
-        a.setTitle("Zebra");
-        b.setTitle("mango");
-        c.setTitle("Apple");
+        TitleAgainstUrlOrder(a, b, c);
         model.reorderChanged({&a, &b, &c});
         QCOMPARE(order(), QList<LinkRecord*>({&c, &b, &a}));
         QCOMPARE(selected.row(), 2);
@@ -262,9 +268,7 @@ private slots:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.list(&site.root());
         const QPersistentModelIndex selected = model.index(model.rowOf(&a), 0);
-        a.setTitle("Zebra");
-        b.setTitle("mango");
-        c.setTitle("Apple");
+        TitleAgainstUrlOrder(a, b, c);
         model.update({&a, &b, &c});
         QCOMPARE(urls(model), QStringList({"", "c.html", "b.html", "a.html"}));
         QCOMPARE(model.record(selected.row()), &a);
