@@ -74,6 +74,7 @@ void LinkListModel::list(LinkRecord* record)
     }
     m_shown = record;
     sortByKey();
+    rememberCounts();
     reindex();
     endResetModel();
 }
@@ -92,6 +93,7 @@ void LinkListModel::relist()
             m_rows.push_back(child);
     }
     sortByKey();
+    rememberCounts();
     reindex();
     endResetModel();
 }
@@ -102,6 +104,7 @@ void LinkListModel::clear()
     m_rows.clear();
     m_rowOf.clear();
     m_keyOf.clear();
+    m_countOf.clear();
     m_shown = nullptr;
     endResetModel();
 }
@@ -144,10 +147,19 @@ void LinkListModel::update(const std::vector<LinkRecord*>& records)
     if (firstChanged >= 0)
         emit dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
     // Every label carries the pending count below its record, which changes with any
-    // record further down without a notice of its own: the labels are shown anew.
-    if (!records.empty() && !m_rows.empty())
-        emit dataChanged(index(0, UrlColumn), index(static_cast<int>(m_rows.size()) - 1, UrlColumn),
-                         {Qt::DisplayRole});
+    // record further down without a notice of its own: the labels whose count moved are
+    // shown anew (one row each, so only rows in view are drawn again).
+    if (records.empty())
+        return;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const std::int32_t count = m_rows[row]->pendingCount();
+        auto [shown, added] = m_countOf.try_emplace(m_rows[row], count);
+        if (added || shown->second == count)
+            continue;
+        shown->second = count;
+        const QModelIndex label = index(static_cast<int>(row), UrlColumn);
+        emit dataChanged(label, label, {Qt::DisplayRole});
+    }
 }
 
 void LinkListModel::clickColumn(int column)
@@ -180,6 +192,13 @@ std::function<bool(const LinkRecord*, const LinkRecord*)> LinkListModel::treeOrd
             return a == own && b != own;
         return m_keyOf[a] < m_keyOf[b];
     };
+}
+
+void LinkListModel::rememberCounts()
+{
+    m_countOf.clear();
+    for (const LinkRecord* record : m_rows)
+        m_countOf.emplace(record, record->pendingCount());
 }
 
 void LinkListModel::sortByKey()

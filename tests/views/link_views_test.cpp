@@ -296,10 +296,11 @@ private slots:
         for (const QList<QVariant>& signal : changed) {
             const auto first = signal.at(0).value<QModelIndex>();
             const auto last = signal.at(1).value<QModelIndex>();
-            rootRowShownAnew = rootRowShownAnew
-                || (first.row() == 0 && first.column() == LinkListModel::UrlColumn && last.row() >= 1);
+            QVERIFY(first.row() == last.row()); // a row whose count did not move is left alone
+            rootRowShownAnew = rootRowShownAnew || (first.row() == 0 && first.column() == LinkListModel::UrlColumn);
         }
         QVERIFY(rootRowShownAnew);
+        QCOMPARE(changed.count(), 2); // the root's row and d/'s
     }
 
     // With "All Links" off, records the filters excluded disappear, and a record whose
