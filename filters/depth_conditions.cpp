@@ -9,9 +9,10 @@ namespace vorrabine {
 
 std::string DepthCondition::description() const
 {
-    if (m_limit == 0)
-        return std::string("Links ") + (atMost() ? "" : "not ") + "the root page";
-    return std::string("Links at a depth ") + (atMost() ? "less" : "greater") + " than " + std::to_string(m_limit);
+    if (m_limit == 0 && atMost())
+        return "Root page only (plus embedded objects)";
+    return std::string("Links ") + (atMost() ? "no more than " : "at least ") + std::to_string(m_limit)
+        + " pages 'away' from the root";
 }
 
 void DepthCondition::appendRejectionReason(std::string& out) const
@@ -43,10 +44,9 @@ bool DepthCondition::readParameterText(std::string_view text)
 
 bool DepthCondition::evaluate(LinkRecord& record)
 {
+    // Both bounds include the limit, as the dialog's "no more than" and "at least" say.
     const std::int32_t depth = record.depth();
-    if (m_limit == 0)
-        return atMost() ? depth == 1 : depth != 1;
-    return atMost() ? depth < m_limit : depth > m_limit;
+    return atMost() ? depth <= m_limit : depth >= m_limit;
 }
 
 bool DepthCondition::configure(ConditionConfigurator& configurator)

@@ -6,8 +6,8 @@
 
 namespace vorrabine {
 
-// "Crawl Depth": links fewer (at most) or more levels below the root page than a limit.
-// A limit of 0 means the links of the root page itself (depth 1).
+// "Crawl Depth": records no more than (or at least) a number of pages away from the root.
+// The root is 0 pages away, the pages it links to 1; what a page embeds counts as the page.
 class DepthCondition : public FilterCondition {
 public:
     FilterKind kind() const override { return FilterKind::Depth; }

@@ -19,10 +19,10 @@ namespace {
 
 constexpr std::uint32_t BytesPerKb = 1024;
 constexpr std::array<std::uint32_t, FilterWizardAnswers::SizeChoiceCount> SizeChoicesKb = {5, 50, 100, 500};
-// Depth limits of the "Crawl Depth" condition for the root page only and for the top
-// level pages (strictly below the limit).
-constexpr std::int32_t RootPageDepthLimit = 2;
-constexpr std::int32_t TopLevelDepthLimit = 3;
+// Depth limits of the "Crawl Depth" condition (pages away from the root, at most) for the
+// root page only and for the root with the pages it links to.
+constexpr std::int32_t RootPageDepthLimit = 0;
+constexpr std::int32_t TopLevelDepthLimit = 1;
 
 template <typename Condition>
 Condition* addUnder(FilterCondition& anchor, std::unique_ptr<Condition> condition)

@@ -1,5 +1,6 @@
 #include "filters/url_conditions.h"
 
+#include "crawl/crawl_context.h"
 #include "crawl/link_record.h"
 #include "filters/condition_configurator.h"
 #include "filters/parameter_scan.h"
@@ -57,6 +58,20 @@ bool UrlCondition::readParameterText(std::string_view text)
     return true;
 }
 
+namespace {
+
+// A page shows its pictures, style sheets and scripts from wherever they live on its
+// server; on modern pages those count as lying below the root, as the page does.
+bool embeddedOnRootServer(const LinkRecord& record)
+{
+    if (!record.context().naming.modernPages || !record.hasFlags(LinkFlag::Embedded))
+        return false;
+    const auto* root = static_cast<const LinkRecord*>(record.root());
+    return record.port() == root->port() && equalsIgnoringCase(record.host(), root->host());
+}
+
+} // namespace
+
 bool UrlCondition::evaluate(LinkRecord& record)
 {
     const std::string url = record.url();
@@ -65,6 +80,8 @@ bool UrlCondition::evaluate(LinkRecord& record)
     for (const std::string& item : m_items) {
         std::string_view word = item;
         if (item == RootItem) {
+            if (!exclude() && embeddedOnRootServer(record))
+                return true;
             if (!rootFetched) {
                 rootUrl = static_cast<const LinkRecord*>(record.root())->url();
                 rootFetched = true;

@@ -10,7 +10,8 @@ namespace vorrabine {
 
 // "URLs or parts of URLS": words looked for in the record's URL, ignoring case; the
 // record must hold one of them, or (exclude) none of them. The item "%root%" stands for
-// the root record's URL.
+// the root record's URL; on modern pages an embedded object on the root's server matches it
+// as well, so that the pages below the root keep their style sheets and scripts.
 class UrlCondition : public FilterCondition {
 public:
     static constexpr std::string_view RootItem = "%root%";

@@ -73,6 +73,8 @@ void LinkListModel::list(LinkRecord* record)
         m_rows.insert(m_rows.end(), children.begin(), children.end());
     }
     m_shown = record;
+    sortByKey();
+    rememberCounts();
     reindex();
     endResetModel();
 }
@@ -90,6 +92,8 @@ void LinkListModel::relist()
         for (LinkRecord* child : VisibleChildren(*shown))
             m_rows.push_back(child);
     }
+    sortByKey();
+    rememberCounts();
     reindex();
     endResetModel();
 }
@@ -99,6 +103,8 @@ void LinkListModel::clear()
     beginResetModel();
     m_rows.clear();
     m_rowOf.clear();
+    m_keyOf.clear();
+    m_countOf.clear();
     m_shown = nullptr;
     endResetModel();
 }
@@ -108,9 +114,16 @@ void LinkListModel::update(const std::vector<LinkRecord*>& records)
     std::vector<LinkRecord*> added;
     int firstChanged = -1;
     int lastChanged = -1;
+    bool keyChanged = false;
     for (LinkRecord* record : records) {
         if (!belongsHere(*record) || !record->visible())
             continue;
+        if (inTreeOrder()) {
+            QString key = SortKey(*record);
+            QString& held = m_keyOf[record];
+            keyChanged = keyChanged || held != key;
+            held = std::move(key);
+        }
         const int row = rowOf(record);
         if (row < 0) {
             if (std::find(added.begin(), added.end(), record) == added.end())
@@ -129,8 +142,24 @@ void LinkListModel::update(const std::vector<LinkRecord*>& records)
         }
         endInsertRows();
     }
+    if (keyChanged)
+        reorder(treeOrder());
     if (firstChanged >= 0)
         emit dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
+    // Every label carries the pending count below its record, which changes with any
+    // record further down without a notice of its own: the labels whose count moved are
+    // shown anew (one row each, so only rows in view are drawn again).
+    if (records.empty())
+        return;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const std::int32_t count = m_rows[row]->pendingCount();
+        auto [shown, added] = m_countOf.try_emplace(m_rows[row], count);
+        if (added || shown->second == count)
+            continue;
+        shown->second = count;
+        const QModelIndex label = index(static_cast<int>(row), UrlColumn);
+        emit dataChanged(label, label, {Qt::DisplayRole});
+    }
 }
 
 void LinkListModel::clickColumn(int column)
@@ -148,17 +177,49 @@ void LinkListModel::clickColumn(int column)
 
 void LinkListModel::sortRows()
 {
+    const int column = m_sortColumn - 1;
+    const int direction = m_sortDirection;
+    reorder([column, direction](const LinkRecord* a, const LinkRecord* b) {
+        return compareRecords(*a, *b, column) * direction < 0;
+    });
+}
+
+std::function<bool(const LinkRecord*, const LinkRecord*)> LinkListModel::treeOrder()
+{
+    const LinkRecord* own = !m_rows.empty() && m_rows.front() == m_shown ? m_shown : nullptr;
+    return [this, own](const LinkRecord* a, const LinkRecord* b) {
+        if (a == own || b == own)
+            return a == own && b != own;
+        return m_keyOf[a] < m_keyOf[b];
+    };
+}
+
+void LinkListModel::rememberCounts()
+{
+    m_countOf.clear();
+    for (const LinkRecord* record : m_rows)
+        m_countOf.emplace(record, record->pendingCount());
+}
+
+void LinkListModel::sortByKey()
+{
+    m_keyOf.clear();
+    if (!inTreeOrder())
+        return;
+    for (const LinkRecord* record : m_rows)
+        m_keyOf.emplace(record, SortKey(*record));
+    std::stable_sort(m_rows.begin(), m_rows.end(), treeOrder());
+}
+
+void LinkListModel::reorder(const std::function<bool(const LinkRecord*, const LinkRecord*)>& comesFirst)
+{
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
     std::vector<LinkRecord*> held;
     held.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& index : before)
         held.push_back(record(index.row()));
-    const int column = m_sortColumn - 1;
-    const int direction = m_sortDirection;
-    std::stable_sort(m_rows.begin(), m_rows.end(), [column, direction](const LinkRecord* a, const LinkRecord* b) {
-        return compareRecords(*a, *b, column) * direction < 0;
-    });
+    std::stable_sort(m_rows.begin(), m_rows.end(), comesFirst);
     reindex();
     QModelIndexList after;
     for (int i = 0; i < before.size(); ++i) {

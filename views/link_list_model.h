@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
 
 #include <unordered_map>
 #include <vector>
@@ -59,11 +63,20 @@ public:
 private:
     bool belongsHere(const LinkRecord& record) const;
     void sortRows();
+    // Until a column is clicked the rows follow the tree's order (the node's own row first).
+    bool inTreeOrder() const { return m_sortColumn == 0; }
+    void sortByKey();
+    void rememberCounts();
+    std::function<bool(const LinkRecord*, const LinkRecord*)> treeOrder();
+    // Puts the rows in the order of comesFirst, moving the persistent indexes with them.
+    void reorder(const std::function<bool(const LinkRecord*, const LinkRecord*)>& comesFirst);
     void reindex();
 
     LinkRecord* m_shown = nullptr;
     std::vector<LinkRecord*> m_rows;
     std::unordered_map<const LinkRecord*, int> m_rowOf;
+    std::unordered_map<const LinkRecord*, QString> m_keyOf; // tree order keys of the rows
+    std::unordered_map<const LinkRecord*, std::int32_t> m_countOf; // pending counts last shown
     int m_sortColumn = 0; // column + 1; 0: never sorted
     int m_sortDirection = 0;
 };

@@ -34,16 +34,19 @@ bool HasVisibleChild(const LinkRecord& record)
     return false;
 }
 
-void SortByLabel(std::vector<LinkRecord*>& records)
+QString SortKey(const LinkRecord& record)
 {
-    std::vector<std::pair<QString, LinkRecord*>> keyed;
-    keyed.reserve(records.size());
-    for (LinkRecord* record : records)
-        keyed.emplace_back(QString::fromStdString(record->label()).toCaseFolded(), record);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < records.size(); ++i)
-        records[i] = keyed[i].second;
+    QString label = QString::fromStdString(record.label());
+    // The count is the last " (digits)"; it may have changed since the label was made.
+    if (record.pendingCount() >= 1 && label.endsWith(QLatin1Char(')'))) {
+        qsizetype open = label.size() - 1;
+        while (open > 0 && label.at(open - 1).isDigit())
+            --open;
+        if (open >= 2 && open < label.size() - 1 && label.at(open - 1) == QLatin1Char('(')
+            && label.at(open - 2) == QLatin1Char(' '))
+            label.truncate(open - 2);
+    }
+    return label.toCaseFolded();
 }
 
 LinkTreeModel::LinkTreeModel(QObject* parent) : QAbstractItemModel(parent)
@@ -60,16 +63,17 @@ void LinkTreeModel::rebuild(LinkRecord* root)
     m_byRecord.clear();
     m_root = root;
     if (root)
-        addChildNode(m_top, root);
+        addChildNode(m_top, root, SortKey(*root));
     endResetModel();
 }
 
-LinkTreeModel::Node* LinkTreeModel::addChildNode(Node& parent, LinkRecord* record)
+LinkTreeModel::Node* LinkTreeModel::addChildNode(Node& parent, LinkRecord* record, QString key)
 {
     auto child = std::make_unique<Node>();
     child->record = record;
     child->parent = &parent;
     child->row = static_cast<int>(parent.children.size());
+    child->key = std::move(key);
     Node* raw = child.get();
     parent.children.push_back(std::move(child));
     m_byRecord[record] = raw;
@@ -95,13 +99,56 @@ void LinkTreeModel::addInserted(const std::vector<LinkRecord*>& records)
         groups[slot->second].second.push_back(record);
     }
     for (auto& [parentNode, added] : groups) {
-        SortByLabel(added);
         const int first = static_cast<int>(parentNode->children.size());
         beginInsertRows(indexOfNode(parentNode), first, first + static_cast<int>(added.size()) - 1);
         for (LinkRecord* record : added)
-            addChildNode(*parentNode, record);
+            addChildNode(*parentNode, record, SortKey(*record));
         endInsertRows();
+        sortChildren(*parentNode);
     }
+}
+
+void LinkTreeModel::reorderChanged(const std::vector<LinkRecord*>& records)
+{
+    std::vector<Node*> parents;
+    std::unordered_set<const Node*> marked;
+    for (const LinkRecord* record : records) {
+        const auto found = m_byRecord.find(record);
+        if (found == m_byRecord.end())
+            continue;
+        Node* n = found->second;
+        QString key = SortKey(*record);
+        if (key == n->key)
+            continue;
+        n->key = std::move(key);
+        if (marked.insert(n->parent).second)
+            parents.push_back(n->parent);
+    }
+    for (Node* parentNode : parents)
+        sortChildren(*parentNode);
+}
+
+void LinkTreeModel::sortChildren(Node& parentNode)
+{
+    auto& children = parentNode.children;
+    const auto byKey = [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) { return a->key < b->key; };
+    if (std::is_sorted(children.begin(), children.end(), byKey))
+        return;
+    const QList<QPersistentModelIndex> changedParent{QPersistentModelIndex(indexOfNode(&parentNode))};
+    emit layoutAboutToBeChanged(changedParent, QAbstractItemModel::VerticalSortHint);
+    std::stable_sort(children.begin(), children.end(), byKey);
+    for (std::size_t i = 0; i < children.size(); ++i)
+        children[i]->row = static_cast<int>(i);
+    // Every index points at its node, which knows its new row.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        Node* n = static_cast<Node*>(index.internalPointer());
+        after.push_back(createIndex(n->row, index.column(), n));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged(changedParent, QAbstractItemModel::VerticalSortHint);
 }
 
 void LinkTreeModel::forget(Node& node)
@@ -201,14 +248,19 @@ void LinkTreeModel::fetchMore(const QModelIndex& parent)
     Node* n = node(parent);
     if (n == &m_top || n->populated)
         return;
-    std::vector<LinkRecord*> children = VisibleChildren(*n->record);
-    SortByLabel(children);
+    const std::vector<LinkRecord*> children = VisibleChildren(*n->record);
     n->populated = true;
     if (children.empty())
         return;
-    beginInsertRows(parent, 0, static_cast<int>(children.size()) - 1);
+    // Ordered before the rows are announced, so the view never sees them unsorted.
+    std::vector<std::pair<QString, LinkRecord*>> keyed;
+    keyed.reserve(children.size());
     for (LinkRecord* child : children)
-        addChildNode(*n, child);
+        keyed.emplace_back(SortKey(*child), child);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    beginInsertRows(parent, 0, static_cast<int>(keyed.size()) - 1);
+    for (auto& [key, child] : keyed)
+        addChildNode(*n, child, std::move(key));
     endInsertRows();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QString>
 
 #include <memory>
 #include <unordered_map>
@@ -27,8 +28,11 @@ public:
     // Shows the tree under root from scratch (no record: an empty model).
     void rebuild(LinkRecord* root);
     // Adds rows for records announced as inserted whose parent shows its children. New
-    // siblings of one parent go in as one range after the rows already there.
+    // siblings of one parent go in as one range, then take their places in label order.
     void addInserted(const std::vector<LinkRecord*>& records);
+    // Records announced as changed: a row whose label changed (a title arrived) moves to
+    // its place among its siblings, so the rows stay in the order of what they show.
+    void reorderChanged(const std::vector<LinkRecord*>& records);
     // Removes the rows below a record whose item was collapsed.
     void collapse(const QModelIndex& index);
 
@@ -54,13 +58,16 @@ private:
         Node* parent = nullptr;
         int row = 0;
         bool populated = false;
+        QString key; // the label the row was last ordered by, folded for comparison
         std::vector<std::unique_ptr<Node>> children;
     };
 
     Node* node(const QModelIndex& index) const;
     QModelIndex indexOfNode(Node* node) const;
     void forget(Node& node);
-    Node* addChildNode(Node& parent, LinkRecord* record);
+    Node* addChildNode(Node& parent, LinkRecord* record, QString key);
+    // Puts the children of a node in key order (stable), moving the persistent indexes.
+    void sortChildren(Node& parent);
 
     LinkRecord* m_root = nullptr;
     Node m_top; // above the root record: its one row is the root
@@ -71,7 +78,8 @@ private:
 std::vector<LinkRecord*> VisibleChildren(const LinkRecord& record);
 // Whether a record has at least one visible child (its expand button).
 bool HasVisibleChild(const LinkRecord& record);
-// The tree's order of siblings: labels compared without regard to case.
-void SortByLabel(std::vector<LinkRecord*>& records);
+// The order of siblings in the link views: labels compared without regard to case, without
+// the pending counts, which change all the time and would move rows about.
+QString SortKey(const LinkRecord& record);
 
 } // namespace vorrabine

@@ -22,6 +22,7 @@ LinkViewUpdater::LinkViewUpdater(ViewNotificationQueue& queue, CVorrabineTreeVie
         if (!m_timer.isActive())
             m_timer.start();
     }, Qt::QueuedConnection);
+    connect(&m_queue, &ViewNotificationQueue::crawlEnded, this, &LinkViewUpdater::drain, Qt::QueuedConnection);
     connect(&m_queue, &ViewNotificationQueue::immediate, this, &LinkViewUpdater::handleImmediate,
             Qt::DirectConnection);
     connect(&m_tree, &CVorrabineTreeView::showRecord, this,
@@ -34,6 +35,7 @@ void LinkViewUpdater::drain()
     ViewUpdateBatch batch = m_queue.take();
     if (!batch.inserted.empty())
         m_tree.linkModel().addInserted(batch.inserted);
+    m_tree.linkModel().reorderChanged(batch.changed);
     if (!batch.inserted.empty() || !batch.changed.empty()) {
         std::vector<LinkRecord*> touched = std::move(batch.inserted);
         touched.insert(touched.end(), batch.changed.begin(), batch.changed.end());

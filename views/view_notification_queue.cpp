@@ -27,7 +27,9 @@ void ViewNotificationQueue::notify(int code, LinkRecord* record)
             wake = !m_wakeRequested;
             m_wakeRequested = true;
         }
-        if (wake)
+        if (viewCode == ViewCode::CrawlFinished)
+            emit crawlEnded();
+        else if (wake)
             emit batchReady(); // queued: the connection crosses threads or is made queued
         return;
     }

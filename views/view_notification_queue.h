@@ -43,6 +43,9 @@ public:
 signals:
     // Queued to the window's thread once per batch.
     void batchReady();
+    // Queued to the window's thread when the crawl has ended: the end is not kept waiting
+    // for the batch timer.
+    void crawlEnded();
     // A notification sent on the window's thread, handled at once (codes 1, 5, 6, 7).
     void immediate(int code);
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Crawls a generated site of about 100,000 links served by nginx on 127.0.0.1, once with
-# the main window open and once without any window (2 workers, no pause), and reports
-# wall time, peak memory and the window's longest gap between two ticks of a 10 ms timer,
-# twice each, alternating.
-#   tests/bench/window_bench.sh [sections] [pages-per-section]   (default 100 1000)
+# the main window open and once without any window (no pause), and reports wall time,
+# peak memory and the window's longest gap between two ticks of a 10 ms timer, alternating.
+#   tests/bench/window_bench.sh [sections] [pages-per-section] [threads] [runs]
+#   (default 100 1000 4 2; "20 112" gives a small site of about 2,000 links)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 sections=${1:-100}
 pages=${2:-1000}
+threads=${3:-4}
+runs=${4:-2}
 
 command -v nginx >/dev/null || {
     sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -52,7 +54,7 @@ serve_site "$work/site" "$work"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # Alternating runs: each run writes the whole site anew, and the disk is still busy with
 # the previous run's files when the next one starts.
-for _ in 1 2; do
-    "$program" window "http://127.0.0.1:$port/" 2>/dev/null
-    "$program" headless "http://127.0.0.1:$port/" 2>/dev/null
+for _ in $(seq "$runs"); do
+    "$program" window "http://127.0.0.1:$port/" "$threads" 2>/dev/null
+    "$program" headless "http://127.0.0.1:$port/" "$threads" 2>/dev/null
 done

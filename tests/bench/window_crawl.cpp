@@ -1,10 +1,11 @@
 // The crawl of a local site with the main window open (the root expanded, the details
 // list showing the root) or without any window, run as two separate processes so that
 // each has its own peak memory (window_bench.sh serves a generated site and runs both):
-//   window_crawl window URL
-//   window_crawl headless URL
+//   window_crawl window URL [THREADS]
+//   window_crawl headless URL [THREADS]        (THREADS: worker threads, default 4)
 // Prints the wall time of the crawl, the process's peak memory and, with the window, the
-// longest gap between two ticks of a 10 ms timer while the crawl ran.
+// CPU time of the window's thread and the longest gap between two ticks of a 10 ms timer
+// while the crawl ran.
 
 #include "app/application_startup.h"
 #include "app/crawl_finished_signal.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -36,6 +38,17 @@ using namespace vorrabine;
 namespace {
 
 constexpr int TickMs = 10;
+// Go is pressed once the window has been drawn, as when a person types the address: the
+// first drawing (fonts, style) is no part of the crawl.
+constexpr int SettleMs = 500;
+
+// CPU time of the calling thread (the window's), in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 long peakKilobytes()
 {
@@ -44,13 +57,15 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-void writeSettings(const test::TempDir& folder)
+constexpr int DefaultThreads = 4;
+
+void writeSettings(const test::TempDir& folder, int threads)
 {
     std::filesystem::create_directories(folder.path() / "config" / "Tallmoor");
     std::ofstream(folder.path() / "config" / "Tallmoor" / "current_user.ini")
         << "[Software%5CTallmoor%5CVorrabine%5CGeneral]\n"
         << "Save%20Directory=" << folder.str() << "/sites\n"
-        << "Threads=dword:00000002\n"
+        << "Threads=dword:" << QString::number(threads, 16).rightJustified(8, QLatin1Char('0')).toStdString() << "\n"
         << "Worker%20Pause=dword:00000000\n";
 }
 
@@ -64,8 +79,9 @@ int main(int argc, char** argv)
     }
     const bool window = std::string(argv[1]) == "window";
     const std::string root = argv[2];
+    const int threads = argc > 3 ? std::atoi(argv[3]) : DefaultThreads;
     test::TempDir folder;
-    writeSettings(folder);
+    writeSettings(folder, threads);
     test::ScopedEnvironment config("VORRABINE_CONFIG_HOME", folder.str() + "/config");
     test::ScopedEnvironment home("HOME", folder.str());
 
@@ -102,6 +118,7 @@ int main(int argc, char** argv)
     });
 
     qint64 wallMs = 0;
+    double windowCpuMs = 0;
     if (window) {
         frame->attach(app);
         frame->resize(1280, 800);
@@ -109,11 +126,13 @@ int main(int argc, char** argv)
         QObject::connect(frame->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
             if (text == QLatin1String("Download complete") || text == QLatin1String("Download aborted.")) {
                 wallMs = clock.elapsed();
+                windowCpuMs = threadCpuMs() - windowCpuMs;
                 application.quit();
             }
         });
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(SettleMs, [&] {
             frame->urlBox().setEditText(QString::fromStdString(root));
+            windowCpuMs = threadCpuMs();
             clock.start();
             ticker.start();
             frame->go();
@@ -136,11 +155,15 @@ int main(int argc, char** argv)
     std::printf("%s: %zu links registered, wall %.2f s, peak %ld MB", window ? "window" : "headless", registered,
                 double(wallMs) / 1000.0, peakKilobytes() / 1024);
     if (window) {
-        std::printf(", longest timer gap %lld ms (ending %.2f s into the crawl), tree rows %zu",
-                    static_cast<long long>(longestGap), double(longestGapAt) / 1000.0,
+        std::printf(", window thread CPU %.0f ms, longest timer gap %lld ms (ending %.2f s into the crawl), tree rows %zu",
+                    windowCpuMs, static_cast<long long>(longestGap), double(longestGapAt) / 1000.0,
                     frame->treeView().linkModel().rowsHeld());
     }
     std::printf("\n");
+    std::fflush(stdout);
+    // Hidden while whole: a window closed by its destructor tells its docks too late.
+    if (frame)
+        frame->hide();
     app.shutdown();
     return 0;
 }

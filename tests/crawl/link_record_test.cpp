@@ -46,8 +46,10 @@ TEST_F(LinkRecordTest, InitialiseTakesItsStartFromTheReferrerAndTheSettings)
     context.credential = "dXNlcjpwdw==";
     auto root = make("http://www.x.com/");
     auto page = make("http://www.x.com/a/b.html", root.get(), LinkFlag::Embedded);
+    auto linked = make("http://www.x.com/c.html", page.get());
     EXPECT_EQ(root->depth(), 0);
-    EXPECT_EQ(page->depth(), 1);
+    EXPECT_EQ(page->depth(), 0); // embedded: the depth of the page that shows it
+    EXPECT_EQ(linked->depth(), 1);
     EXPECT_EQ(page->flags(), LinkFlag::Included | LinkFlag::Embedded);
     EXPECT_EQ(page->retriesLeft(), 7);
     EXPECT_EQ(page->authorization(), "dXNlcjpwdw==");

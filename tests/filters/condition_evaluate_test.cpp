@@ -193,6 +193,27 @@ TEST(EvaluateUrl, RootItemPassesTheUrlsBelowTheRootIgnoringCase)
         EXPECT_EQ(below->evaluate(records.add(c.url)), c.passes) << c.url;
 }
 
+TEST(EvaluateUrl, RootItemTakesEmbeddedObjectsOfTheRootServerOnModernPages)
+{
+    RecordFixture records("http://www.example.com/docs/");
+    LinkRecord& style = records.add(records.root(), "http://WWW.example.com/static/site.css", LinkFlag::Embedded);
+    LinkRecord& page = records.add("http://www.example.com/other/page.html");
+    LinkRecord& elsewhere = records.add(records.root(), "http://cdn.example.net/site.css", LinkFlag::Embedded);
+    LinkRecord& otherPort = records.add(records.root(), "http://www.example.com:8080/site.css", LinkFlag::Embedded);
+    auto below = makeCondition(FilterKind::Url, "0;%root%");
+    auto notBelow = makeCondition(FilterKind::Url, "1;%root%");
+
+    records.context().naming.modernPages = true;
+    EXPECT_TRUE(below->evaluate(style));
+    EXPECT_FALSE(below->evaluate(page));
+    EXPECT_FALSE(below->evaluate(elsewhere));
+    EXPECT_FALSE(below->evaluate(otherPort));
+    EXPECT_TRUE(notBelow->evaluate(style)); // an exclusion of the root's URL reads the URL only
+
+    records.context().naming.modernPages = false;
+    EXPECT_FALSE(below->evaluate(style));
+}
+
 TEST(EvaluateUrl, IncludeAndExcludeLists)
 {
     RecordFixture records;
@@ -248,26 +269,30 @@ TEST(EvaluateExtension, ComparesTheDisplayPathExtensionIgnoringCase)
     }
 }
 
-TEST(EvaluateDepth, LimitZeroMeansTheLinksOfTheRootPage)
+TEST(EvaluateDepth, CountsPagesAwayFromTheRootWithEmbeddedObjectsAtTheirPagesDepth)
 {
     RecordFixture records;
+    LinkRecord& style = records.add(records.root(), "http://www.example.com/site.css", LinkFlag::Embedded);
     LinkRecord& one = records.add("http://www.example.com/1");
+    LinkRecord& picture = records.add(one, "http://www.example.com/1.png", LinkFlag::Embedded);
     LinkRecord& two = records.add(one, "http://www.example.com/2");
-    LinkRecord& three = records.add(two, "http://www.example.com/3");
-    ASSERT_EQ(three.depth(), 3);
+    // The order of the records in each row of passes.
+    LinkRecord* const order[] = {&style, &one, &picture, &two};
     const struct {
         const char* parameters;
-        bool passes[3];
+        bool passes[4];
     } cases[] = {
-        {"0;1", {true, false, false}}, {"0;0", {false, true, true}}, {"2;1", {true, false, false}},
-        {"3;1", {true, true, false}},  {"2;0", {false, false, true}},
+        {"0;1", {true, false, false, false}}, // the root page only, with what it embeds
+        {"1;1", {true, true, true, false}},   // "no more than 1": the root and the pages it links to
+        {"2;1", {true, true, true, true}},
+        {"1;0", {false, true, true, true}},   // "at least 1"
+        {"2;0", {false, false, false, true}},
+        {"0;0", {true, true, true, true}},
     };
-    for (const auto& c : cases) {
-        auto depth = makeCondition(FilterKind::Depth, c.parameters);
-        EXPECT_EQ(depth->evaluate(one), c.passes[0]) << c.parameters;
-        EXPECT_EQ(depth->evaluate(two), c.passes[1]) << c.parameters;
-        EXPECT_EQ(depth->evaluate(three), c.passes[2]) << c.parameters;
-    }
+    for (const auto& c : cases)
+        for (std::size_t i = 0; i < std::size(order); ++i)
+            EXPECT_EQ(makeCondition(FilterKind::Depth, c.parameters)->evaluate(*order[i]), c.passes[i])
+                << c.parameters << " " << order[i]->url();
 }
 
 TEST(EvaluateDownloadTime, PassesUpToTheLimitInclusive)

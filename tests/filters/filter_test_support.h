@@ -30,10 +30,10 @@ public:
     CrawlContext& context() { return m_context; }
 
     LinkRecord& add(const std::string& url) { return add(*m_root, url); }
-    LinkRecord& add(LinkRecord& parent, const std::string& url)
+    LinkRecord& add(LinkRecord& parent, const std::string& url, std::uint32_t addFlags = 0)
     {
         auto record = std::make_unique<LinkRecord>(m_context);
-        EXPECT_TRUE(record->initialise(&parent, url, 0));
+        EXPECT_TRUE(record->initialise(&parent, url, addFlags));
         return *static_cast<LinkRecord*>(parent.addChild(std::move(record)));
     }
 

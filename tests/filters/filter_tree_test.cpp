@@ -234,9 +234,10 @@ TEST(FilterCheck, ReasonIsTheLastFailingNodeInVisitingOrder)
     // Both branches fail for an HTML page on another server: the depth node is tried last.
     ASSERT_TRUE(tree.replaceFromTreeText("{3;0}{9;0;1}{6;1;1}"));
     ASSERT_EQ(childLabels(tree.root()),
-              (std::vector<std::string>{"Binary objects", "Links at a depth less than 1", "Links on this server"}));
+              (std::vector<std::string>{"Binary objects", "Links no more than 1 pages 'away' from the root",
+                                        "Links on this server"}));
     RecordFixture records;
-    LinkRecord& page = records.add("http://elsewhere.org/a.html");
+    LinkRecord& page = records.add(records.add("http://elsewhere.org/"), "http://elsewhere.org/a.html");
     page.setKind(LinkKind::Html);
     std::string reason = "left over";
     EXPECT_FALSE(tree.check(&page, reason));

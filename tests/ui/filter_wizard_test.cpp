@@ -219,7 +219,7 @@ private slots:
         QTest::addColumn<UserAnswers>("answers");
         QTest::addColumn<QString>("saveFileTypes");
         QTest::addColumn<QString>("treeText");
-        QTest::newRow("defaults") << UserAnswers{} << QString() << "{9;0;1{6;3;1}}";
+        QTest::newRow("defaults") << UserAnswers{} << QString() << "{9;0;1{6;1;1}}";
         UserAnswers wholeSite;
         wholeSite.depth = "wholeSite";
         QTest::newRow("whole site") << wholeSite << QString() << "{9;0;1}";
@@ -232,24 +232,24 @@ private slots:
         below.lastDays = 30;
         below.depth = "rootPageOnly";
         QTest::newRow("sub-directories, words, 30 days, root page")
-            << below << QString() << "{5;0;%root%{5;1;cgi,search{10;30{6;2;1}}}}";
+            << below << QString() << "{5;0;%root%{5;1;cgi,search{10;30{6;0;1}}}}";
         UserAnswers html;
         html.htmlSize = 1;
-        QTest::newRow("HTML limit 50K") << html << QString() << "{9;0;1{6;3;1{3;0}{3;1{1;1,51200}}}}";
+        QTest::newRow("HTML limit 50K") << html << QString() << "{9;0;1{6;1;1{3;0}{3;1{1;1,51200}}}}";
         UserAnswers both;
         both.htmlSize = 0;
         both.binarySize = 3;
         QTest::newRow("HTML 5K and binary 500K")
-            << both << QString() << "{9;0;1{6;3;1{3;0{1;1,512000}}{3;1{1;1,5120}}}}";
+            << both << QString() << "{9;0;1{6;1;1{3;0{1;1,512000}}{3;1{1;1,5120}}}}";
         UserAnswers binary;
         binary.binarySize = 2;
-        QTest::newRow("binary limit 100K only") << binary << QString() << "{9;0;1{6;3;1{3;0{1;1,102400}}{3;1}}}";
+        QTest::newRow("binary limit 100K only") << binary << QString() << "{9;0;1{6;1;1{3;0{1;1,102400}}{3;1}}}";
         // The type page starts from the types to save; nothing checked still makes a node.
         UserAnswers types;
         types.selectedTypes = true;
         QTest::newRow("types to save") << types << QStringLiteral("text/html;image/gif")
-                                       << "{9;0;1{4;image/gif;text/html{6;3;1}}}";
-        QTest::newRow("no type checked") << types << QString() << "{9;0;1{4;{6;3;1}}}";
+                                       << "{9;0;1{4;image/gif;text/html{6;1;1}}}";
+        QTest::newRow("no type checked") << types << QString() << "{9;0;1{4;{6;1;1}}}";
     }
 
     // Finish replaces the tree with the chain the answers describe and stores it under

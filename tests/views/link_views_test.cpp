@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -67,6 +68,14 @@ QStringList urls(const LinkListModel& model)
     for (int row = 0; row < model.rowCount(); ++row)
         texts << QString::fromStdString(model.record(row)->url()).section(QLatin1Char('/'), -1);
     return texts;
+}
+
+// Titles whose order, ignoring case, is the reverse of the records' URLs.
+void TitleAgainstUrlOrder(LinkRecord& a, LinkRecord& b, LinkRecord& c)
+{
+    a.setTitle("Zebra");
+    b.setTitle("mango");
+    c.setTitle("Apple");
 }
 
 } // namespace
@@ -215,7 +224,7 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
     }
 
-    // Rows exist only under expanded records; new records come as appended ranges.
+    // Rows exist only under expanded records; new records take their places in label order.
     void treeRowsOnlyUnderExpandedRecords()
     {
         Site site;
@@ -239,8 +248,8 @@ private slots:
         LinkRecord& late = site.add(folder, "late.html");
         model.addInserted({&late, &late});
         QCOMPARE(model.rowCount(folderIndex), 501);
-        QCOMPARE(model.record(model.index(500, 0, folderIndex)), &late);
-        QCOMPARE(model.indexOf(&late).row(), 500);
+        QCOMPARE(model.record(model.index(0, 0, folderIndex)), &late); // "late" before "p0"
+        QCOMPARE(model.indexOf(&late).row(), 0);
         model.collapse(folderIndex);
         QCOMPARE(model.rowsHeld(), std::size_t(2));
         // A record under a collapsed parent gets no row.
@@ -269,6 +278,90 @@ private slots:
         model.addInserted({&late1, &late2});
         QCOMPARE(model.rowCount(folderIndex), 3);
         QVERIFY(model.indexOf(&late2).isValid());
+    }
+
+    // Rows are ordered by what they show: a title that arrives moves its row among its
+    // siblings (the selection goes with it), and pending counts never move a row.
+    void treeKeepsLabelOrderAsTitlesArrive()
+    {
+        Site site;
+        LinkRecord& a = site.add(site.root(), "a.html");
+        LinkRecord& b = site.add(site.root(), "b.html");
+        LinkRecord& c = site.add(site.root(), "c.html");
+        LinkTreeModel model;
+        model.rebuild(&site.root());
+        const QModelIndex root = model.index(0, 0);
+        model.fetchMore(root);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto order = [&] {
+            QList<LinkRecord*> rows;
+            for (int row = 0; row < model.rowCount(root); ++row)
+                rows << model.record(model.index(row, 0, root));
+            return rows;
+        };
+        QCOMPARE(order(), QList<LinkRecord*>({&a, &b, &c}));
+        const QPersistentModelIndex selected(model.indexOf(&a));
+
+        TitleAgainstUrlOrder(a, b, c);
+        model.reorderChanged({&a, &b, &c});
+        QCOMPARE(order(), QList<LinkRecord*>({&c, &b, &a}));
+        QCOMPARE(selected.row(), 2);
+        QCOMPARE(model.record(selected), &a);
+
+        // "Apple (1)" would sort after "Apple", yet the row stays put.
+        LinkRecord& d = site.add(site.root(), "d.html");
+        d.setTitle("Apple ");
+        site.add(c, "below.html");
+        model.addInserted({&d});
+        model.reorderChanged({&c});
+        QCOMPARE(order(), QList<LinkRecord*>({&c, &d, &b, &a}));
+    }
+
+    // Until a column is clicked the details list shows its rows in the tree's order, the
+    // node's own row first; a column's order then stays the user's choice.
+    void detailsFollowTheTreeOrderUntilAColumnIsClicked()
+    {
+        Site site;
+        LinkRecord& a = site.add(site.root(), "a.html");
+        LinkRecord& b = site.add(site.root(), "b.html");
+        LinkRecord& c = site.add(site.root(), "c.html");
+        LinkListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.list(&site.root());
+        const QPersistentModelIndex selected = model.index(model.rowOf(&a), 0);
+        TitleAgainstUrlOrder(a, b, c);
+        model.update({&a, &b, &c});
+        QCOMPARE(urls(model), QStringList({"", "c.html", "b.html", "a.html"}));
+        QCOMPARE(model.record(selected.row()), &a);
+        model.clickColumn(LinkListModel::UrlColumn);
+        QCOMPARE(urls(model), QStringList({"", "a.html", "b.html", "c.html"}));
+        a.setTitle("Aardvark");
+        model.update({&a});
+        QCOMPARE(urls(model), QStringList({"", "a.html", "b.html", "c.html"}));
+    }
+
+    // The details list shows the same pending counts as the tree: a record found further
+    // down refreshes the labels of the rows above it.
+    void detailsLabelsFollowPendingCounts()
+    {
+        Site site;
+        LinkRecord& folder = site.add(site.root(), "d/");
+        LinkListModel model;
+        model.list(&site.root());
+        QCOMPARE(model.record(0), &site.root());
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        LinkRecord& deep = site.add(folder, "deep.html"); // not listed: its parent is not shown
+        model.update({&deep});
+        QVERIFY(model.data(model.index(0, LinkListModel::UrlColumn), Qt::DisplayRole).toString().endsWith("(2)"));
+        bool rootRowShownAnew = false;
+        for (const QList<QVariant>& signal : changed) {
+            const auto first = signal.at(0).value<QModelIndex>();
+            const auto last = signal.at(1).value<QModelIndex>();
+            QVERIFY(first.row() == last.row()); // a row whose count did not move is left alone
+            rootRowShownAnew = rootRowShownAnew || (first.row() == 0 && first.column() == LinkListModel::UrlColumn);
+        }
+        QVERIFY(rootRowShownAnew);
+        QCOMPARE(changed.count(), 2); // the root's row and d/'s
     }
 
     // With "All Links" off, records the filters excluded disappear, and a record whose
@@ -329,6 +422,27 @@ private slots:
         QVERIFY(tree.isExpanded(tree.linkModel().indexOf(&folder)));
         QCOMPARE(tree.selectedRecord(), &folder);
         site.controller.setViewSink(nullptr);
+    }
+
+    // The end of a crawl reaches the window at the next turn of the event loop, with the
+    // changes queued before it, not after the batch delay.
+    void crawlEndIsTakenAtOnce()
+    {
+        Site site;
+        ViewNotificationQueue queue;
+        CVorrabineTreeView tree;
+        CVorrabineDetailsView details;
+        LinkViewUpdater updater(queue, tree, details, [&site] { return &site.root(); });
+        updater.rebuild();
+        QSignalSpy finished(&updater, &LinkViewUpdater::crawlFinished);
+        std::thread worker([&] {
+            queue.notify(static_cast<int>(ViewCode::RecordChanged), &site.root());
+            queue.notify(static_cast<int>(ViewCode::CrawlFinished), nullptr);
+        });
+        worker.join();
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(queue.take().changed.empty());
     }
 
     // A dropped Internet shortcut gives its URL, not its own path; text stays text.
