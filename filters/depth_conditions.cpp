@@ -11,8 +11,8 @@ std::string DepthCondition::description() const
 {
     if (m_limit == 0 && atMost())
         return "Root page only (plus embedded objects)";
-    return std::string("Links ") + (atMost() ? "no more than " : "at least ") + std::to_string(m_limit)
-        + " pages 'away' from the root";
+    // The dialog's words, short enough for the filter bar.
+    return std::string(atMost() ? "At most " : "At least ") + std::to_string(m_limit) + " pages from the root";
 }
 
 void DepthCondition::appendRejectionReason(std::string& out) const

@@ -34,7 +34,7 @@ constexpr int TreeGap = 4;
 // Beyond the text's width, the button's.
 constexpr int ButtonExtra = 3;
 // The wizard's tree at its defaults: all objects, this server, three pages deep.
-constexpr std::string_view TypicalTreeText = "{9;0;1{6;3;1}}";
+constexpr std::string_view TypicalTreeText = "{9;0;1{6;1;1}}";
 // Room beside a label: the item's padding and a little air.
 constexpr int TypicalTextMargin = 16;
 constexpr int DefaultHeight = 100;

@@ -231,10 +231,11 @@ TEST(FilterCheck, TwoBranchTreeRejectsABigPageWithTheSizeReason)
 TEST(FilterCheck, ReasonIsTheLastFailingNodeInVisitingOrder)
 {
     FilterTree tree;
-    // Both branches fail for an HTML page on another server: the depth node is tried last.
+    // No branch admits an HTML page on another server: the server node, last in label
+    // order, gives the reason.
     ASSERT_TRUE(tree.replaceFromTreeText("{3;0}{9;0;1}{6;1;1}"));
     ASSERT_EQ(childLabels(tree.root()),
-              (std::vector<std::string>{"Binary objects", "Links no more than 1 pages 'away' from the root",
+              (std::vector<std::string>{"At most 1 pages from the root", "Binary objects",
                                         "Links on this server"}));
     RecordFixture records;
     LinkRecord& page = records.add(records.add("http://elsewhere.org/"), "http://elsewhere.org/a.html");

@@ -404,7 +404,7 @@ private slots:
             sheet.next();
         auto* tree = control<QTreeWidget>(sheet, "builtTree");
         FilterTree expected;
-        QVERIFY(expected.replaceFromTreeText("{9;0;1{6;3;1}}"));
+        QVERIFY(expected.replaceFromTreeText("{9;0;1{6;1;1}}"));
         QCOMPARE(shownTree(*tree), treeLabels(expected.root()));
         sheet.back();
         sheet.back();

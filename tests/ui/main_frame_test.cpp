@@ -350,7 +350,7 @@ private slots:
         CMainFrame& frame = window.frame();
         frame.resize(1100, 760);
         QTRY_COMPARE(frame.size(), QSize(1100, 760));
-        QVERIFY(window.document().filter().replaceFromTreeText("{9;0;1{6;3;1}}"));
+        QVERIFY(window.document().filter().replaceFromTreeText("{9;0;1{6;1;1}}"));
         frame.filterTreeReplaced();
         QTest::qWait(50);
         FilterTreeWidget& tree = frame.filterBar().tree();
