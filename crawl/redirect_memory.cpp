@@ -12,6 +12,11 @@ RedirectMemory::RedirectMemory()
 void RedirectMemory::remember(std::string_view from, std::string_view to)
 {
     std::lock_guard lock(m_lock);
+    store(from, to);
+}
+
+void RedirectMemory::store(std::string_view from, std::string_view to)
+{
     if (const auto it = m_destinations.find(from); it != m_destinations.end())
         it->second = std::string(to);
     else
@@ -31,11 +36,7 @@ std::vector<std::string> RedirectMemory::rememberUnlessLoop(std::string_view fro
             return loop;
         loop.push_back(it->second);
     }
-    if (const auto it = m_destinations.find(from); it != m_destinations.end())
-        it->second = std::string(to);
-    else
-        m_destinations.emplace(std::string(from), std::string(to));
-    m_empty.store(false, std::memory_order_release);
+    store(from, to);
     return {};
 }
 

@@ -32,6 +32,9 @@ public:
     void clear();
 
 private:
+    // Notes a destination; the lock is held.
+    void store(std::string_view from, std::string_view to);
+
     // Deliberately not noexcept: the standard library then keeps each key's hash in its
     // node, so a lookup or a growth of the table never hashes a stored URL again.
     struct KeyHash {

@@ -31,23 +31,15 @@ run_once() { # pause threads label
 }
 
 check_site() {
-    python3 - "$work/run/sites/127.0.0.1+$port" "$docs" <<'PY'
-import os, re, sys, urllib.parse
+    local site=$work/run/sites/127.0.0.1+$port
+    python3 - "$site" "$docs" <<'PY'
+import os, sys
 root, docs = sys.argv[1], sys.argv[2]
 pages = [os.path.join(d, f) for d, _, fs in os.walk(docs) for f in fs if f.endswith(".html")]
 missing = [p for p in pages if not os.path.exists(os.path.join(root, os.path.relpath(p, docs)))]
-broken = 0; refs = 0
-attr = re.compile(rb'(?:href|src)\s*=\s*"([^"#?]*)', re.I)
-for d, _, fs in os.walk(root):
-    for f in fs:
-        if not f.endswith(".html"): continue
-        for m in attr.finditer(open(os.path.join(d, f), "rb").read()):
-            ref = m.group(1).decode("latin-1")
-            if not ref or re.match(r"^[a-z]+:", ref): continue
-            refs += 1
-            if not os.path.exists(os.path.join(d, urllib.parse.unquote(ref))): broken += 1
-print(f"pages in the docs: {len(pages)}, not saved: {len(missing)}, local references: {refs}, unresolved: {broken}")
+print(f"pages in the docs: {len(pages)}, not saved: {len(missing)}")
 PY
+    python3 tests/bench/local_references.py "$site"
 }
 
 echo "configuration        wall(s)  cpu(s)  peak RSS(KB)"

@@ -74,23 +74,7 @@ settings 1 0; crawl resume-on; report resume-on
 settings 0 0; crawl resume-off; report resume-off
 settings 1 1; crawl offline; report offline
 
-unresolved() {
-    python3 - "$sites/127.0.0.1+$port" <<'PY'
-import os, re, sys, urllib.parse
-root = sys.argv[1]; broken = 0; live = 0; refs = 0
-attr = re.compile(rb'(?:href|src)\s*=\s*"([^"#?]*)', re.I)
-for d, _, fs in os.walk(root):
-    for f in fs:
-        if not f.endswith(".html"): continue
-        for m in attr.finditer(open(os.path.join(d, f), "rb").read()):
-            ref = m.group(1).decode("latin-1")
-            if ref.startswith("http://127.0.0.1"): live += 1
-            if not ref or re.match(r"^[a-z]+:", ref): continue
-            refs += 1
-            if not os.path.exists(os.path.join(d, urllib.parse.unquote(ref))): broken += 1
-print(f"local references {refs}, unresolved {broken}, to the live site {live}")
-PY
-}
+unresolved() { python3 tests/bench/local_references.py "$sites/127.0.0.1+$port"; }
 
 echo "complete copy: $(unresolved)"
 # The whole update takes about 19 s with a 5 ms pause: stops after 2, 9 and 16 s.
