@@ -113,16 +113,22 @@ int CVorrabineDetailsView::leastUrlWidth() const
 
 // Each column of short texts as wide as its header or its widest usual text; the URL
 // and information columns share what is left.
+int CVorrabineDetailsView::headerWidth(int column) const
+{
+    const QHeaderView* head = header();
+    const int headerRoom = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head)
+                           + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, head);
+    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return head->fontMetrics().horizontalAdvance(title) + headerRoom;
+}
+
 void CVorrabineDetailsView::arrangeFromContents()
 {
     const QScopedValueRollback sizing(m_sizing, true);
     QHeaderView* head = header();
-    const int headerRoom = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head)
-                           + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, head);
     int shortColumns = 0;
     for (int column = LinkListModel::UrlColumn + 1; column < LinkListModel::InfoColumn; ++column) {
-        const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        int width = head->fontMetrics().horizontalAdvance(title) + headerRoom;
+        int width = headerWidth(column);
         for (const QString& text : LinkListModel::typicalTexts(column))
             width = std::max(width, fontMetrics().horizontalAdvance(text) + 2 * CellTextMargin + 2);
         head->resizeSection(column, width);
@@ -143,15 +149,23 @@ void CVorrabineDetailsView::fillLastColumn()
     int others = 0;
     for (int column = 0; column < last; ++column)
         others += header()->sectionSize(column);
-    const int shortfall = leastInfoWidth() - (viewport()->width() - others);
-    if (shortfall > 0) {
-        const int url = header()->sectionSize(LinkListModel::UrlColumn);
-        const int narrower = std::max(leastUrlWidth(), url - shortfall);
-        if (narrower < url) {
-            header()->resizeSection(LinkListModel::UrlColumn, narrower);
-            others -= url - narrower;
+    const auto giveUp = [&](int column, int least) {
+        const int shortfall = leastInfoWidth() - (viewport()->width() - others);
+        const int width = header()->sectionSize(column);
+        const int narrower = std::max(least, width - shortfall);
+        if (shortfall > 0 && narrower < width) {
+            header()->resizeSection(column, narrower);
+            others -= width - narrower;
         }
-    }
+    };
+    giveUp(LinkListModel::UrlColumn, leastUrlWidth());
+    // Still too narrow: a list arranged from its contents lets its short columns give up
+    // what their headers do not need (their cells then elide, with the whole text as a
+    // tip), so that "Information" stays in view.
+    if (m_arranged)
+        for (const int column : {LinkListModel::TypeColumn, LinkListModel::ModifiedColumn, LinkListModel::StatusColumn,
+                                 LinkListModel::SizeColumn})
+            giveUp(column, headerWidth(column));
     const int rest = viewport()->width() - others;
     if (rest > 0)
         header()->resizeSection(last, rest);

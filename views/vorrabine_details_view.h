@@ -40,6 +40,8 @@ private:
     // The least width of the information and URL columns that a resize keeps.
     int leastInfoWidth() const;
     int leastUrlWidth() const;
+    // The width that shows a column's header whole.
+    int headerWidth(int column) const;
     void showSortIndicator();
 
     LinkListModel* m_model;

@@ -322,6 +322,20 @@ private slots:
         QVERIFY2(qAbs(first.at(0) * 3 - (first.at(0) + first.at(1))) <= 6, qPrintable(QString::number(first.at(0))));
         frame.resize(1024, 640);
         QTRY_COMPARE(frame.size(), QSize(1024, 640));
+        // At this size the details list still shows "Information" whole, with no sideways
+        // scroll bar.
+        QTest::qWait(50);
+        {
+            const QHeaderView* head = frame.detailsView().header();
+            int total = 0;
+            for (int column = 0; column < LinkListModel::ColumnCount; ++column)
+                total += head->sectionSize(column);
+            QVERIFY2(total <= frame.detailsView().viewport()->width(), qPrintable(QString::number(total)));
+            QVERIFY(head->sectionSize(LinkListModel::InfoColumn)
+                    >= frame.detailsView().fontMetrics().horizontalAdvance(QStringLiteral("Information")));
+            if (const char* folder = std::getenv("VORRABINE_SCREENSHOT_DIR"); folder && *folder)
+                QVERIFY(frame.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/window-1024x640.png")));
+        }
         // The user drags the tree pane wide.
         frame.splitter().setSizes({340, frame.splitter().width() - 340});
         emit frame.splitter().splitterMoved(340, 1);

@@ -128,13 +128,30 @@ private slots:
         // Narrower still, the URL column gives up room before any other.
         const int urlAt640 = head->sectionSize(LinkListModel::UrlColumn);
         const int typeAt640 = head->sectionSize(LinkListModel::TypeColumn);
-        view.resize(480, 240);
-        QTRY_COMPARE(view.width(), 480);
+        view.resize(630, 240);
+        QTRY_COMPARE(view.width(), 630);
         QVERIFY(head->sectionSize(LinkListModel::UrlColumn) < urlAt640);
         QCOMPARE(head->sectionSize(LinkListModel::TypeColumn), typeAt640);
         QCOMPARE(view.textElideMode(), Qt::ElideMiddle);
+        // Smaller still (the list of a 1024x640 window beside its docks), a list arranged
+        // from its contents lets the short columns give up what their headers do not need:
+        // "Information" stays in view, whole, without a sideways scroll bar.
+        if (savedUrlWidth == 0) {
+            view.resize(505, 240);
+            QTRY_COMPARE(view.width(), 505);
+            int total = 0;
+            for (int column = 0; column < LinkListModel::ColumnCount; ++column)
+                total += head->sectionSize(column);
+            QVERIFY2(total <= view.viewport()->width(), qPrintable(QString::number(total)));
+            QVERIFY(head->sectionSize(LinkListModel::InfoColumn) >= metrics.horizontalAdvance(QStringLiteral("Information")));
+            QVERIFY(head->sectionSize(LinkListModel::TypeColumn) < typeAt640);
+            view.resize(640, 240);
+            QTRY_COMPARE(head->sectionSize(LinkListModel::TypeColumn), typeAt640);
+        }
         // A larger view font widens the columns that were sized from their contents.
         if (savedUrlWidth == 0) {
+            view.resize(1000, 240);
+            QTRY_COMPARE(view.width(), 1000);
             QFont larger = view.font();
             larger.setPointSize(larger.pointSize() + 6);
             view.setFont(larger);
