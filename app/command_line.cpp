@@ -20,6 +20,8 @@ constexpr ValueSwitch kValueSwitches[] = {
     {"-ca-certificate", &CommandLine::caCertificateFile},
     {"-user", &CommandLine::userName},
     {"-password-file", &CommandLine::passwordFile},
+    {"-schedule", &CommandLine::schedule},
+    {"-at", &CommandLine::scheduleAt},
 };
 
 TextField valueSwitch(std::string_view name)
@@ -103,6 +105,7 @@ std::string CommandLineUsage()
 {
     return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
            "                 [--no-check-certificate] [--user USER [--password-file FILE]] [FILE-OR-URL]\n"
+           "       vorrabine --schedule daily|weekly|off [--at HH:MM] PROFILE\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
            "  -q           download FILE-OR-URL, then exit\n"
@@ -120,6 +123,10 @@ std::string CommandLineUsage()
            "               stored password of that user, or a prompt on the terminal\n"
            "  --password-file FILE\n"
            "               read the site's password from the first line of FILE\n"
+           "  --schedule daily|weekly|off\n"
+           "               have systemd update PROFILE's copy every day or week (a user timer\n"
+           "               running vorrabine -q PROFILE), or no longer\n"
+           "  --at HH:MM   the time of day of the scheduled update (03:00 unless given)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"

@@ -72,6 +72,10 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
         m_registry.readNumber(section, value::RobotsStandard, Settings::DefaultRobotsStandard ? 1 : 0) != 0;
     settings.modernPages =
         m_registry.readNumber(section, value::ModernPages, Settings::DefaultModernPages ? 1 : 0) != 0;
+    settings.useSitemaps =
+        m_registry.readNumber(section, value::UseSitemaps, Settings::DefaultUseSitemaps ? 1 : 0) != 0;
+    settings.removeGoneFiles =
+        m_registry.readNumber(section, value::RemoveGoneFiles, Settings::DefaultRemoveGoneFiles ? 1 : 0) != 0;
     settings.lowSpeedLimit = m_registry.readNumber(section, value::LowSpeedLimit, Settings::DefaultLowSpeedLimit);
     settings.lowSpeedTime = m_registry.readNumber(section, value::LowSpeedTime, Settings::DefaultLowSpeedTime);
     settings.maxDecodedRatio =
@@ -160,6 +164,8 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::WorkerPause, settings.workerPause) && written;
     written = m_registry.writeNumber(section, value::RobotsStandard, settings.robotsStandard ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::ModernPages, settings.modernPages ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::UseSitemaps, settings.useSitemaps ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::RemoveGoneFiles, settings.removeGoneFiles ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::LowSpeedLimit, settings.lowSpeedLimit) && written;
     written = m_registry.writeNumber(section, value::LowSpeedTime, settings.lowSpeedTime) && written;
     written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;

@@ -78,10 +78,10 @@ bool CrawlController::startCrawl()
 {
     m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
     applySettings();
-    const std::string saveRoot = m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string();
-    m_tree.index().load(saveRoot);
-    m_tree.liveCopies().load(saveRoot);
-    m_tree.partials().load(saveRoot);
+    m_saveRoot = m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string();
+    m_tree.index().load(m_saveRoot);
+    m_tree.liveCopies().load(m_saveRoot);
+    m_tree.partials().load(m_saveRoot);
     m_stats.reset();
     m_localWriteFailed.store(false);
     if (m_context.filter)
@@ -117,6 +117,7 @@ bool CrawlController::startCrawl()
         }
         return queued;
     }
+    m_updates.begin(!m_tree.index().empty());
     // The root was named before this crawl read the save folder's index and journal.
     LinkRecord& root = m_tree.root();
     root.setLocalModified(FileTime{});

@@ -7,6 +7,7 @@
 #include "crawl/release_check.h"
 #include "crawl/robots_cache.h"
 #include "crawl/settings.h"
+#include "crawl/update_tally.h"
 #include "output/getright_handoff.h"
 #include "platform/session_options.h"
 
@@ -58,6 +59,9 @@ public:
     const CrawlStats& stats() const { return m_stats; }
     RobotsCache& robots() { return m_robots; }
     CrawlContext& context() { return m_context; }
+    UpdateTally& updates() { return m_updates; }
+    // The folder the crawl saves into, as the last start worked it out; empty when nothing is saved.
+    const std::string& saveRoot() const { return m_saveRoot; }
 
     void setViewSink(ViewSink* views);
     void setFilter(FilterCheck* filter);
@@ -160,6 +164,8 @@ private:
     CrawlStats m_stats;
     RobotsCache m_robots;
     PendingQueue m_queue;
+    UpdateTally m_updates;
+    std::string m_saveRoot;
 
     std::mutex m_workerLock; // the thread objects, one per slot
     std::vector<std::unique_ptr<DownloadThread>> m_workers;

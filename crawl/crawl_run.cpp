@@ -2,8 +2,44 @@
 
 #include "crawl/crawl_controller.h"
 #include "output/log.h"
+#include "output/update_report.h"
+
+#include <ctime>
 
 namespace vorrabine {
+namespace {
+
+// "2026-12-17": the folder of the day's removed files.
+std::string localDay()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+    return text;
+}
+
+// An update of an earlier copy says what it changed: a line in the log, and the report
+// files in the save folder.
+void reportUpdate(CrawlController& controller, bool complete)
+{
+    const std::string& saveRoot = controller.saveRoot();
+    std::optional<UpdateReport> report = controller.updates().report(controller.tree(), saveRoot, complete);
+    if (!report)
+        return;
+    if (controller.settings().removeGoneFiles && !report->gone.empty()) {
+        const std::string day = localDay();
+        if (const std::size_t moved = MoveGoneFiles(*report, saveRoot, day))
+            Log("Moved " + std::to_string(moved) + " gone files to " + saveRoot + "/" + std::string(RemovedFolderName)
+                + "/" + day);
+    }
+    Log(UpdateSummaryLine(*report));
+    if (!WriteUpdateReport(*report, saveRoot))
+        Log("Cannot write the update report into " + saveRoot);
+}
+
+} // namespace
 
 void CrawlWaiter::notify(int code, LinkRecord* record)
 {
@@ -37,6 +73,7 @@ CrawlOutcome FinishCrawl(CrawlController& controller)
     const bool complete = controller.stopState() == StopState::Running;
     Log(complete ? "Download complete" : "Download aborted.");
     Log(controller.stats().summaryText());
+    reportUpdate(controller, complete);
     controller.resetStopState();
     return complete ? CrawlOutcome::Complete : CrawlOutcome::Aborted;
 }

@@ -68,6 +68,7 @@ DownloadStep::~DownloadStep() = default;
 bool DownloadStep::run()
 {
     bool ok = false;
+    m_hadCopy = m_record.localModified() != FileTime{};
     ApplyFilterCheck(m_record);
     if (!m_record.shouldFetch()) {
         m_controller.stats().countRemoved();
@@ -79,7 +80,8 @@ bool DownloadStep::run()
             bool ready = false;
             // Offline, a saved copy stands in for the network; without one the request
             // fails with the session's offline error.
-            const bool fromCopy = m_settings.testFlag(Settings::resumeLocalFiles) || m_worker.offline();
+            const bool fromCopy = m_settings.testFlag(Settings::resumeLocalFiles) || m_worker.offline()
+                || m_record.hasFlags(LinkFlag::ListedUnchanged);
             if (fromCopy && m_record.localModified() != FileTime{}) {
                 m_record.addFlags(LinkFlag::FromLocalCopy | LinkFlag::Unchanged);
                 ready = true;
@@ -101,6 +103,8 @@ bool DownloadStep::run()
                         m_controller.stats().countUnchanged();
                     m_controller.tree().stubs().recordCompleted(m_record);
                     m_controller.stats().countCompleted(m_record.kind() == LinkKind::Binary);
+                    if (&m_record == &m_controller.tree().root() && m_settings.useSitemaps)
+                        readSitemaps();
                     m_controller.queueChildren(m_record);
                 }
                 AdjustAncestorPendingCounts(m_record, -1);
@@ -131,10 +135,27 @@ bool DownloadStep::run()
         if (m_refusedByRule || m_record.hasFlags(LinkFlag::Excluded) || !m_record.hasFlags(LinkFlag::Included))
             m_controller.stats().countRefused();
     }
+    noteUpdateOutcome();
     m_record.setThreadBuffer(nullptr);
     if (m_requeue && m_record.state() == LinkState::Pending)
         m_controller.queueLink(m_record, m_requeueDelay);
     return ok;
+}
+
+void DownloadStep::noteUpdateOutcome()
+{
+    UpdateTally& updates = m_controller.updates();
+    if (!updates.active() || m_redirectedToKnown)
+        return;
+    if (m_record.state() == LinkState::Complete) {
+        updates.note(m_record, m_record.hasFlags(LinkFlag::Unchanged) ? UpdateOutcome::Unchanged
+                               : m_hadCopy                              ? UpdateOutcome::Changed
+                                                                        : UpdateOutcome::New);
+    } else if (m_record.state() == LinkState::Failed && !m_refusedByRule && !m_record.hasFlags(LinkFlag::Excluded)
+               && m_record.hasFlags(LinkFlag::Included)) {
+        const bool gone = m_hadCopy && (m_status == 404 || m_status == 410);
+        updates.note(m_record, gone ? UpdateOutcome::Gone : UpdateOutcome::Failed);
+    }
 }
 
 void DownloadStep::networkFailure(const InternetError& error)

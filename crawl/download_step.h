@@ -100,6 +100,11 @@ private:
     void finishTransfer();
 
     void networkFailure(const InternetError& error);
+    // The outcome for the update report, once the step has ended.
+    void noteUpdateOutcome();
+
+    // The root's sitemaps (sitemap_step.cpp): their pages become links of the root.
+    void readSitemaps();
 
     CrawlController& m_controller;
     DownloadThread& m_worker;
@@ -122,6 +127,10 @@ private:
     bool m_writingBody = false;
     // robots.txt refused the record: it fails by rule, not by fault.
     bool m_refusedByRule = false;
+    // The record had a local copy from an earlier crawl when its step began.
+    bool m_hadCopy = false;
+    // The status of the last answer; 0 before one came.
+    int m_status = 0;
 };
 
 // Whether a connection failure for this record stops the whole crawl: only when it

@@ -27,15 +27,6 @@ constexpr std::array<std::string_view, 12> JavaScriptTypes{
     "application/x-javascript", "application/x-ecmascript", "text/x-javascript", "text/x-ecmascript",
     "text/javascript1.5", "text/jscript", "text/livescript"};
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && scan_ascii::isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && scan_ascii::isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // A script browsers run: no type (or an empty one) and no language other than
 // JavaScript, or one of the JavaScript types (parameters after ";" aside).
 bool isModernJavaScriptTag(std::string_view tagText, std::string& lower)
@@ -43,7 +34,7 @@ bool isModernJavaScriptTag(std::string_view tagText, std::string& lower)
     scan_ascii::assignLower(lower, tagText);
     const auto type = findAttributeValue(tagText, lower, "type");
     if (type) {
-        const std::string_view value = trimmed(type->value.substr(0, type->value.find(';')));
+        const std::string_view value = scan_ascii::trimmed(type->value.substr(0, type->value.find(';')));
         return std::any_of(JavaScriptTypes.begin(), JavaScriptTypes.end(),
                            [value](std::string_view known) { return scan_ascii::equalsIgnoreCase(value, known); });
     }

@@ -28,6 +28,7 @@ inline constexpr std::uint32_t Excluded = 0x40;         // rejected by the filte
 inline constexpr std::uint32_t FlashParameter = 0x100;  // type decided by sniffing, not by the MIME type
 inline constexpr std::uint32_t HandedToGetRight = 0x200;
 inline constexpr std::uint32_t FromCache = 0x400;       // the response came from the local cache
+inline constexpr std::uint32_t ListedUnchanged = 0x800; // a sitemap dates the page no later than its copy
 // What a link found as a Flash movie parameter is created with.
 inline constexpr std::uint32_t FlashMovieParameter = Embedded | FlashParameter;
 } // namespace LinkFlag

@@ -1,6 +1,7 @@
 #include "crawl/page_text.h"
 
 #include "crawl/scan_ascii.h"
+#include "output/text_encoding.h"
 
 #include <algorithm>
 #include <array>
@@ -133,93 +134,6 @@ constexpr LabelAlias LabelAliases[] = {
     {"latin5", "CP1254"},      {"l5", "CP1254"},          {"tis-620", "CP874"},     {"iso-8859-11", "CP874"},
 };
 
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        code = Replacement;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// The length of the valid UTF-8 sequence at the start of text, 0 when none starts there.
-std::size_t utf8SequenceLength(std::string_view text)
-{
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    while (!text.empty()) {
-        const std::size_t length = utf8SequenceLength(text);
-        if (length == 0)
-            return false;
-        text.remove_prefix(length);
-    }
-    return true;
-}
-
-// Valid sequences as they are, every other byte as U+FFFD.
-std::string mendedUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = utf8SequenceLength(text);
-        if (length == 0) {
-            appendUtf8(out, Replacement);
-            text.remove_prefix(1);
-        } else {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
-    }
-    return out;
-}
-
 std::string windows1252ToUtf8(std::string_view bytes)
 {
     std::string out;
@@ -227,9 +141,9 @@ std::string windows1252ToUtf8(std::string_view bytes)
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80 && byte <= 0x9F && Windows1252High[byte - 0x80] != 0)
-            appendUtf8(out, Windows1252High[byte - 0x80]);
+            AppendUtf8(out, Windows1252High[byte - 0x80]);
         else
-            appendUtf8(out, byte);
+            AppendUtf8(out, byte);
     }
     return out;
 }
@@ -252,7 +166,7 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, const char* set
         out.append(buffer, static_cast<std::size_t>(next - buffer));
         if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
             // A byte that does not belong to the set, or a sequence cut off at the end.
-            appendUtf8(out, Replacement);
+            AppendUtf8(out, Replacement);
             ++in;
             --inLeft;
             iconv(converter, nullptr, nullptr, nullptr, nullptr);
@@ -379,8 +293,8 @@ std::string TextToUtf8(std::string_view bytes, std::string_view charset)
         if (std::optional<std::string> converted = convertToUtf8(bytes, set))
             return std::move(*converted);
     }
-    if (listed(Utf8Labels, label) || isValidUtf8(bytes))
-        return mendedUtf8(bytes);
+    if (listed(Utf8Labels, label) || IsValidUtf8(bytes))
+        return MendedUtf8(bytes);
     return windows1252ToUtf8(bytes);
 }
 
@@ -414,7 +328,7 @@ std::string DecodeCharacterReferences(std::string_view text)
             }
             if (at < text.size() && text[at] == ';')
                 ++at;
-            appendUtf8(out, numericReference(value));
+            AppendUtf8(out, numericReference(value));
             i = at;
             continue;
         }
@@ -423,7 +337,7 @@ std::string DecodeCharacterReferences(std::string_view text)
             ++end;
         if (end < text.size() && text[end] == ';' && end > i) {
             if (const std::optional<char32_t> code = namedReference(text.substr(i, end - i))) {
-                appendUtf8(out, *code);
+                AppendUtf8(out, *code);
                 i = end + 1;
                 continue;
             }

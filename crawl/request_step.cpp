@@ -164,6 +164,7 @@ bool DownloadStep::request()
                 throw NetworkFailure{m_request->lastError()};
         }
         status = m_request->statusCode();
+        m_status = status;
         if (status == 0) {
             Log("Error sending request for " + m_record.object());
             return false;

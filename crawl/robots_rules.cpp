@@ -1,5 +1,7 @@
 #include "crawl/robots_rules.h"
 
+#include "crawl/scan_ascii.h"
+
 #include <utility>
 
 namespace vorrabine {
@@ -16,19 +18,7 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+using scan_ascii::trimmed;
 
 // Lower case for ASCII letters only: the result must not depend on the process locale.
 void lowerInPlace(std::string& text)

@@ -43,6 +43,16 @@ constexpr bool isCssNameByte(char c)
         || u == '\\' || u >= 0x80;
 }
 
+// The text without the spaces (isSpace) at either end.
+constexpr std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 // The blanks that separate attributes and srcset candidates in HTML (no vertical tab).
 constexpr bool isHtmlSpace(char c)
 {

@@ -121,6 +121,8 @@ struct Settings {
     static constexpr std::uint32_t DefaultMaxFileSize = 0; // kilobytes; 0: no limit
     static constexpr bool DefaultRobotsStandard = true;
     static constexpr bool DefaultModernPages = true;
+    static constexpr bool DefaultUseSitemaps = true;
+    static constexpr bool DefaultRemoveGoneFiles = false;
     static constexpr std::size_t MaxUserNameLength = 63;
     static constexpr std::size_t MaxSaveFolderLength = 300;
     static constexpr std::size_t MaxUserAgentLength = 128;
@@ -165,6 +167,13 @@ struct Settings {
     // and links to what was not saved lead to the live site. Off keeps the classic
     // scanning, naming and rewriting. Kept in the registry only.
     bool modernPages = DefaultModernPages;
+    // The pages the root server's sitemaps list are fetched as links of the root, and an
+    // update reads a listed page from its copy when the sitemap dates it no later than the
+    // copy. Kept in the registry only.
+    bool useSitemaps = DefaultUseSitemaps;
+    // An update moves the copies of pages that are gone into "<save folder>/.removed/<date>/";
+    // off keeps them where they are. Kept in the registry only.
+    bool removeGoneFiles = DefaultRemoveGoneFiles;
     // A transfer slower than lowSpeedLimit bytes a second for lowSpeedTime seconds fails;
     // a limit of 0 sets no floor. Kept in the registry only.
     std::uint32_t lowSpeedLimit = DefaultLowSpeedLimit;

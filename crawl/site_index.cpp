@@ -54,6 +54,19 @@ void SiteIndex::load(const std::string& saveRoot)
     }
 }
 
+bool SiteIndex::empty() const
+{
+    std::lock_guard lock(m_lock);
+    return m_urls.empty();
+}
+
+void SiteIndex::forEachEntry(const std::function<void(std::string_view name, std::string_view url)>& visit) const
+{
+    std::lock_guard lock(m_lock);
+    for (const auto& [name, url] : m_urls)
+        visit(name, url.view());
+}
+
 void SiteIndex::add(std::string_view localPath, std::string_view url)
 {
     std::optional<std::string> name = relativeName(localPath);

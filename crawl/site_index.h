@@ -3,6 +3,7 @@
 #include "crawl/compact_text.h"
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,11 @@ public:
     void setEntityTag(std::string_view localPath, std::string_view url, std::string_view tag);
     // The ETag of the copy at localPath when it was saved for url.
     std::optional<std::string> entityTagOf(std::string_view localPath, std::string_view url) const;
+
+    // True when the index names no file: the save folder holds no earlier copy.
+    bool empty() const;
+    // Calls visit with each local path below the save folder and the URL it was saved for.
+    void forEachEntry(const std::function<void(std::string_view name, std::string_view url)>& visit) const;
 
 private:
     // The path below the save folder, or nothing for a path outside it.

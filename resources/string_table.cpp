@@ -97,6 +97,7 @@ constexpr StringEntry MenuTexts[] = {
     {31250, "Favourites Placeholder"},
     {31251, "&Add to Favourites"},
     {31252, "Organise..."},
+    {31260, "Sche&dule Update..."},
     {57601, "&Open Profile...\tCtrl+O"},
     {57634, "&Copy"},
     {57635, "Cu&t"},

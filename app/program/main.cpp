@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/headless_run.h"
 #include "app/program/window_handoff.h"
+#include "app/schedule_command.h"
 
 #include <clocale>
 #include <cstdio>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
         std::printf("%s", CommandLineUsage().c_str());
         return ExitComplete;
     }
+    if (commandLine.schedule)
+        return RunScheduleCommand(commandLine);
     if (commandLine.commandLineMode) {
         // Display or not, a command-line run crawls on its own and without a window. It
         // needs no application object (a megabyte of memory); the log's date and time

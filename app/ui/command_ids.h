@@ -10,6 +10,7 @@ inline constexpr int WorkOffline = 31231;
 inline constexpr int OpenProfile = 57601;
 inline constexpr int SaveProfileAs = 31214;
 inline constexpr int SaveProfile = 57603;
+inline constexpr int ScheduleUpdates = 31260;
 inline constexpr int Exit = 57665;
 inline constexpr int ViewToolbar = 59392;
 inline constexpr int ViewStatusBar = 59393;

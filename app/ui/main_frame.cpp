@@ -165,6 +165,7 @@ void CMainFrame::createActions()
     addCommand(OpenProfile, QStringLiteral("open-profile"));
     addCommand(SaveProfileAs, QStringLiteral("save-profile"));
     addCommand(SaveProfile);
+    addCommand(ScheduleUpdates);
     addCommand(Exit);
     for (int id : {ViewToolbar, ViewStatusBar, ViewFilter, ViewLog, ViewThreads, ViewBatch, AllLinks, LinkTitles})
         addCommand(id)->setCheckable(true);
@@ -261,7 +262,7 @@ void CMainFrame::createMenus()
         }
     };
     addAll(bar->addMenu(QStringLiteral("&File")),
-           {Go, Stop, Options, WorkOffline, 0, OpenProfile, SaveProfileAs, 0, Exit});
+           {Go, Stop, Options, WorkOffline, 0, OpenProfile, SaveProfileAs, ScheduleUpdates, 0, Exit});
     addAll(bar->addMenu(QStringLiteral("&View")), {ViewToolbar, ViewStatusBar, 0, ViewFilter, ViewLog, ViewThreads,
                                                    ViewBatch, 0, AllLinks, LinkTitles, 0, ClearLog,
                                                    ClearUrlHistory, ClearLinks});

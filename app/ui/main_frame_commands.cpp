@@ -8,6 +8,7 @@
 #include "app/ui/help_topics.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/options_command.h"
+#include "app/ui/schedule_dialog.h"
 #include "app/vorrabine_doc.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
@@ -74,6 +75,11 @@ void CMainFrame::connectCommands()
     on(OpenProfile, [this] { openProfile(); });
     on(SaveProfileAs, [this] { saveProfileAs(); });
     on(SaveProfile, [this] { saveProfile(); });
+    on(ScheduleUpdates, [this] {
+        const std::string& profile = m_document->path();
+        CScheduleDialog dialog(profile.ends_with(".vorr") ? QString::fromStdString(profile) : QString(), this);
+        dialog.exec();
+    });
     on(Exit, [this] { close(); });
     on(AllLinks, [this] {
         toggleFlag(Settings::showAllLinks);

@@ -399,6 +399,58 @@ TEST_F(ProgramTest, SignalsEndTheCrawlAndTheNextRunResumesTheFile)
     EXPECT_EQ(ranges[1], "bytes=" + std::to_string(kept) + "-");
 }
 
+// The schedule is systemd's: a user timer and service for the profile, which systemd's own
+// checker accepts, and which "off" removes again. A machine without a systemd user
+// instance still gets the files, and the crontab line to use instead.
+TEST_F(ProgramTest, ScheduledUpdatesAreSystemdUserTimers)
+{
+    const fs::path folder = work.path() / "my sites";
+    fs::create_directories(folder);
+    const fs::path profile = folder / "docs 100%.vorr";
+    ProfileData data;
+    data.rootUrl = server.url("/");
+    ASSERT_TRUE(WriteProfileFile(profile.string(), data, DataProtection()));
+    const TempDir config;
+    const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + config.str()};
+    const fs::path units = config.path() / "systemd/user";
+
+    const ProgramRun daily = run({"--schedule", "daily", "--at", "04:30", profile.string()}, environment);
+    ASSERT_TRUE(daily.status == ExitComplete || daily.status == ExitAborted) << daily.output;
+    if (daily.status == ExitAborted) {
+        EXPECT_NE(daily.output.find("30 4 * * * '"), std::string::npos) << daily.output;
+    }
+    const std::string service = readFile(units / "vorrabine-update-docs_100_.service");
+    const std::string timer = readFile(units / "vorrabine-update-docs_100_.timer");
+    EXPECT_NE(service.find("ExecStart=\"" + fs::path(VORRABINE_PROGRAM).parent_path().string()
+                           + "/vorrabine\" -q \"" + folder.string() + "/docs 100%%.vorr\""),
+              std::string::npos)
+        << service;
+    EXPECT_NE(timer.find("OnCalendar=*-*-* 04:30:00\nPersistent=true"), std::string::npos) << timer;
+    if (fs::exists("/usr/bin/systemd-analyze")) {
+        const ProgramRun verify = runProgram({"verify", (units / "vorrabine-update-docs_100_.timer").string()},
+                                             work.path(), environment, "/usr/bin/systemd-analyze");
+        EXPECT_EQ(verify.status, 0) << verify.output;
+    }
+
+    // Scheduling again replaces the schedule; off removes it.
+    ASSERT_NE(run({"--schedule", "weekly", profile.string()}, environment).status, ExitUsage);
+    EXPECT_NE(readFile(units / "vorrabine-update-docs_100_.timer").find("OnCalendar=Mon *-*-* 03:00:00"),
+              std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(units), fs::directory_iterator()), 2);
+    const ProgramRun off = run({"--schedule", "off", profile.string()}, environment);
+    EXPECT_EQ(off.status, ExitComplete) << off.output;
+    EXPECT_FALSE(fs::exists(units / "vorrabine-update-docs_100_.timer"));
+    EXPECT_FALSE(fs::exists(units / "vorrabine-update-docs_100_.service"));
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--schedule", "hourly", profile.string()},
+          std::vector<std::string>{"--schedule", "daily", "--at", "25:00", profile.string()},
+          std::vector<std::string>{"--schedule", "daily", (folder / "missing.vorr").string()},
+          std::vector<std::string>{"--schedule", "daily"}}) {
+        EXPECT_EQ(run(bad, environment).status, ExitUsage) << bad[1];
+    }
+}
+
 TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)
 {
     const ProgramRun loaded = run({"-q", server.url("/")}, {"LD_TRACE_LOADED_OBJECTS=1"});

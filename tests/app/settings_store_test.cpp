@@ -284,7 +284,8 @@ TEST_F(SettingsStoreTest, SwitchesAreOnByDefaultAndRoundTripAsNumbers)
         bool Settings::*field;
     };
     for (const Switch& s : {Switch{value::RobotsStandard, &Settings::robotsStandard},
-                            Switch{value::ModernPages, &Settings::modernPages}}) {
+                            Switch{value::ModernPages, &Settings::modernPages},
+                            Switch{value::UseSitemaps, &Settings::useSitemaps}}) {
         SCOPED_TRACE(std::string(s.name));
         ASSERT_TRUE(registry.deleteValue(value::Section, s.name));
         EXPECT_TRUE(Settings().*s.field);
@@ -300,6 +301,17 @@ TEST_F(SettingsStoreTest, SwitchesAreOnByDefaultAndRoundTripAsNumbers)
         ASSERT_TRUE(registry.writeNumber(value::Section, s.name, 5));
         EXPECT_TRUE(loaded().*s.field) << "any value but 0 is on";
     }
+}
+
+TEST_F(SettingsStoreTest, RemovingGoneFilesIsOffUntilChosen)
+{
+    ASSERT_TRUE(registry.deleteValue(value::Section, value::RemoveGoneFiles));
+    EXPECT_FALSE(loaded().removeGoneFiles);
+    Settings settings;
+    settings.removeGoneFiles = true;
+    ASSERT_TRUE(store.save(settings));
+    EXPECT_EQ(registry.readNumber(value::Section, value::RemoveGoneFiles, 7), 1u);
+    EXPECT_TRUE(loaded().removeGoneFiles);
 }
 
 TEST_F(SettingsStoreTest, EmptiedTextsAreDeletedAndComeBackAsDefaults)

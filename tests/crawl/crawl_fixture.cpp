@@ -14,6 +14,8 @@ void UseTestSettings(Settings& settings, const std::string& folder, int maxThrea
     settings.maxThreads = static_cast<std::uint16_t>(maxThreads);
     // The classic scanning, naming and rewriting, unless a test asks for modern pages.
     settings.modernPages = false;
+    // The site's own links decide what is fetched, unless a test asks for its sitemaps.
+    settings.useSitemaps = false;
 }
 
 std::vector<std::string> References(const std::string& page)

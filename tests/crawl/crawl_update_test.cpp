@@ -117,7 +117,10 @@ TEST_F(CrawlUpdate, AnUnchangedSiteCrawledAgainAsksForNothingNewAndCreatesNoFile
         ASSERT_EQ(RunCrawl(again, server.url("/"), CrawlTimeout), CrawlOutcome::Complete) << log.dump();
         for (const std::string& target : takeTargets())
             EXPECT_EQ(firstTargets.count(target), 1u) << "new request " << target;
-        EXPECT_EQ(savedFiles(), firstFiles);
+        // Only the update report is new.
+        std::set<std::string> files = savedFiles();
+        EXPECT_EQ(files.erase("vorrabine_changes.json") + files.erase("vorrabine_changes.html"), 2u);
+        EXPECT_EQ(files, firstFiles);
         expectReferencesResolve();
         EXPECT_EQ(again.stats().failed(), 0) << log.dump();
     }
