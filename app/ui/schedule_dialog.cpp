@@ -13,11 +13,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace vorrabine {
+
+QString WhenText(const std::string& calendar)
+{
+    const QString text = QString::fromStdString(calendar);
+    static const QRegularExpression ours(QStringLiteral("^(Mon )?\\*-\\*-\\* (\\d\\d:\\d\\d):00$"));
+    const QRegularExpressionMatch match = ours.match(text);
+    if (!match.hasMatch())
+        return text;
+    return (match.captured(1).isEmpty() ? QStringLiteral("Every day at ") : QStringLiteral("Every Monday at "))
+        + match.captured(2);
+}
 
 CScheduleDialog::CScheduleDialog(const QString& profile, QWidget* parent) : QDialog(parent)
 {
@@ -29,7 +41,12 @@ CScheduleDialog::CScheduleDialog(const QString& profile, QWidget* parent) : QDia
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Profile"), QStringLiteral("When"), QStringLiteral("Last run"),
                              QStringLiteral("Result")});
+    m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (const int column : {1, 2, 3})
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // A profile's folder matters less than its file name.
+    m_list->setTextElideMode(Qt::ElideMiddle);
     layout->addWidget(m_list, 1);
     m_remove = new QPushButton(QStringLiteral("&Remove"), this);
     connect(m_remove, &QPushButton::clicked, this, &CScheduleDialog::removeSelected);
@@ -47,7 +64,9 @@ CScheduleDialog::CScheduleDialog(const QString& profile, QWidget* parent) : QDia
     connect(browse, &QPushButton::clicked, this, &CScheduleDialog::chooseProfile);
     profileRow->addWidget(m_profile, 1);
     profileRow->addWidget(browse);
-    form->addRow(QStringLiteral("&Profile:"), profileRow);
+    auto* profileLabel = new QLabel(QStringLiteral("&Profile:"), this);
+    profileLabel->setBuddy(m_profile);
+    form->addRow(profileLabel, profileRow);
     auto* whenRow = new QHBoxLayout;
     m_interval = new QComboBox(this);
     m_interval->addItems({QStringLiteral("Every day"), QStringLiteral("Every Monday")});
@@ -60,7 +79,9 @@ CScheduleDialog::CScheduleDialog(const QString& profile, QWidget* parent) : QDia
     whenRow->addWidget(m_time);
     whenRow->addStretch();
     whenRow->addWidget(add);
-    form->addRow(QStringLiteral("&When:"), whenRow);
+    auto* whenLabel = new QLabel(QStringLiteral("&When:"), this);
+    whenLabel->setBuddy(m_interval);
+    form->addRow(whenLabel, whenRow);
     layout->addLayout(form);
 
     m_message = new QLabel(this);
@@ -87,7 +108,7 @@ void CScheduleDialog::refresh()
         auto* row = new QTreeWidgetItem(m_list);
         row->setText(0, QString::fromStdString(update.profile));
         row->setToolTip(0, QString::fromStdString(update.unit));
-        row->setText(1, QString::fromStdString(update.calendar));
+        row->setText(1, WhenText(update.calendar));
         row->setText(2, update.lastRun.empty() ? QStringLiteral("never") : QString::fromStdString(update.lastRun));
         row->setText(3, QString::fromStdString(update.lastResult));
     }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -12,6 +14,10 @@ class QTimeEdit;
 class QTreeWidget;
 
 namespace vorrabine {
+
+// How a timer's calendar reads in the list: "Every Monday at 05:45" for the schedules this
+// program writes, the calendar itself for any other.
+QString WhenText(const std::string& calendar);
 
 // "Schedule Update": the profiles whose copies systemd updates on a user timer, with their
 // last run and its result, and the controls to add a profile's schedule or remove one.

@@ -41,7 +41,9 @@ private slots:
         QCOMPARE(dialog.list().topLevelItemCount(), 1);
         const QTreeWidgetItem* row = dialog.list().topLevelItem(0);
         QCOMPARE(row->text(0), QString::fromStdString(fs::canonical(profile).string()));
-        QCOMPARE(row->text(1), QStringLiteral("Mon *-*-* 05:45:00"));
+        QCOMPARE(row->text(1), QStringLiteral("Every Monday at 05:45"));
+        QCOMPARE(WhenText("*-*-* 03:00:00"), QStringLiteral("Every day at 03:00"));
+        QCOMPARE(WhenText("hourly"), QStringLiteral("hourly"));
         QVERIFY(fs::exists(config.path() / "systemd/user/vorrabine-update-docs.timer"));
         const std::vector<ScheduledUpdate> listed = ScheduledUpdates();
         QCOMPARE(listed.size(), std::size_t(1));
@@ -52,6 +54,11 @@ private slots:
                      qPrintable(dialog.cronField().text()));
         }
 
+        if (const char* folder = std::getenv("VORRABINE_SCREENSHOT_DIR"); folder && *folder) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/schedule-dialog.png")));
+        }
         dialog.profileField().setText(QStringLiteral("/no/such/profile.vorr"));
         dialog.scheduleChosen();
         QCOMPARE(dialog.messageLabel().text(), QStringLiteral("Choose a profile (.vorr) to update"));
