@@ -20,6 +20,7 @@ constexpr ValueSwitch kValueSwitches[] = {
     {"-ca-certificate", &CommandLine::caCertificateFile},
     {"-user", &CommandLine::userName},
     {"-password-file", &CommandLine::passwordFile},
+    {"-warc", &CommandLine::warcFile},
 };
 
 TextField valueSwitch(std::string_view name)
@@ -102,7 +103,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 std::string CommandLineUsage()
 {
     return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
-           "                 [--no-check-certificate] [--user USER [--password-file FILE]] [FILE-OR-URL]\n"
+           "                 [--no-check-certificate] [--user USER [--password-file FILE]] [--warc FILE]\n"
+           "                 [FILE-OR-URL]\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
            "  -q           download FILE-OR-URL, then exit\n"
@@ -120,6 +122,8 @@ std::string CommandLineUsage()
            "               stored password of that user, or a prompt on the terminal\n"
            "  --password-file FILE\n"
            "               read the site's password from the first line of FILE\n"
+           "  --warc FILE  also write a web archive (WARC) of the crawl to FILE, with its\n"
+           "               index beside it (NAME.cdxj)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"

@@ -8,6 +8,7 @@
 #include "platform/single_instance.h"
 #include "tests/app/doc_fixture.h"
 #include "tests/support/keyring_peer.h"
+#include "tests/support/warc_reader.h"
 
 #include <atomic>
 #include <chrono>
@@ -397,6 +398,72 @@ TEST_F(ProgramTest, SignalsEndTheCrawlAndTheNextRunResumesTheFile)
     ASSERT_EQ(ranges.size(), 2u) << ::testing::PrintToString(ranges);
     EXPECT_TRUE(ranges[0].starts_with("bytes=") && ranges[0] != "bytes=0-") << ranges[0];
     EXPECT_EQ(ranges[1], "bytes=" + std::to_string(kept) + "-");
+}
+
+TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
+{
+    constexpr int Pages = 40;
+    constexpr std::size_t ResponsesBeforeKill = 15;
+    TestServer site;
+    std::atomic<bool> released{false};
+    std::string home = "<html><body><a href=\"slow.html\">slow</a>";
+    for (int i = 0; i < Pages; ++i)
+        home += " <a href=\"p" + std::to_string(i) + ".html\">p</a>";
+    home += "</body></html>";
+    site.server().Get("/", [&home](const httplib::Request&, httplib::Response& res) { res.set_content(home, "text/html"); });
+    site.server().Get(R"(/p(\d+)\.html)", [](const httplib::Request& req, httplib::Response& res) {
+        // A little slower than the disk, so that the kill comes in the middle.
+        std::this_thread::sleep_for(50ms);
+        res.set_content("<html><body>" + std::string(20000, req.matches[1].str()[0]) + "</body></html>", "text/html");
+    });
+    // Keeps one worker in the middle of a body until the test ends.
+    site.server().Get("/slow.html", [&released](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html", [&released](std::size_t, httplib::DataSink& sink) {
+            if (released) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+            return sink.write("<p>more</p>", 11);
+        });
+    });
+    site.start();
+    const fs::path archive = work.path() / "killed.warc.gz";
+    const auto responses = [&archive] {
+        const WarcFileRead read = ReadWarcFile(archive);
+        return static_cast<std::size_t>(std::count_if(read.records.begin(), read.records.end(), [](const auto& r) {
+            return r.field("WARC-Type") == "response";
+        }));
+    };
+
+    const StartedProgram started = startProgram({"-q", "--warc", archive.string(), site.url("/")}, work.path());
+    ASSERT_NE(started.pid, 0);
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (responses() < ResponsesBeforeKill && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ::kill(started.pid, SIGKILL);
+    (void)waitForProgram(started);
+
+    const WarcFileRead read = ReadWarcFile(archive);
+    std::size_t kept = 0;
+    for (const WarcRecordRead& record : read.records) {
+        EXPECT_EQ(record.field("WARC-Block-Digest"), Sha1Base32Of(record.block));
+        kept += record.field("WARC-Type") == "response";
+    }
+    EXPECT_GE(kept, ResponsesBeforeKill) << readFile(started.outputFile);
+    EXPECT_LT(kept, static_cast<std::size_t>(Pages) + 2) << "the kill came after the crawl";
+    EXPECT_FALSE(fs::exists(work.path() / "killed.cdxj")) << "the index is written when a crawl ends";
+
+    // The next run starts a file of its own and leaves the killed one as it was.
+    released = true;
+    const std::uintmax_t killedSize = fs::file_size(archive);
+    const ProgramRun again = run({"-q", "--warc", archive.string(), site.url("/")});
+    EXPECT_EQ(again.status, ExitComplete) << again.output;
+    EXPECT_EQ(fs::file_size(archive), killedSize);
+    const WarcFileRead next = ReadWarcFile(work.path() / "killed-00001.warc.gz");
+    EXPECT_FALSE(next.torn) << next.problem;
+    EXPECT_GT(next.records.size(), 2u * Pages);
+    EXPECT_TRUE(fs::exists(work.path() / "killed-00001.cdxj"));
 }
 
 TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)

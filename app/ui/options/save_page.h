@@ -31,6 +31,7 @@ public:
     static constexpr int SaveAllTypes = 1101;
     // A control of this program's own, numbered after the others.
     static constexpr int ModernPages = 1202;
+    static constexpr int WebArchive = 1203;
 
     CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidget* parent = nullptr);
 
@@ -46,6 +47,7 @@ private:
 
     OptionsChoosers& m_choosers;
     QCheckBox* m_modernPages;
+    QCheckBox* m_webArchive;
     QLineEdit* m_saveFolder;
     FileTypeCheckList* m_types;
     QVBoxLayout* m_options;

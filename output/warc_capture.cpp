@@ -1,0 +1,82 @@
+#include "output/warc_capture.h"
+
+#include "output/warc_record.h"
+#include "platform/http_headers.h"
+
+namespace vorrabine {
+
+WarcCapture::WarcCapture(std::shared_ptr<WarcWriter> writer)
+    : m_writer(std::move(writer))
+{
+}
+
+void WarcCapture::begin(std::string_view url)
+{
+    m_exchange = CapturedExchange{};
+    m_exchange.url = url;
+    m_exchange.time = std::chrono::system_clock::now();
+    m_block.reset();
+    m_blockDigest.reset();
+    m_payloadDigest.reset();
+    m_blockFailed = false;
+    m_open = true;
+}
+
+void WarcCapture::requestSent(std::string_view headers)
+{
+    if (m_open)
+        m_exchange.request.append(headers);
+}
+
+void WarcCapture::responseHeaders(std::string_view headers, std::string_view ipAddress)
+{
+    if (!m_open)
+        return;
+    m_exchange.responseHeaders = headers;
+    m_exchange.ipAddress = ipAddress;
+    m_exchange.status = ParseStatusLine(headers).value_or(0);
+    Sha1Digest headersDigest;
+    headersDigest.add(headers);
+    m_exchange.headersDigest = headersDigest.finish();
+    m_blockDigest.add(headers);
+    addToBlock(headers);
+}
+
+void WarcCapture::responseBody(std::string_view bytes)
+{
+    if (!m_open || m_exchange.responseHeaders.empty())
+        return;
+    m_blockDigest.add(bytes);
+    m_payloadDigest.add(bytes);
+    m_exchange.bodySize += bytes.size();
+    addToBlock(bytes);
+}
+
+void WarcCapture::addToBlock(std::string_view bytes)
+{
+    if (!m_blockFailed && !m_block.addBody(bytes))
+        m_blockFailed = true;
+}
+
+void WarcCapture::end(bool complete)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_exchange.complete = complete;
+    if (!m_exchange.responseHeaders.empty()) {
+        addToBlock(WarcRecordEnd);
+        m_blockFailed = m_blockFailed || !m_block.finishBody();
+        m_exchange.blockDigest = m_blockDigest.finish();
+        m_exchange.payloadDigest = m_payloadDigest.finish();
+        // A body that could not be kept (no room for the temporary file) leaves the
+        // request alone in the archive.
+        if (!m_blockFailed)
+            m_exchange.block = &m_block;
+        else
+            m_exchange.responseHeaders.clear();
+    }
+    m_writer->write(m_exchange);
+}
+
+} // namespace vorrabine
