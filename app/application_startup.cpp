@@ -152,6 +152,8 @@ bool ApplicationStartup::applyNetworkSwitches()
         settings.checkCertificates = false;
     if (commandLine.warcFile)
         settings.webArchivePath = *commandLine.warcFile;
+    if (commandLine.waczFile)
+        settings.webArchivePackagePath = *commandLine.waczFile;
     if (!commandLine.userName)
         return true;
     if (!m_runCredential) {

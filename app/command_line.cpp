@@ -21,6 +21,7 @@ constexpr ValueSwitch kValueSwitches[] = {
     {"-user", &CommandLine::userName},
     {"-password-file", &CommandLine::passwordFile},
     {"-warc", &CommandLine::warcFile},
+    {"-wacz", &CommandLine::waczFile},
 };
 
 TextField valueSwitch(std::string_view name)
@@ -104,7 +105,7 @@ std::string CommandLineUsage()
 {
     return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
            "                 [--no-check-certificate] [--user USER [--password-file FILE]] [--warc FILE]\n"
-           "                 [FILE-OR-URL]\n"
+           "                 [--wacz FILE] [FILE-OR-URL]\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
            "  -q           download FILE-OR-URL, then exit\n"
@@ -124,6 +125,8 @@ std::string CommandLineUsage()
            "               read the site's password from the first line of FILE\n"
            "  --warc FILE  also write a web archive (WARC) of the crawl to FILE, with its\n"
            "               index beside it (NAME.cdxj)\n"
+           "  --wacz FILE  also pack that archive, its index and the pages as one file (WACZ)\n"
+           "               that web-based replay tools open\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"

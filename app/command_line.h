@@ -19,6 +19,7 @@ struct CommandLine {
     std::optional<std::string> userName;       // "--user USER": the site's user name for this run
     std::optional<std::string> passwordFile;   // "--password-file FILE": its password, first line
     std::optional<std::string> warcFile;       // "--warc FILE": a web archive of this run
+    std::optional<std::string> waczFile;       // "--wacz FILE": that archive packed for replay
     std::optional<std::string> fileOrUrl;      // the first plain parameter
     std::vector<std::string> unknownSwitches;  // as written, prefix included
     std::vector<std::string> extraParameters;  // plain parameters after the first

@@ -78,6 +78,7 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
         m_registry.readNumber(section, value::MaxDecodedRatio, Settings::DefaultMaxDecodedRatio);
     settings.maxFileSize = m_registry.readNumber(section, value::MaxFileSize, Settings::DefaultMaxFileSize);
     settings.webArchive = m_registry.readNumber(section, value::WebArchive, 0) != 0;
+    settings.webArchivePackage = m_registry.readNumber(section, value::WebArchivePackage, 0) != 0;
 
     settings.userName = m_registry.readText(section, value::UserName);
     settings.credential = readCredential(value::Credential);
@@ -166,6 +167,7 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;
     written = m_registry.writeNumber(section, value::MaxFileSize, settings.maxFileSize) && written;
     written = m_registry.writeNumber(section, value::WebArchive, settings.webArchive ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::WebArchivePackage, settings.webArchivePackage ? 1 : 0) && written;
     return batch.commit() && written;
 }
 

@@ -315,8 +315,13 @@ void CrawlController::finishWebArchive()
 {
     if (!m_archive)
         return;
-    if (m_archive->finish())
+    if (m_archive->finish()) {
         Log("Web archive index written to " + m_archive->indexPath(), true);
+        (void)PackageCrawlArchive(m_settings, *m_archive, [this](const std::string& url) {
+            const LinkRecord* record = m_tree.registry().find(url);
+            return record ? record->title() : std::string();
+        });
+    }
     m_archive.reset();
     m_sessionOptions.recorder.reset();
 }

@@ -180,6 +180,12 @@ struct Settings {
     // The archive of this run ("--warc FILE"), whatever webArchive says; empty: none
     // named. Not stored.
     std::string webArchivePath;
+    // The archive is also packed as one file for replay tools (<archive name>.wacz).
+    // Kept in the registry only.
+    bool webArchivePackage = false;
+    // The package of this run ("--wacz FILE"), which implies an archive; empty: none
+    // named. Not stored.
+    std::string webArchivePackagePath;
 
     // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
     std::string dateSuffix;

@@ -42,7 +42,7 @@ std::string DefaultWebArchivePath(const std::string& saveFolder, std::string_vie
 
 std::shared_ptr<WarcWriter> OpenCrawlArchive(const Settings& settings, const std::string& rootUrl)
 {
-    if (settings.webArchivePath.empty() && !settings.webArchive)
+    if (settings.webArchivePath.empty() && !settings.webArchive && settings.webArchivePackagePath.empty())
         return nullptr;
     const std::string path = settings.webArchivePath.empty()
         ? DefaultWebArchivePath(settings.effectiveSaveFolder(), rootUrl, std::time(nullptr))
@@ -60,6 +60,29 @@ std::shared_ptr<WarcWriter> OpenCrawlArchive(const Settings& settings, const std
     if (writer)
         Log("Writing a web archive to " + writer->files().front(), true);
     return writer;
+}
+
+bool PackageCrawlArchive(const Settings& settings, const WarcWriter& archive,
+                         const std::function<std::string(const std::string& url)>& titleOf)
+{
+    std::string path = settings.webArchivePackagePath;
+    const std::string index = archive.indexPath();
+    if (path.empty() && settings.webArchivePackage && index.ends_with(".cdxj"))
+        path = index.substr(0, index.size() - 5) + ".wacz";
+    if (path.empty())
+        return true;
+    WaczContents contents;
+    contents.archiveFiles = archive.files();
+    contents.indexFile = index;
+    contents.pages = archive.pages();
+    for (WaczPage& page : contents.pages)
+        page.title = titleOf(page.url);
+    contents.software = SessionAgent();
+    contents.title = contents.pages.empty() ? std::string() : contents.pages.front().url;
+    if (!WriteWaczPackage(path, contents))
+        return false;
+    Log("Web archive packaged in " + path, true);
+    return true;
 }
 
 } // namespace vorrabine

@@ -35,9 +35,15 @@ std::string jsonString(std::string_view text)
     return out + "\"";
 }
 
+bool isAddress(std::string_view host)
+{
+    return host.starts_with('[') || host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
 std::string reversedHost(std::string_view host)
 {
-    if (host.starts_with('['))
+    // Addresses are kept as written: only names read from the top level down.
+    if (isAddress(host))
         return std::string(host);
     std::string out;
     while (!host.empty()) {

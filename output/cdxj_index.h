@@ -20,7 +20,8 @@ struct CdxjEntry {
 };
 
 // The sort key archive tools look captures up by (SURT): host labels reversed, letters
-// lower case, "www." and the scheme's default port dropped, query arguments sorted.
+// lower case, "www." and the scheme's default port dropped, query arguments sorted; an IP
+// address is not reversed.
 // Example: "http://www.Example.com:8080/A/b?z=1&a=2#top" gives "com,example:8080)/a/b?a=2&z=1".
 [[nodiscard]] std::string SurtKey(std::string_view url);
 

@@ -10,10 +10,29 @@ WarcCapture::WarcCapture(std::shared_ptr<WarcWriter> writer)
 {
 }
 
+namespace {
+
+// "http://example.com:80/a" as "http://example.com/a": the form the page itself names.
+std::string withoutDefaultPort(std::string_view url)
+{
+    for (const auto& [scheme, port] : {std::pair{"http://", ":80"}, std::pair{"https://", ":443"}}) {
+        if (!url.starts_with(scheme))
+            continue;
+        const std::size_t pathStart = url.find('/', std::string_view(scheme).size());
+        const std::string_view authority = url.substr(0, pathStart);
+        if (authority.ends_with(port))
+            return std::string(authority.substr(0, authority.size() - std::string_view(port).size()))
+                + std::string(pathStart == std::string_view::npos ? std::string_view("/") : url.substr(pathStart));
+    }
+    return std::string(url);
+}
+
+} // namespace
+
 void WarcCapture::begin(std::string_view url)
 {
     m_exchange = CapturedExchange{};
-    m_exchange.url = url;
+    m_exchange.url = withoutDefaultPort(url);
     m_exchange.time = std::chrono::system_clock::now();
     m_block.reset();
     m_blockDigest.reset();

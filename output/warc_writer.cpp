@@ -291,6 +291,23 @@ std::vector<std::string> WarcWriter::files() const
     return m_files;
 }
 
+std::vector<WaczPage> WarcWriter::pages() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<WaczPage> pages;
+    std::unordered_map<std::string, bool> listed;
+    for (const CdxjEntry& entry : m_index) {
+        if (entry.status != 200 || entry.mime != "text/html" || !listed.emplace(entry.url, true).second)
+            continue;
+        // "20261217153000" as "2026-12-17T15:30:00Z".
+        const std::string& t = entry.timestamp;
+        const std::string time = t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + "T" + t.substr(8, 2)
+            + ":" + t.substr(10, 2) + ":" + t.substr(12, 2) + "Z";
+        pages.push_back(WaczPage{entry.url, {}, time});
+    }
+    return pages;
+}
+
 std::string WarcWriter::indexPath() const
 {
     std::lock_guard lock(m_lock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/cdxj_index.h"
+#include "output/wacz_package.h"
 #include "platform/exchange_recorder.h"
 
 #include <chrono>
@@ -73,6 +74,9 @@ public:
     // The files written so far, the first one first.
     std::vector<std::string> files() const;
     std::string indexPath() const;
+    // The pages captured whole (HTML answered with 200), each once, in the order written;
+    // without titles.
+    std::vector<WaczPage> pages() const;
 
 private:
     struct Capture {

@@ -201,7 +201,8 @@ TEST_F(CrawlWebArchive, EveryExchangeIsKeptAsSentAndReceivedAndTheCopyIsUnchange
     controller.settings().setFlag(Settings::saveAllTypes, true);
 
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
-    EXPECT_EQ(saved("index.html"), page);
+    // The copy is the decoded body, as without the archive.
+    EXPECT_EQ(saved("big.html"), served["/big.html"]);
     EXPECT_EQ(saved("s.css"), served["/s.css"]);
 
     const WarcFileRead read = ReadWarcFile(archive);
@@ -221,9 +222,12 @@ TEST_F(CrawlWebArchive, EveryExchangeIsKeptAsSentAndReceivedAndTheCopyIsUnchange
     std::set<std::string> gzipped;
     const WarcRecordRead* identical = nullptr;
     for (const WarcRecordRead& record : read.records) {
-        const std::string uri = record.field("WARC-Target-URI");
-        const std::string path = uri.substr(server.url("/").size() - 1);
         const std::string type = record.field("WARC-Type");
+        if (type == "warcinfo")
+            continue;
+        const std::string uri = record.field("WARC-Target-URI");
+        ASSERT_TRUE(uri.starts_with(server.url("/"))) << uri;
+        const std::string path = uri.substr(server.url("/").size() - 1);
         if (type == "request") {
             // Bodies are asked for in the codings the program decodes itself.
             EXPECT_EQ(headerOf(record.block, "Accept-Encoding"), "gzip, deflate");
@@ -272,7 +276,7 @@ TEST_F(CrawlWebArchive, EveryExchangeIsKeptAsSentAndReceivedAndTheCopyIsUnchange
         const std::string sortKey = line.key + " " + line.timestamp;
         EXPECT_LE(previous, sortKey);
         previous = sortKey;
-        EXPECT_TRUE(line.key.starts_with("127,0,0,1:")) << line.key;
+        EXPECT_TRUE(line.key.starts_with("127.0.0.1:")) << line.key;
         EXPECT_EQ(line.filename, "run.warc.gz");
         const std::optional<WarcRecordRead> record = ReadWarcRecordAt(archive, line.offset);
         ASSERT_TRUE(record.has_value());
@@ -326,11 +330,12 @@ TEST_F(CrawlWebArchive, AnUpdateCrawlKeepsEachNotModifiedAnswerAsARevisit)
     EXPECT_TRUE(fs::exists(saveDir.path() / "update.cdxj"));
 }
 
-TEST_F(CrawlWebArchive, TheSettingWritesOneArchivePerCrawlNamedAfterTheHost)
+TEST_F(CrawlWebArchive, TheSettingsWriteOneArchivePerCrawlNamedAfterTheHostAndItsPackage)
 {
     controller.settings().webArchivePath.clear();
     controller.settings().webArchive = true;
-    servePlain("/", "<html><body>home</body></html>");
+    controller.settings().webArchivePackage = true;
+    servePlain("/", "<html><head><title>Home page</title></head><body>home</body></html>");
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
 
     std::vector<fs::path> archives;
@@ -345,7 +350,33 @@ TEST_F(CrawlWebArchive, TheSettingWritesOneArchivePerCrawlNamedAfterTheHost)
     EXPECT_EQ(read.records.size(), 1u + 2u * 2u) << "warcinfo, robots.txt and the page";
     fs::path index = archives[0];
     index.replace_extension().replace_extension(".cdxj");
-    EXPECT_TRUE(fs::exists(index)) << index;
+    ASSERT_TRUE(fs::exists(index)) << index;
+
+    fs::path package = index;
+    package.replace_extension(".wacz");
+    const auto entries = ReadStoredZip(package);
+    ASSERT_TRUE(entries.has_value()) << package;
+    const std::string archiveEntry = "archive/" + archives[0].filename().string();
+    std::set<std::string> names;
+    for (const auto& [name, data] : *entries)
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{archiveEntry, "indexes/index.cdxj", "pages/pages.jsonl",
+                                            "datapackage.json"}));
+    EXPECT_TRUE(entries->at(archiveEntry) == readFile(archives[0]));
+    EXPECT_EQ(entries->at("indexes/index.cdxj"), readFile(index));
+    const std::string& pages = entries->at("pages/pages.jsonl");
+    EXPECT_TRUE(pages.starts_with("{\"format\": \"json-pages-1.0\"")) << pages;
+    EXPECT_NE(pages.find("\"url\": \"" + server.url("/") + "\""), std::string::npos) << pages;
+    EXPECT_NE(pages.find("\"title\": \"Home page\""), std::string::npos) << pages;
+    const std::string& manifest = entries->at("datapackage.json");
+    EXPECT_NE(manifest.find("\"wacz_version\": \"1.1.1\""), std::string::npos) << manifest;
+    for (const auto& [name, data] : *entries)
+        if (name != "datapackage.json") {
+            EXPECT_NE(manifest.find("\"path\": \"" + name + "\", \"hash\": \"" + Sha256HexOf(data) + "\", \"bytes\": "
+                                    + std::to_string(data.size())),
+                      std::string::npos)
+                << name << "\n" << manifest;
+        }
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST(CdxjIndex, SortKeysFollowTheSurtForm)
         {"http://www.Example.com:8080/A/b?z=1&a=2#top", "com,example:8080)/a/b?a=2&z=1"},
         {"https://example.com:443/", "com,example)/"},
         {"http://example.com", "com,example)/"},
-        {"http://127.0.0.1:5000/x.css", "127,0,0,1:5000)/x.css"},
+        {"http://127.0.0.1:5000/x.css", "127.0.0.1:5000)/x.css"},
         {"http://user:pw@sub.example.org/p", "org,example,sub)/p"},
         {"http://[::1]:8080/", "[::1]:8080)/"},
     };

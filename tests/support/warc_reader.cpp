@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdio>
 #include <strings.h>
 
 namespace vorrabine::test {
@@ -150,6 +151,66 @@ std::string Sha1Base32Of(std::string_view bytes)
         text += alphabet[value];
     }
     return text;
+}
+
+std::string Sha256HexOf(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string text = "sha256:";
+    char hex[3];
+    for (unsigned i = 0; i < length; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+        text += hex;
+    }
+    return text;
+}
+
+namespace {
+
+std::uint32_t little(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+} // namespace
+
+std::optional<std::map<std::string, std::string>> ReadStoredZip(const std::filesystem::path& path)
+{
+    const std::string bytes = readFile(path);
+    constexpr std::size_t EndSize = 22;
+    if (bytes.size() < EndSize || little(bytes, bytes.size() - EndSize, 4) != 0x06054b50)
+        return std::nullopt;
+    const std::size_t endAt = bytes.size() - EndSize;
+    const std::uint32_t count = little(bytes, endAt + 10, 2);
+    std::size_t central = little(bytes, endAt + 16, 4);
+    std::map<std::string, std::string> entries;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (central + 46 > endAt || little(bytes, central, 4) != 0x02014b50 || little(bytes, central + 10, 2) != 0)
+            return std::nullopt;
+        const std::uint32_t crc = little(bytes, central + 16, 4);
+        const std::uint32_t size = little(bytes, central + 24, 4);
+        const std::uint32_t nameLength = little(bytes, central + 28, 2);
+        const std::size_t extra = little(bytes, central + 30, 2) + little(bytes, central + 32, 2);
+        const std::size_t local = little(bytes, central + 42, 4);
+        const std::string name = bytes.substr(central + 46, nameLength);
+        central += 46 + nameLength + extra;
+        if (local + 30 > bytes.size() || little(bytes, local, 4) != 0x04034b50
+            || bytes.substr(local + 30, little(bytes, local + 26, 2)) != name)
+            return std::nullopt;
+        const std::size_t dataAt = local + 30 + little(bytes, local + 26, 2) + little(bytes, local + 28, 2);
+        if (dataAt + size > bytes.size())
+            return std::nullopt;
+        std::string data = bytes.substr(dataAt, size);
+        if (crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())) != crc)
+            return std::nullopt;
+        entries.emplace(name, std::move(data));
+    }
+    return entries;
 }
 
 HttpMessageRead SplitHttpMessage(const std::string& block)

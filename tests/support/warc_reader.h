@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,6 +48,13 @@ struct HttpMessageRead {
     std::string body;
 };
 [[nodiscard]] HttpMessageRead SplitHttpMessage(const std::string& block);
+
+// "sha256:" and the hex SHA-256 of bytes.
+[[nodiscard]] std::string Sha256HexOf(std::string_view bytes);
+
+// The entries of a zip of stored entries by name, each checked against its CRC-32 and the
+// central directory; nullopt when the zip is damaged or compresses an entry.
+[[nodiscard]] std::optional<std::map<std::string, std::string>> ReadStoredZip(const std::filesystem::path& path);
 
 // A gzip or zlib body inflated; nullopt when it is damaged.
 [[nodiscard]] std::optional<std::string> Inflate(std::string_view coded);

@@ -33,6 +33,7 @@ OptionsValues ReadOptionsValues(const Settings& settings, const std::optional<Vi
     values.cookieFile = settings.cookieFile;
     values.modernPages = settings.modernPages;
     values.webArchive = settings.webArchive;
+    values.webArchivePackage = settings.webArchivePackage;
     values.userName = settings.userName;
     values.proxyUserName = settings.proxyUserName;
     values.proxyServer = settings.proxyServer;

@@ -35,6 +35,11 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     m_webArchive->setToolTip(QStringLiteral("Keeps every request and response of a crawl as sent and received in "
                                             "<save folder>/<host>-<time>.warc.gz, with its index, for archive and "
                                             "replay tools."));
+    m_webArchivePackage =
+        numbered(new QCheckBox(QStringLiteral("Pack it for replay tools (WACZ)"), this), WebArchivePackage);
+    m_webArchivePackage->setToolTip(QStringLiteral("When a crawl ends, packs its web archive, index and pages in one "
+                                                   ".wacz file beside it, which web-based replay tools open."));
+    connect(m_webArchive, &QCheckBox::toggled, this, [this] { updateEnabled(); });
     m_saveFolder->setMaxLength(static_cast<int>(Settings::MaxSaveFolderLength));
     auto* chooser = numbered(new QPushButton(QStringLiteral("&..."), this), SaveFolderChooser);
     connect(chooser, &QPushButton::clicked, this, &CSavePage::chooseSaveFolder);
@@ -67,6 +72,7 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     m_options->addWidget(addFlagBox(ResumePartialFiles, QStringLiteral("&Resume partially downloaded local files"),
                                     Settings::resumePartialFiles));
     m_options->addWidget(m_webArchive);
+    m_options->addWidget(m_webArchivePackage);
     auto* optionColumn = new QVBoxLayout;
     optionColumn->addLayout(m_options);
     optionColumn->addStretch();
@@ -88,6 +94,7 @@ void CSavePage::fill(const OptionsValues& values)
     m_types->fill(QString::fromStdString(values.saveFileTypes));
     m_modernPages->setChecked(values.modernPages);
     m_webArchive->setChecked(values.webArchive);
+    m_webArchivePackage->setChecked(values.webArchivePackage);
     COptionsPage::fill(values);
 }
 
@@ -98,6 +105,7 @@ void CSavePage::collect(OptionsValues& values) const
     values.saveFileTypes = m_types->collect().checked.toStdString();
     values.modernPages = m_modernPages->isChecked();
     values.webArchive = m_webArchive->isChecked();
+    values.webArchivePackage = m_webArchivePackage->isChecked();
 }
 
 void CSavePage::updateEnabled()
@@ -109,6 +117,7 @@ void CSavePage::updateEnabled()
     enableControl(ModernPages, save && !checked(StripHtmlTags));
     enableControl(RenameScriptPages, save && checked(AdjustLinks));
     enableControl(FileTypes, save && !checked(SaveAllTypes));
+    m_webArchivePackage->setEnabled(m_webArchive->isChecked());
 }
 
 void CSavePage::chooseSaveFolder()
