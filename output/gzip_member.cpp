@@ -113,6 +113,12 @@ void GzipMember::reset()
     m_bodyCrc = crc32(0L, Z_NULL, 0);
 }
 
+void GzipMember::setCompressed(bool compressed)
+{
+    if (m_stream->open)
+        deflateParams(&m_stream->z, compressed ? CompressionLevel : Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY);
+}
+
 bool GzipMember::addBody(std::string_view bytes)
 {
     if (!m_stream->open)

@@ -24,6 +24,9 @@ public:
 
     // Starts a new member, keeping the buffers for it.
     void reset();
+    // Whether the body is worth compressing; off stores it (a body that came compressed
+    // gains nothing from a second pass). Only before the first body bytes.
+    void setCompressed(bool compressed);
     // Compresses the next body bytes; false when the temporary file cannot be written.
     [[nodiscard]] bool addBody(std::string_view bytes);
     // Ends the body; no more bytes can be added.

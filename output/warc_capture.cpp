@@ -3,6 +3,9 @@
 #include "output/warc_record.h"
 #include "platform/http_headers.h"
 
+#include <cctype>
+#include <strings.h>
+
 namespace vorrabine {
 
 WarcCapture::WarcCapture(std::shared_ptr<WarcWriter> writer)
@@ -11,6 +14,19 @@ WarcCapture::WarcCapture(std::shared_ptr<WarcWriter> writer)
 }
 
 namespace {
+
+// Bodies that come compressed (a content coding, pictures, archives) are stored as they are.
+bool worthCompressing(std::string_view headers)
+{
+    const std::string coding = FindResponseHeader(headers, "Content-Encoding").value_or("");
+    if (!coding.empty() && strcasecmp(coding.c_str(), "identity") != 0)
+        return false;
+    std::string type = FindResponseHeader(headers, "Content-Type").value_or("");
+    for (char& c : type)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return type.empty() || type.starts_with("text/") || type.find("javascript") != std::string::npos
+        || type.find("json") != std::string::npos || type.find("xml") != std::string::npos;
+}
 
 // "http://example.com:80/a" as "http://example.com/a": the form the page itself names.
 std::string withoutDefaultPort(std::string_view url)
@@ -58,6 +74,7 @@ void WarcCapture::responseHeaders(std::string_view headers, std::string_view ipA
     headersDigest.add(headers);
     m_exchange.headersDigest = headersDigest.finish();
     m_blockDigest.add(headers);
+    m_block.setCompressed(worthCompressing(headers));
     addToBlock(headers);
 }
 

@@ -30,7 +30,7 @@ run_once() { # label run
     VORRABINE_CONFIG_HOME=$out/config /usr/bin/time -f "%e %U %S %M" -o "$out/time" \
         "$program" -q "${archive[@]}" "http://127.0.0.1:$port/index.html" 2>"$out/log" >/dev/null || true
     # wall, CPU seconds, peak RSS in KB
-    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$out/time" >> "$work/$1.times"
+    tail -1 "$out/time" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' >> "$work/$1.times"
 }
 
 for run in $(seq 1 "$runs"); do
@@ -38,6 +38,8 @@ for run in $(seq 1 "$runs"); do
     run_once on "$run"
 done
 
+echo "each run (wall s, cpu s, peak KB), off | on:"
+paste -d'|' "$work/off.times" "$work/on.times" | sed 's/^/  /'
 median() { # file column
     sort -n -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
 }

@@ -3,6 +3,7 @@
 #include "tests/support/warc_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* LastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
+constexpr std::time_t LastModifiedTime = 1445412480;
 constexpr std::string_view IdenticalProfile = "http://netpreserve.org/warc/1.1/revisit/identical-payload-digest";
 constexpr std::string_view NotModifiedProfile = "http://netpreserve.org/warc/1.1/revisit/server-not-modified";
 
@@ -34,6 +36,14 @@ void sendAsIs(httplib::Response& res, std::string body, const std::string& type)
                              [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                  return sink.write(held->data() + offset, std::min(length, held->size() - offset));
                              });
+}
+
+std::string pattern(std::size_t size)
+{
+    std::string out(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    return out;
 }
 
 int statusOf(const std::string& head)
@@ -328,6 +338,46 @@ TEST_F(CrawlWebArchive, AnUpdateCrawlKeepsEachNotModifiedAnswerAsARevisit)
     }
     EXPECT_EQ(revisited, (std::set<std::string>{server.url("/"), server.url("/a.html"), server.url("/b.css")}));
     EXPECT_TRUE(fs::exists(saveDir.path() / "update.cdxj"));
+}
+
+// A partial copy is completed with a ranged request: its 206 answer is kept as received,
+// and the first answer, left once the rest was asked for, is marked cut short.
+TEST_F(CrawlWebArchive, TheRangedRestOfAPartialCopyIsKeptAsReceived)
+{
+    constexpr std::size_t Size = 1024 * 1024;
+    constexpr std::size_t Held = 400000;
+    const std::string body = pattern(Size);
+    serve("/", "<html><body><img src=\"big.bin\"></body></html>");
+    serveWith("/big.bin", [&body](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Last-Modified", LastModified);
+        res.set_content(body, "application/x-data");
+    });
+    writeFile(savedPath("big.bin"), body.substr(0, Held));
+    fs::last_write_time(savedPath("big.bin"), std::chrono::file_clock::from_sys(
+                                                  std::chrono::system_clock::from_time_t(LastModifiedTime)));
+    ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
+    ASSERT_TRUE(saved("big.bin") == body);
+
+    const WarcFileRead read = ReadWarcFile(archive);
+    ASSERT_FALSE(read.torn) << read.problem;
+    checkPairs(read, checkRecordFields(read));
+    std::vector<int> statuses;
+    for (const WarcRecordRead& record : read.records) {
+        if (record.field("WARC-Target-URI") != server.url("/big.bin") || record.field("WARC-Type") != "response")
+            continue;
+        const HttpMessageRead message = SplitHttpMessage(record.block);
+        statuses.push_back(statusOf(message.head));
+        if (statuses.back() == 206) {
+            EXPECT_EQ(headerOf(message.head, "Content-Range"),
+                      "bytes " + std::to_string(Held) + "-" + std::to_string(Size - 1) + "/" + std::to_string(Size));
+            EXPECT_TRUE(message.body == body.substr(Held)) << message.body.size() << " bytes";
+            EXPECT_EQ(record.field("WARC-Truncated"), "");
+        } else {
+            EXPECT_EQ(record.field("WARC-Truncated"), "disconnect");
+            EXPECT_TRUE(body.starts_with(message.body));
+        }
+    }
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 206), statuses.end()) << ::testing::PrintToString(statuses);
 }
 
 TEST_F(CrawlWebArchive, TheSettingsWriteOneArchivePerCrawlNamedAfterTheHostAndItsPackage)
