@@ -62,6 +62,7 @@ void ContentDecoder::reset(Coding coding)
     m_produced = false;
     m_ended = false;
     m_triedRaw = false;
+    m_start.clear();
 }
 
 bool ContentDecoder::startStream(int windowBits)
@@ -92,14 +93,20 @@ bool ContentDecoder::decode(std::string_view bytes, const Sink& out)
         return true;
     if (!m_started && !startStream(m_coding == Coding::Gzip ? GzipWindowBits : ZlibWindowBits))
         return false;
-    if (inflateSome(bytes, out))
+    const bool keepStart = m_coding == Coding::Deflate && !m_triedRaw && !m_produced;
+    if (inflateSome(bytes, out)) {
+        if (keepStart && !m_produced && m_start.size() <= MaxStartBytes)
+            m_start.append(bytes.substr(0, MaxStartBytes + 1 - m_start.size()));
         return true;
+    }
     // "deflate" is meant with a zlib wrapper, yet some servers send the bare stream: a
-    // wrapper that fails at once is read again without it.
-    if (m_coding != Coding::Deflate || m_produced || m_triedRaw)
+    // wrapper that fails before any output is read again without it, from the start.
+    if (!keepStart || m_start.size() > MaxStartBytes)
         return false;
     m_triedRaw = true;
-    return startStream(RawWindowBits) && inflateSome(bytes, out);
+    const std::string start = m_start + std::string(bytes);
+    m_start.clear();
+    return startStream(RawWindowBits) && inflateSome(start, out);
 }
 
 bool ContentDecoder::inflateSome(std::string_view bytes, const Sink& out)

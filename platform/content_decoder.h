@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vorrabine {
@@ -42,6 +43,10 @@ private:
     bool m_produced = false;  // the body has yielded decoded bytes already
     bool m_ended = false;     // the coded stream is over; what follows is ignored
     bool m_triedRaw = false;  // "deflate" read as a bare deflate stream, as some servers send it
+    // The bytes of a "deflate" body before the chunk at hand, kept until it yields output
+    // (up to MaxStartBytes), so that a body read again as a bare stream starts at its start.
+    std::string m_start;
+    static constexpr std::size_t MaxStartBytes = 64;
 };
 
 } // namespace vorrabine

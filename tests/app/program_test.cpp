@@ -19,6 +19,7 @@
 #include <future>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <mutex>
@@ -402,67 +403,62 @@ TEST_F(ProgramTest, SignalsEndTheCrawlAndTheNextRunResumesTheFile)
 
 TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
 {
-    constexpr int Pages = 40;
-    constexpr std::size_t ResponsesBeforeKill = 15;
+    constexpr std::size_t Size = 4 * 1024 * 1024;
     TestServer site;
-    std::atomic<bool> released{false};
-    std::string home = "<html><body><a href=\"slow.html\">slow</a>";
-    for (int i = 0; i < Pages; ++i)
-        home += " <a href=\"p" + std::to_string(i) + ".html\">p</a>";
-    home += "</body></html>";
-    site.server().Get("/", [&home](const httplib::Request&, httplib::Response& res) { res.set_content(home, "text/html"); });
-    site.server().Get(R"(/p(\d+)\.html)", [](const httplib::Request& req, httplib::Response& res) {
-        // A little slower than the disk, so that the kill comes in the middle.
-        std::this_thread::sleep_for(50ms);
-        res.set_content("<html><body>" + std::string(20000, req.matches[1].str()[0]) + "</body></html>", "text/html");
+    std::atomic<bool> slowly{true};
+    site.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<html><body><a href="a.html">a</a><img src="big.bin"></body></html>)", "text/html");
     });
-    // Keeps one worker in the middle of a body until the test ends.
-    site.server().Get("/slow.html", [&released](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/html", [&released](std::size_t, httplib::DataSink& sink) {
-            if (released) {
-                sink.done();
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-            return sink.write("<p>more</p>", 11);
-        });
+    site.server().Get("/a.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>a</body></html>", "text/html");
+    });
+    // Takes some 25 s while slow: the kill comes in the middle of it.
+    site.server().Get("/big.bin", [&slowly](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(Size, "application/octet-stream",
+                                 [&slowly](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     if (slowly)
+                                         std::this_thread::sleep_for(100ms);
+                                     const std::string block(std::min<std::size_t>(length, 16 * 1024), 'b');
+                                     (void)offset;
+                                     return sink.write(block.data(), block.size());
+                                 });
     });
     site.start();
     const fs::path archive = work.path() / "killed.warc.gz";
-    const auto responses = [&archive] {
-        const WarcFileRead read = ReadWarcFile(archive);
-        return static_cast<std::size_t>(std::count_if(read.records.begin(), read.records.end(), [](const auto& r) {
-            return r.field("WARC-Type") == "response";
-        }));
+    const auto finished = [&archive, &site] {
+        std::set<std::string> urls;
+        for (const WarcRecordRead& record : ReadWarcFile(archive).records)
+            if (record.field("WARC-Type") == "response")
+                urls.insert(record.field("WARC-Target-URI").substr(site.url("/").size() - 1));
+        return urls;
     };
 
     const StartedProgram started = startProgram({"-q", "--warc", archive.string(), site.url("/")}, work.path());
     ASSERT_NE(started.pid, 0);
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (responses() < ResponsesBeforeKill && std::chrono::steady_clock::now() < until)
+    const fs::path big = saveDir.path() / site.siteFolder() / "big.bin";
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    std::error_code error;
+    while ((finished().size() < 3 || fs::file_size(big, error) < 64 * 1024)
+           && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     ::kill(started.pid, SIGKILL);
     (void)waitForProgram(started);
 
     const WarcFileRead read = ReadWarcFile(archive);
-    std::size_t kept = 0;
-    for (const WarcRecordRead& record : read.records) {
+    for (const WarcRecordRead& record : read.records)
         EXPECT_EQ(record.field("WARC-Block-Digest"), Sha1Base32Of(record.block));
-        kept += record.field("WARC-Type") == "response";
-    }
-    EXPECT_GE(kept, ResponsesBeforeKill) << readFile(started.outputFile);
-    EXPECT_LT(kept, static_cast<std::size_t>(Pages) + 2) << "the kill came after the crawl";
+    EXPECT_EQ(finished(), (std::set<std::string>{"/", "/a.html", "/robots.txt"})) << readFile(started.outputFile);
     EXPECT_FALSE(fs::exists(work.path() / "killed.cdxj")) << "the index is written when a crawl ends";
 
     // The next run starts a file of its own and leaves the killed one as it was.
-    released = true;
+    slowly = false;
     const std::uintmax_t killedSize = fs::file_size(archive);
     const ProgramRun again = run({"-q", "--warc", archive.string(), site.url("/")});
     EXPECT_EQ(again.status, ExitComplete) << again.output;
     EXPECT_EQ(fs::file_size(archive), killedSize);
     const WarcFileRead next = ReadWarcFile(work.path() / "killed-00001.warc.gz");
     EXPECT_FALSE(next.torn) << next.problem;
-    EXPECT_GT(next.records.size(), 2u * Pages);
+    EXPECT_FALSE(next.records.empty());
     EXPECT_TRUE(fs::exists(work.path() / "killed-00001.cdxj"));
 }
 
