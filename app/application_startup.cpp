@@ -150,6 +150,10 @@ bool ApplicationStartup::applyNetworkSwitches()
         m_caCertificateFile.apply(settings.caCertificateFile, *commandLine.caCertificateFile);
     if (commandLine.noCheckCertificate)
         settings.checkCertificates = false;
+    if (commandLine.warcFile)
+        settings.webArchivePath = *commandLine.warcFile;
+    if (commandLine.waczFile)
+        settings.webArchivePackagePath = *commandLine.waczFile;
     if (!commandLine.userName)
         return true;
     if (!m_runCredential) {

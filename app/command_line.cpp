@@ -22,6 +22,8 @@ constexpr ValueSwitch kValueSwitches[] = {
     {"-password-file", &CommandLine::passwordFile},
     {"-schedule", &CommandLine::schedule},
     {"-at", &CommandLine::scheduleAt},
+    {"-warc", &CommandLine::warcFile},
+    {"-wacz", &CommandLine::waczFile},
 };
 
 TextField valueSwitch(std::string_view name)
@@ -104,7 +106,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 std::string CommandLineUsage()
 {
     return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
-           "                 [--no-check-certificate] [--user USER [--password-file FILE]] [FILE-OR-URL]\n"
+           "                 [--no-check-certificate] [--user USER [--password-file FILE]] [--warc FILE]\n"
+           "                 [--wacz FILE] [FILE-OR-URL]\n"
            "       vorrabine --schedule daily|weekly|off [--at HH:MM] PROFILE\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
@@ -123,6 +126,10 @@ std::string CommandLineUsage()
            "               stored password of that user, or a prompt on the terminal\n"
            "  --password-file FILE\n"
            "               read the site's password from the first line of FILE\n"
+           "  --warc FILE  also write a web archive (WARC) of the crawl to FILE, with its\n"
+           "               index beside it (NAME.cdxj)\n"
+           "  --wacz FILE  also pack that archive, its index and the pages as one file (WACZ)\n"
+           "               that web-based replay tools open\n"
            "  --schedule daily|weekly|off\n"
            "               have systemd update PROFILE's copy every day or week (a user timer\n"
            "               running vorrabine -q PROFILE), or no longer\n"

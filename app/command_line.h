@@ -20,6 +20,8 @@ struct CommandLine {
     std::optional<std::string> passwordFile;   // "--password-file FILE": its password, first line
     std::optional<std::string> schedule;       // "--schedule daily|weekly|off": of the profile named
     std::optional<std::string> scheduleAt;     // "--at HH:MM": the time of day of that schedule
+    std::optional<std::string> warcFile;       // "--warc FILE": a web archive of this run
+    std::optional<std::string> waczFile;       // "--wacz FILE": that archive packed for replay
     std::optional<std::string> fileOrUrl;      // the first plain parameter
     std::vector<std::string> unknownSwitches;  // as written, prefix included
     std::vector<std::string> extraParameters;  // plain parameters after the first

@@ -52,6 +52,14 @@ public:
             field = std::move(*value);
     }
 
+    void optionalWord(std::uint16_t& field)
+    {
+        if (!m_complete || m_in.remaining() == 0)
+            return;
+        if (const auto value = m_in.readU16())
+            field = *value;
+    }
+
 private:
     ArchiveReader m_in;
     bool m_complete = true;
@@ -89,8 +97,11 @@ std::optional<std::string> EncodeProfile(const ProfileData& profile)
     out.writeString(settings.logFile);
     // Only a profile that names a cookie file carries the field: the others keep the
     // bytes every version-8 reader expects.
-    if (!settings.cookieFile.empty())
+    if (!settings.cookieFile.empty() || settings.webArchive)
         out.writeString(settings.cookieFile);
+    // The web archive switch follows the cookie file, written (even empty) before it.
+    if (settings.webArchive)
+        out.writeU16(1);
     if (!out.ok()) {
         return std::nullopt;
     }
@@ -125,6 +136,9 @@ std::optional<ProfileData> DecodeProfile(std::string_view bytes)
     in.word(settings.objectDelay);
     in.text(settings.logFile);
     in.optionalText(settings.cookieFile);
+    std::uint16_t webArchive = 0;
+    in.optionalWord(webArchive);
+    settings.webArchive = webArchive != 0;
     if (!in.complete()) {
         return std::nullopt;
     }

@@ -81,6 +81,8 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
     settings.maxDecodedRatio =
         m_registry.readNumber(section, value::MaxDecodedRatio, Settings::DefaultMaxDecodedRatio);
     settings.maxFileSize = m_registry.readNumber(section, value::MaxFileSize, Settings::DefaultMaxFileSize);
+    settings.webArchive = m_registry.readNumber(section, value::WebArchive, 0) != 0;
+    settings.webArchivePackage = m_registry.readNumber(section, value::WebArchivePackage, 0) != 0;
 
     settings.userName = m_registry.readText(section, value::UserName);
     settings.credential = readCredential(value::Credential);
@@ -170,6 +172,8 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::LowSpeedTime, settings.lowSpeedTime) && written;
     written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;
     written = m_registry.writeNumber(section, value::MaxFileSize, settings.maxFileSize) && written;
+    written = m_registry.writeNumber(section, value::WebArchive, settings.webArchive ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::WebArchivePackage, settings.webArchivePackage ? 1 : 0) && written;
     return batch.commit() && written;
 }
 

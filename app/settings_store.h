@@ -50,6 +50,8 @@ inline constexpr std::string_view LowSpeedLimit = "Low Speed Limit";
 inline constexpr std::string_view LowSpeedTime = "Low Speed Time";
 inline constexpr std::string_view MaxDecodedRatio = "Max Decoded Ratio";
 inline constexpr std::string_view MaxFileSize = "Max File Size";
+inline constexpr std::string_view WebArchive = "Web Archive";
+inline constexpr std::string_view WebArchivePackage = "Web Archive Package";
 } // namespace settings_value
 
 // The string-table message shown when the stored settings could not be read.

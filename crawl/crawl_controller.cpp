@@ -6,6 +6,7 @@
 #include "crawl/offline_links.h"
 #include "crawl/session_setup.h"
 #include "crawl/tick.h"
+#include "crawl/web_archive_setup.h"
 #include "crawl/view_sink.h"
 #include "output/format.h"
 #include "output/log.h"
@@ -104,6 +105,9 @@ bool CrawlController::startCrawl()
 
     prepareCookies(!resume.empty());
     m_sessionOptions = CrawlSessionOptions(m_settings, m_cookies);
+    finishWebArchive();
+    m_archive = OpenCrawlArchive(m_settings, m_tree.root().url());
+    m_sessionOptions.recorder = m_archive;
 
     const std::string& agent = m_settings.userAgent;
     m_requestHeaders = "Accept: */*\r\nUser-Agent: " + (agent.empty() ? std::string(ProductName) : agent) + "\r\n";
@@ -304,7 +308,23 @@ void CrawlController::workerFinished(int slot)
         && m_settings.testFlag(Settings::saveToDisk))
         finishOfflineLinks();
     m_tree.partials().compact();
+    finishWebArchive();
     notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
+}
+
+void CrawlController::finishWebArchive()
+{
+    if (!m_archive)
+        return;
+    if (m_archive->finish()) {
+        Log("Web archive index written to " + m_archive->indexPath(), true);
+        (void)PackageCrawlArchive(m_settings, *m_archive, [this](const std::string& url) {
+            const LinkRecord* record = m_tree.registry().find(url);
+            return record ? record->title() : std::string();
+        });
+    }
+    m_archive.reset();
+    m_sessionOptions.recorder.reset();
 }
 
 void CrawlController::finishOfflineLinks()

@@ -9,6 +9,7 @@
 #include "crawl/settings.h"
 #include "crawl/update_tally.h"
 #include "output/getright_handoff.h"
+#include "output/warc_writer.h"
 #include "platform/session_options.h"
 
 #include <atomic>
@@ -153,6 +154,8 @@ private:
     // Modern pages: references to what was not saved lead to the live site (see
     // MakeOfflineLinksFinal); logged with its counts and time.
     void finishOfflineLinks();
+    // Closes the run's web archive, if any, and writes its index.
+    void finishWebArchive();
 
     bool startWorker(int slot);
     void halt(bool abortNow);
@@ -185,6 +188,8 @@ private:
     std::string m_requestHeaders;
     std::shared_ptr<CookieJar> m_cookies;
     SessionOptions m_sessionOptions;
+    // The web archive of the run at hand; none when it writes none.
+    std::shared_ptr<WarcWriter> m_archive;
 
     ReleaseAnnouncer m_releaseAnnouncer;
     std::function<bool()> m_workingOffline;

@@ -183,6 +183,18 @@ struct Settings {
     // fails and its file is removed. Kept in the registry only.
     std::uint32_t maxDecodedRatio = DefaultMaxDecodedRatio;
     std::uint32_t maxFileSize = DefaultMaxFileSize;
+    // Each crawl also writes a web archive of every exchange, as sent and received
+    // (<save folder>/<host>-<UTC time>.warc.gz, with its index). Kept in profiles.
+    bool webArchive = false;
+    // The archive of this run ("--warc FILE"), whatever webArchive says; empty: none
+    // named. Not stored.
+    std::string webArchivePath;
+    // The archive is also packed as one file for replay tools (<archive name>.wacz).
+    // Kept in the registry only.
+    bool webArchivePackage = false;
+    // The package of this run ("--wacz FILE"), which implies an archive; empty: none
+    // named. Not stored.
+    std::string webArchivePackagePath;
 
     // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
     std::string dateSuffix;

@@ -3,10 +3,12 @@
 // libcurl plumbing shared by the HTTP classes. Private to the platform library: no header
 // outside platform/*.cpp includes this one.
 
+#include "platform/exchange_recorder.h"
 #include "platform/http_error.h"
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct CurlHandles {
     // The cookie engine of the easy handle was switched on. A reset keeps it on, and
     // switching it on again would leave one list entry per request behind.
     bool cookieEngine = false;
+    // What the connection's exchanges are taken down by, for the recorder that made it.
+    std::unique_ptr<ExchangeCapture> capture;
+    const ExchangeRecorder* captureOwner = nullptr;
 
     CurlHandles();
     ~CurlHandles();

@@ -136,6 +136,7 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
     setup.proxyCredential = options.proxyCredential;
     setup.caCertificateFile = options.caCertificateFile;
     setup.checkCertificates = options.checkCertificates;
+    setup.recorder = options.recorder.get();
     for (const SiteCredential* credential : {&setup.credential, &setup.proxyCredential})
         if (!credential->password.empty())
             setup.secrets.push_back(credential->password);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <strings.h>
 
 namespace vorrabine {
 namespace {
@@ -43,6 +44,12 @@ bool isBlankLine(std::string_view line)
     return line == "\r\n" || line == "\n";
 }
 
+bool namesHeader(const std::string& line, std::string_view name)
+{
+    return line.size() > name.size() && line[name.size()] == ':'
+        && strncasecmp(line.data(), name.data(), name.size()) == 0;
+}
+
 } // namespace
 
 HttpTransfer::HttpTransfer(CurlHandles& handles)
@@ -57,6 +64,7 @@ HttpTransfer::~HttpTransfer()
 
 void HttpTransfer::stop()
 {
+    endCapture(false);
     if (m_attached) {
         curl_multi_remove_handle(m_handles.multi, m_handles.easy);
         m_attached = false;
@@ -108,6 +116,9 @@ bool HttpTransfer::start(TransferSetup setup)
     m_body.clear();
     m_error = {};
     m_errorBuffer[0] = '\0';
+    m_capture = nullptr;
+    m_captureAnswered = false;
+    m_decoding = false;
 
     auto refuse = [this](InternetError error) {
         m_finished = true;
@@ -116,6 +127,12 @@ bool HttpTransfer::start(TransferSetup setup)
     };
     if (!m_handles.valid())
         return refuse(MakeInternetError(InternetError::InternalError, "The network library could not be set up"));
+
+    // Bodies taken down as they came are decoded here, in the codings this side knows.
+    if (m_setup.recorder
+        && std::none_of(m_setup.headerLines.begin(), m_setup.headerLines.end(),
+                        [](const std::string& line) { return namesHeader(line, "Accept-Encoding"); }))
+        m_setup.headerLines.push_back(std::string("Accept-Encoding: ") + ContentDecoder::AcceptedCodings);
 
     m_headerList.reset();
     curl_slist* list = nullptr;
@@ -154,7 +171,10 @@ bool HttpTransfer::start(TransferSetup setup)
         check(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_setup.limits.lowSpeedTime.count())));
     }
     check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList.get()));
-    check(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllCodings));
+    if (m_setup.recorder)
+        check(setCaptureOptions(easy));
+    if (!m_capture)
+        check(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllCodings));
     check(curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_setup.cookieShare)));
     if (m_setup.cookieShare && !m_handles.cookieEngine) {
         check(curl_easy_setopt(easy, CURLOPT_COOKIEFILE, NoCookieFile));
@@ -175,6 +195,76 @@ bool HttpTransfer::start(TransferSetup setup)
         return refuse(MakeInternetError(InternetError::InternalError, curl_multi_strerror(added)));
     m_attached = true;
     return true;
+}
+
+CURLcode HttpTransfer::setCaptureOptions(CURL* easy)
+{
+    if (!m_handles.capture || m_handles.captureOwner != m_setup.recorder) {
+        m_handles.capture = m_setup.recorder->newCapture();
+        m_handles.captureOwner = m_setup.recorder;
+    }
+    if (!m_handles.capture)
+        return CURLE_OK;
+    CURLcode result = CURLE_OK;
+    auto check = [&result](CURLcode step) {
+        if (result == CURLE_OK)
+            result = step;
+    };
+    check(curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L));
+    check(curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &HttpTransfer::onDebug));
+    check(curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this));
+    // Only the debug callback sees the request as it went out.
+    check(curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L));
+    if (result != CURLE_OK)
+        return result;
+    m_capture = m_handles.capture.get();
+    m_capture->begin(m_setup.url);
+    m_captureOpen = true;
+    return CURLE_OK;
+}
+
+int HttpTransfer::onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self)
+{
+    auto* transfer = static_cast<HttpTransfer*>(self);
+    const std::string_view text(data, size);
+    // A tunnel through a proxy is not part of the exchange with the site.
+    if (type != CURLINFO_HEADER_OUT || !transfer->m_captureOpen || text.starts_with("CONNECT "))
+        return 0;
+    if (transfer->m_captureAnswered) {
+        // libcurl asks again with the credentials: the challenge was an exchange of its own.
+        transfer->m_capture->end(true);
+        transfer->m_capture->begin(transfer->m_setup.url);
+        transfer->m_captureAnswered = false;
+    }
+    transfer->m_capture->requestSent(text);
+    return 0;
+}
+
+void HttpTransfer::captureResponseHeaders()
+{
+    if (!m_captureOpen)
+        return;
+    char* address = nullptr;
+    if (curl_easy_getinfo(m_handles.easy, CURLINFO_PRIMARY_IP, &address) != CURLE_OK || !address)
+        address = nullptr;
+    m_capture->responseHeaders(m_rawHeaders, address ? address : "");
+    m_captureAnswered = true;
+    m_decoding = true;
+    m_decoder.reset(ContentDecoder::codingOf(FindResponseHeader(m_rawHeaders, "Content-Encoding").value_or("")));
+}
+
+bool HttpTransfer::decodeBody(const char* data, std::size_t length)
+{
+    return m_decoder.decode(std::string_view(data, length),
+                            [this](const char* decoded, std::size_t size) { m_body.append(decoded, size); });
+}
+
+void HttpTransfer::endCapture(bool complete)
+{
+    if (!m_captureOpen)
+        return;
+    m_captureOpen = false;
+    m_capture->end(complete && m_captureAnswered);
 }
 
 CURLcode HttpTransfer::setAccessOptions(CURL* easy)
@@ -232,6 +322,8 @@ std::size_t HttpTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     }
     transfer->m_rawHeaders.append(line);
     if (isBlankLine(line) && transfer->m_status >= FirstFinalStatus) {
+        if (transfer->m_capture)
+            transfer->captureResponseHeaders();
         // libcurl answers a challenge it has credentials for with a new request and skips
         // this body: only a body or the end shows that this answer is the last.
         if (isChallenge(transfer->m_status))
@@ -252,7 +344,15 @@ std::size_t HttpTransfer::onBody(char* data, std::size_t size, std::size_t count
         return CURL_WRITEFUNC_PAUSE;
     }
     const std::size_t length = size * count;
-    transfer->m_body.append(data, length);
+    if (transfer->m_captureOpen)
+        transfer->m_capture->responseBody(std::string_view(data, length));
+    if (!transfer->m_decoding) {
+        transfer->m_body.append(data, length);
+    } else if (!transfer->decodeBody(data, length)) {
+        transfer->fail(MakeInternetError(InternetError::InvalidServerResponse,
+                                         "The body is not in the content coding the server named"));
+        return 0;
+    }
     transfer->m_bytesSeen += length;
     transfer->takeNetworkCount();
     return length;
@@ -276,6 +376,7 @@ void HttpTransfer::collectResult()
         // The end of a compressed body (a gzip trailer, say) decodes to nothing.
         takeNetworkCount();
         const CURLcode result = message->data.result;
+        endCapture(result == CURLE_OK);
         if (result == CURLE_OK) {
             endChallenge();
             continue;

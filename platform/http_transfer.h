@@ -3,6 +3,7 @@
 // One HTTP exchange on a connection's curl handles, read by pulling. Private to the
 // platform library.
 
+#include "platform/content_decoder.h"
 #include "platform/http_body_buffer.h"
 #include "platform/http_curl.h"
 #include "platform/transfer_limits.h"
@@ -30,6 +31,8 @@ struct TransferSetup {
     SiteCredential proxyCredential;        // for the proxy, in answer to its challenge
     std::string caCertificateFile;         // trusted besides the system's authorities
     bool checkCertificates = true;
+    // Takes down every exchange as it happens; none: nothing is kept.
+    ExchangeRecorder* recorder = nullptr;
 };
 
 // Drives the easy handle through the multi handle only while the reader waits: the write
@@ -74,6 +77,16 @@ public:
 private:
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int onDebug(CURL* easy, curl_infotype type, char* data, std::size_t size, void* self);
+
+    // With a recorder: the capture is readied, libcurl shows the request as sent and hands
+    // bodies over as they came, which decodeBody then decodes.
+    [[nodiscard]] CURLcode setCaptureOptions(CURL* easy);
+    void captureResponseHeaders();
+    // Hands the block on to the body buffer decoded; false when it cannot be decoded.
+    [[nodiscard]] bool decodeBody(const char* data, std::size_t length);
+    // Ends the exchange the capture holds, if any.
+    void endCapture(bool complete);
 
     // Runs the exchange until satisfied() holds, it ends, or nothing arrives for the stall
     // time-out (which ends it with a time-out error).
@@ -108,6 +121,12 @@ private:
     std::uint64_t m_networkBytesBefore = 0; // of the exchanges before it
     HttpBodyBuffer m_body;
     InternetError m_error;
+    // The connection's capture while an exchange is being taken down; null otherwise.
+    ExchangeCapture* m_capture = nullptr;
+    bool m_captureOpen = false;       // begin() was called and end() not yet
+    bool m_captureAnswered = false;   // the exchange at hand has its response headers
+    bool m_decoding = false;          // the body comes coded and is decoded here
+    ContentDecoder m_decoder;
 };
 
 } // namespace vorrabine

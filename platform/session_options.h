@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cookie_jar.h"
+#include "platform/exchange_recorder.h"
 #include "platform/site_credential.h"
 #include "platform/transfer_limits.h"
 
@@ -32,6 +33,9 @@ struct SessionOptions {
     std::string caCertificateFile;
     // Off accepts any certificate: only ever at the user's explicit request.
     bool checkCertificates = true;
+    // Every exchange is handed to it as it happens (a web archive); none: nothing is kept.
+    // Bodies then come from the server with the codings the decoder below knows.
+    std::shared_ptr<ExchangeRecorder> recorder;
 };
 
 } // namespace vorrabine

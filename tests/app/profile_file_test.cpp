@@ -49,6 +49,7 @@ void expectSameProfile(const ProfileData& a, const ProfileData& b)
     EXPECT_EQ(a.settings.objectDelay, b.settings.objectDelay);
     EXPECT_EQ(a.settings.logFile, b.settings.logFile);
     EXPECT_EQ(a.settings.cookieFile, b.settings.cookieFile);
+    EXPECT_EQ(a.settings.webArchive, b.settings.webArchive);
 }
 
 std::string text(std::initializer_list<unsigned> values)
@@ -119,6 +120,28 @@ TEST(ProfileFileTest, CookieFileFollowsTheLastFieldOnlyWhenNamed)
     const auto stray = DecodeProfile(*plain + text({0x40}));
     ASSERT_TRUE(stray);
     EXPECT_EQ(stray->settings.cookieFile, "");
+}
+
+// The web archive switch follows the cookie file field, which is then written even empty.
+TEST(ProfileFileTest, TheWebArchiveSwitchFollowsTheCookieFileOnlyWhenOn)
+{
+    ProfileData profile = sampleProfile();
+    const auto plain = EncodeProfile(profile);
+    ASSERT_TRUE(plain);
+    for (const std::string cookieFile : {"", "/home/alice/cookies.txt"}) {
+        SCOPED_TRACE(cookieFile);
+        profile.settings.cookieFile = cookieFile;
+        profile.settings.webArchive = true;
+        const auto on = EncodeProfile(profile);
+        ASSERT_TRUE(on);
+        EXPECT_EQ(*on, *plain + shortString(cookieFile) + text({0x01, 0x00}));
+        const auto decoded = DecodeProfile(*on);
+        ASSERT_TRUE(decoded);
+        expectSameProfile(*decoded, profile);
+    }
+    const auto decoded = DecodeProfile(*plain);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->settings.webArchive);
 }
 
 TEST(ProfileFileTest, LongTextsRoundTripInEveryLengthForm)

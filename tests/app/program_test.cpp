@@ -8,6 +8,7 @@
 #include "platform/single_instance.h"
 #include "tests/app/doc_fixture.h"
 #include "tests/support/keyring_peer.h"
+#include "tests/support/warc_reader.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <future>
 #include <optional>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <mutex>
@@ -449,6 +451,67 @@ TEST_F(ProgramTest, ScheduledUpdatesAreSystemdUserTimers)
           std::vector<std::string>{"--schedule", "daily"}}) {
         EXPECT_EQ(run(bad, environment).status, ExitUsage) << bad[1];
     }
+}
+
+TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
+{
+    constexpr std::size_t Size = 4 * 1024 * 1024;
+    TestServer site;
+    std::atomic<bool> slowly{true};
+    site.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<html><body><a href="a.html">a</a><img src="big.bin"></body></html>)", "text/html");
+    });
+    site.server().Get("/a.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>a</body></html>", "text/html");
+    });
+    // Takes some 25 s while slow: the kill comes in the middle of it.
+    site.server().Get("/big.bin", [&slowly](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(Size, "application/octet-stream",
+                                 [&slowly](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     if (slowly)
+                                         std::this_thread::sleep_for(100ms);
+                                     const std::string block(std::min<std::size_t>(length, 16 * 1024), 'b');
+                                     (void)offset;
+                                     return sink.write(block.data(), block.size());
+                                 });
+    });
+    site.start();
+    const fs::path archive = work.path() / "killed.warc.gz";
+    const auto finished = [&archive, &site] {
+        std::set<std::string> urls;
+        for (const WarcRecordRead& record : ReadWarcFile(archive).records)
+            if (record.field("WARC-Type") == "response")
+                urls.insert(record.field("WARC-Target-URI").substr(site.url("/").size() - 1));
+        return urls;
+    };
+
+    const StartedProgram started = startProgram({"-q", "--warc", archive.string(), site.url("/")}, work.path());
+    ASSERT_NE(started.pid, 0);
+    const fs::path big = saveDir.path() / site.siteFolder() / "big.bin";
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    std::error_code error;
+    while ((finished().size() < 3 || fs::file_size(big, error) < 64 * 1024)
+           && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ::kill(started.pid, SIGKILL);
+    (void)waitForProgram(started);
+
+    const WarcFileRead read = ReadWarcFile(archive);
+    for (const WarcRecordRead& record : read.records)
+        EXPECT_EQ(record.field("WARC-Block-Digest"), Sha1Base32Of(record.block));
+    EXPECT_EQ(finished(), (std::set<std::string>{"/", "/a.html", "/robots.txt"})) << readFile(started.outputFile);
+    EXPECT_FALSE(fs::exists(work.path() / "killed.cdxj")) << "the index is written when a crawl ends";
+
+    // The next run starts a file of its own and leaves the killed one as it was.
+    slowly = false;
+    const std::uintmax_t killedSize = fs::file_size(archive);
+    const ProgramRun again = run({"-q", "--warc", archive.string(), site.url("/")});
+    EXPECT_EQ(again.status, ExitComplete) << again.output;
+    EXPECT_EQ(fs::file_size(archive), killedSize);
+    const WarcFileRead next = ReadWarcFile(work.path() / "killed-00001.warc.gz");
+    EXPECT_FALSE(next.torn) << next.problem;
+    EXPECT_FALSE(next.records.empty());
+    EXPECT_TRUE(fs::exists(work.path() / "killed-00001.cdxj"));
 }
 
 TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)

@@ -303,15 +303,28 @@ TEST_F(SettingsStoreTest, SwitchesAreOnByDefaultAndRoundTripAsNumbers)
     }
 }
 
-TEST_F(SettingsStoreTest, RemovingGoneFilesIsOffUntilChosen)
+TEST_F(SettingsStoreTest, SwitchesOffByDefaultRoundTripAsNumbersAndRoundTripAsNumbers)
 {
-    ASSERT_TRUE(registry.deleteValue(value::Section, value::RemoveGoneFiles));
-    EXPECT_FALSE(loaded().removeGoneFiles);
-    Settings settings;
-    settings.removeGoneFiles = true;
-    ASSERT_TRUE(store.save(settings));
-    EXPECT_EQ(registry.readNumber(value::Section, value::RemoveGoneFiles, 7), 1u);
-    EXPECT_TRUE(loaded().removeGoneFiles);
+    struct Switch {
+        std::string_view name;
+        bool Settings::*field;
+    };
+    for (const Switch& s : {Switch{value::WebArchive, &Settings::webArchive},
+                            Switch{value::WebArchivePackage, &Settings::webArchivePackage},
+                            Switch{value::RemoveGoneFiles, &Settings::removeGoneFiles}}) {
+        SCOPED_TRACE(std::string(s.name));
+        ASSERT_TRUE(registry.deleteValue(value::Section, s.name));
+        EXPECT_FALSE(Settings().*s.field);
+        EXPECT_FALSE(loaded().*s.field);
+        Settings settings;
+        settings.*s.field = true;
+        ASSERT_TRUE(store.save(settings));
+        std::optional<RegistryValue> stored = registry.readValue(value::Section, s.name);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->type, RegistryValue::Type::Number);
+        EXPECT_EQ(registry.readNumber(value::Section, s.name, 7), 1u);
+        EXPECT_TRUE(loaded().*s.field);
+    }
 }
 
 TEST_F(SettingsStoreTest, EmptiedTextsAreDeletedAndComeBackAsDefaults)

@@ -687,6 +687,34 @@ private slots:
         QVERIFY(harness.settings.cookieFile.empty());
     }
 
+    // The web archive boxes open with their settings and go back on OK; the package box
+    // is only open while the archive box is checked.
+    void webArchiveBoxes()
+    {
+        Harness harness;
+        auto dialog = harness.open();
+        auto* archive = control<QCheckBox>(*dialog, Save, 1203);
+        auto* package = control<QCheckBox>(*dialog, Save, 1204);
+        QVERIFY(archive && package);
+        QCOMPARE(archive->text(), QStringLiteral("Also write a web archive (WARC)"));
+        QVERIFY(!archive->isChecked());
+        QVERIFY(!package->isEnabled());
+        archive->click();
+        QVERIFY(package->isEnabled());
+        package->click();
+        QVERIFY(harness.confirm(*dialog));
+        QVERIFY(harness.settings.webArchive);
+        QVERIFY(harness.settings.webArchivePackage);
+
+        auto again = harness.open();
+        QVERIFY(control<QCheckBox>(*again, Save, 1203)->isChecked());
+        QVERIFY(control<QCheckBox>(*again, Save, 1204)->isChecked());
+        control<QCheckBox>(*again, Save, 1203)->click();
+        QVERIFY(!control<QCheckBox>(*again, Save, 1204)->isEnabled());
+        QVERIFY(harness.confirm(*again));
+        QVERIFY(!harness.settings.webArchive);
+    }
+
     // OK through the main window: the settings are saved and the log file reopened before
     // the power action is taken, which reaches the store with the next save.
     void optionsCommandAppliesAndSaves()

@@ -32,6 +32,8 @@ OptionsValues ReadOptionsValues(const Settings& settings, const std::optional<Vi
     values.soundFile = settings.soundFile;
     values.cookieFile = settings.cookieFile;
     values.modernPages = settings.modernPages;
+    values.webArchive = settings.webArchive;
+    values.webArchivePackage = settings.webArchivePackage;
     values.userName = settings.userName;
     values.proxyUserName = settings.proxyUserName;
     values.proxyServer = settings.proxyServer;

@@ -47,6 +47,8 @@ struct OptionsValues {
     std::uint32_t objectDelay = 0;
     std::uint32_t workerPause = 0;
     bool modernPages = true;
+    bool webArchive = false;
+    bool webArchivePackage = false;
     std::uint32_t getRightThreshold = 0;
     std::uint32_t totalTime = 0; // in timeUnit
     TimeUnit timeUnit = TimeUnit::Seconds;

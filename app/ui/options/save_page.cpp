@@ -31,6 +31,15 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     m_modernPages->setToolTip(QStringLiteral("Finds srcset, lazy-loaded and inline-style images, names pages so that "
                                              "they open as pages and points links to what was not saved at the live "
                                              "site."));
+    m_webArchive = numbered(new QCheckBox(QStringLiteral("Also write a web archive (WARC)"), this), WebArchive);
+    m_webArchive->setToolTip(QStringLiteral("Keeps every request and response of a crawl as sent and received in "
+                                            "<save folder>/<host>-<time>.warc.gz, with its index, for archive and "
+                                            "replay tools."));
+    m_webArchivePackage =
+        numbered(new QCheckBox(QStringLiteral("Pack it for replay tools (WACZ)"), this), WebArchivePackage);
+    m_webArchivePackage->setToolTip(QStringLiteral("When a crawl ends, packs its web archive, index and pages in one "
+                                                   ".wacz file beside it, which web-based replay tools open."));
+    connect(m_webArchive, &QCheckBox::toggled, this, [this] { updateEnabled(); });
     m_saveFolder->setMaxLength(static_cast<int>(Settings::MaxSaveFolderLength));
     auto* chooser = numbered(new QPushButton(QStringLiteral("&..."), this), SaveFolderChooser);
     connect(chooser, &QPushButton::clicked, this, &CSavePage::chooseSaveFolder);
@@ -62,6 +71,8 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
                                     Settings::resumeLocalFiles));
     m_options->addWidget(addFlagBox(ResumePartialFiles, QStringLiteral("&Resume partially downloaded local files"),
                                     Settings::resumePartialFiles));
+    m_options->addWidget(m_webArchive);
+    m_options->addWidget(m_webArchivePackage);
     auto* optionColumn = new QVBoxLayout;
     optionColumn->addLayout(m_options);
     optionColumn->addStretch();
@@ -82,6 +93,8 @@ void CSavePage::fill(const OptionsValues& values)
     m_saveFolder->setText(QString::fromStdString(values.saveFolder));
     m_types->fill(QString::fromStdString(values.saveFileTypes));
     m_modernPages->setChecked(values.modernPages);
+    m_webArchive->setChecked(values.webArchive);
+    m_webArchivePackage->setChecked(values.webArchivePackage);
     COptionsPage::fill(values);
 }
 
@@ -91,6 +104,8 @@ void CSavePage::collect(OptionsValues& values) const
     values.saveFolder = m_saveFolder->text().toStdString();
     values.saveFileTypes = m_types->collect().checked.toStdString();
     values.modernPages = m_modernPages->isChecked();
+    values.webArchive = m_webArchive->isChecked();
+    values.webArchivePackage = m_webArchivePackage->isChecked();
 }
 
 void CSavePage::updateEnabled()
@@ -102,6 +117,7 @@ void CSavePage::updateEnabled()
     enableControl(ModernPages, save && !checked(StripHtmlTags));
     enableControl(RenameScriptPages, save && checked(AdjustLinks));
     enableControl(FileTypes, save && !checked(SaveAllTypes));
+    m_webArchivePackage->setEnabled(m_webArchive->isChecked());
 }
 
 void CSavePage::chooseSaveFolder()

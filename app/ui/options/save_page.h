@@ -31,6 +31,8 @@ public:
     static constexpr int SaveAllTypes = 1101;
     // A control of this program's own, numbered after the others.
     static constexpr int ModernPages = 1202;
+    static constexpr int WebArchive = 1203;
+    static constexpr int WebArchivePackage = 1204;
 
     CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidget* parent = nullptr);
 
@@ -46,6 +48,8 @@ private:
 
     OptionsChoosers& m_choosers;
     QCheckBox* m_modernPages;
+    QCheckBox* m_webArchive;
+    QCheckBox* m_webArchivePackage;
     QLineEdit* m_saveFolder;
     FileTypeCheckList* m_types;
     QVBoxLayout* m_options;
