@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/render_protocol.h"
+
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+namespace vorrabine {
+
+// Time the renderer is given beyond a page's own limit: starting the browser engine and
+// writing the answer back.
+inline constexpr int RenderGraceMilliseconds = 15000;
+
+// The file name of the renderer program, which lies beside the crawl's programs.
+inline constexpr const char* RenderProgramName = "vorrabine-render";
+
+// Speaks to the page renderer, a program started on the first page it is asked to render
+// and kept for the next ones. One page renders at a time; workers asking meanwhile wait.
+// A renderer that crashes, hangs past the page's limit or answers nonsense is killed
+// with its whole process group (the browser engine's own helpers included), the page
+// gets a failed answer, and the next page starts a fresh renderer.
+class RenderClient {
+public:
+    explicit RenderClient(std::string program);
+    ~RenderClient();
+    RenderClient(const RenderClient&) = delete;
+    RenderClient& operator=(const RenderClient&) = delete;
+
+    [[nodiscard]] RenderAnswer render(const RenderRequest& request);
+
+    // How many times a renderer process was started.
+    int starts() const;
+    // The running renderer's process id; -1 when none runs.
+    pid_t processId() const;
+
+private:
+    bool start(std::string& failure);
+    void stop();
+    RenderAnswer failed(std::string text);
+
+    const std::string m_program;
+    mutable std::mutex m_lock;
+    pid_t m_pid = -1;
+    int m_socket = -1;
+    int m_starts = 0;
+};
+
+} // namespace vorrabine
