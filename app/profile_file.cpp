@@ -5,6 +5,8 @@
 #include "output/file_bytes.h"
 #include "platform/data_protection.h"
 
+#include <algorithm>
+
 namespace vorrabine {
 namespace {
 
@@ -43,13 +45,20 @@ public:
 
     bool complete() const { return m_complete; }
 
-    // A field that a profile may carry after the last one; what is not one is ignored.
+    // Fields that a profile may carry after the last one; what is not one is ignored.
     void optionalText(std::string& field)
     {
         if (!m_complete || m_in.remaining() == 0)
             return;
         if (auto value = m_in.readString())
             field = std::move(*value);
+    }
+    void optionalDword(std::uint32_t& field)
+    {
+        if (!m_complete || m_in.remaining() == 0)
+            return;
+        if (auto value = m_in.readU32())
+            field = *value;
     }
 
 private:
@@ -87,10 +96,13 @@ std::optional<std::string> EncodeProfile(const ProfileData& profile)
     out.writeString(settings.userAgent);
     out.writeU16(settings.objectDelay);
     out.writeString(settings.logFile);
-    // Only a profile that names a cookie file carries the field: the others keep the
-    // bytes every version-8 reader expects.
-    if (!settings.cookieFile.empty())
+    // Only a profile that names a cookie file, or renders otherwise than by default, carries
+    // the fields after the log file: the others keep the bytes every version-8 reader expects.
+    const bool renderField = settings.renderPages != Settings::DefaultRenderPages;
+    if (!settings.cookieFile.empty() || renderField)
         out.writeString(settings.cookieFile);
+    if (renderField)
+        out.writeU32(settings.renderPages);
     if (!out.ok()) {
         return std::nullopt;
     }
@@ -125,6 +137,8 @@ std::optional<ProfileData> DecodeProfile(std::string_view bytes)
     in.word(settings.objectDelay);
     in.text(settings.logFile);
     in.optionalText(settings.cookieFile);
+    in.optionalDword(settings.renderPages);
+    settings.renderPages = std::min(settings.renderPages, Settings::RenderAlways);
     if (!in.complete()) {
         return std::nullopt;
     }

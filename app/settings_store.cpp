@@ -72,6 +72,13 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
         m_registry.readNumber(section, value::RobotsStandard, Settings::DefaultRobotsStandard ? 1 : 0) != 0;
     settings.modernPages =
         m_registry.readNumber(section, value::ModernPages, Settings::DefaultModernPages ? 1 : 0) != 0;
+    // A hand-edited value past the known choices renders every page; the limits stay bounded.
+    settings.renderPages = std::min(m_registry.readNumber(section, value::RenderPages, Settings::DefaultRenderPages),
+                                    Settings::RenderAlways);
+    settings.renderScreens = std::min(m_registry.readNumber(section, value::RenderScreens, Settings::DefaultRenderScreens),
+                                      Settings::MaxRenderScreens);
+    settings.renderSeconds = std::clamp(m_registry.readNumber(section, value::RenderSeconds, Settings::DefaultRenderSeconds),
+                                        std::uint32_t{1}, Settings::MaxRenderSeconds);
     settings.lowSpeedLimit = m_registry.readNumber(section, value::LowSpeedLimit, Settings::DefaultLowSpeedLimit);
     settings.lowSpeedTime = m_registry.readNumber(section, value::LowSpeedTime, Settings::DefaultLowSpeedTime);
     settings.maxDecodedRatio =
@@ -160,6 +167,9 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::WorkerPause, settings.workerPause) && written;
     written = m_registry.writeNumber(section, value::RobotsStandard, settings.robotsStandard ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::ModernPages, settings.modernPages ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::RenderPages, settings.renderPages) && written;
+    written = m_registry.writeNumber(section, value::RenderScreens, settings.renderScreens) && written;
+    written = m_registry.writeNumber(section, value::RenderSeconds, settings.renderSeconds) && written;
     written = m_registry.writeNumber(section, value::LowSpeedLimit, settings.lowSpeedLimit) && written;
     written = m_registry.writeNumber(section, value::LowSpeedTime, settings.lowSpeedTime) && written;
     written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;

@@ -52,6 +52,7 @@ void Settings::copyProfileSettings(const Settings& source)
     objectDelay = source.objectDelay;
     logFile = source.logFile;
     cookieFile = source.cookieFile;
+    renderPages = source.renderPages;
 }
 
 } // namespace vorrabine

@@ -121,6 +121,14 @@ struct Settings {
     static constexpr std::uint32_t DefaultMaxFileSize = 0; // kilobytes; 0: no limit
     static constexpr bool DefaultRobotsStandard = true;
     static constexpr bool DefaultModernPages = true;
+    static constexpr std::uint32_t RenderNever = 0;
+    static constexpr std::uint32_t RenderWhenNeeded = 1;
+    static constexpr std::uint32_t RenderAlways = 2;
+    static constexpr std::uint32_t DefaultRenderPages = RenderWhenNeeded;
+    static constexpr std::uint32_t DefaultRenderScreens = 20;
+    static constexpr std::uint32_t DefaultRenderSeconds = 15;
+    static constexpr std::uint32_t MaxRenderScreens = 1000;
+    static constexpr std::uint32_t MaxRenderSeconds = 600;
     static constexpr std::size_t MaxUserNameLength = 63;
     static constexpr std::size_t MaxSaveFolderLength = 300;
     static constexpr std::size_t MaxUserAgentLength = 128;
@@ -165,6 +173,14 @@ struct Settings {
     // and links to what was not saved lead to the live site. Off keeps the classic
     // scanning, naming and rewriting. Kept in the registry only.
     bool modernPages = DefaultModernPages;
+    // Which pages run their scripts in the renderer before they are saved: RenderNever,
+    // RenderWhenNeeded (pages that show next to nothing without them, see
+    // PageNeedsRendering) or RenderAlways. Kept in profiles.
+    std::uint32_t renderPages = DefaultRenderPages;
+    // A rendered page is scrolled at most renderScreens window heights and given at most
+    // renderSeconds. Kept in the registry only.
+    std::uint32_t renderScreens = DefaultRenderScreens;
+    std::uint32_t renderSeconds = DefaultRenderSeconds;
     // A transfer slower than lowSpeedLimit bytes a second for lowSpeedTime seconds fails;
     // a limit of 0 sets no floor. Kept in the registry only.
     std::uint32_t lowSpeedLimit = DefaultLowSpeedLimit;

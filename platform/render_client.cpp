@@ -1,10 +1,13 @@
 #include "platform/render_client.h"
 
+#include "platform/program_folder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -68,8 +71,25 @@ ReadOutcome receiveAll(int fd, char* buffer, std::size_t size, Clock::time_point
 
 } // namespace
 
-RenderClient::RenderClient(std::string program)
+std::string RenderProgram()
+{
+    namespace fs = std::filesystem;
+    const std::string folder = ProgramFolder();
+    // Never a name looked up in the working folder.
+    if (folder.empty())
+        return {};
+    const fs::path own = folder;
+    const fs::path beside = own / RenderProgramName;
+    const fs::path installed = (own / ".." / VORRABINE_MODULE_DIR / RenderProgramName).lexically_normal();
+    std::error_code error;
+    if (!fs::is_regular_file(beside, error) && fs::is_regular_file(installed, error))
+        return installed.string();
+    return beside.string();
+}
+
+RenderClient::RenderClient(std::string program, int graceMilliseconds)
     : m_program(std::move(program))
+    , m_grace(graceMilliseconds)
 {
 }
 
@@ -87,8 +107,7 @@ int RenderClient::starts() const
 
 pid_t RenderClient::processId() const
 {
-    std::lock_guard guard(m_lock);
-    return m_pid;
+    return m_pid.load();
 }
 
 RenderAnswer RenderClient::failed(std::string text)
@@ -112,7 +131,7 @@ RenderAnswer RenderClient::render(const RenderRequest& request)
         return failed("The renderer stopped");
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(request.maxMilliseconds)
-        + std::chrono::milliseconds(RenderGraceMilliseconds);
+        + std::chrono::milliseconds(m_grace);
     unsigned char header[RenderFrameHeader] = {};
     ReadOutcome outcome = receiveAll(m_socket, reinterpret_cast<char*>(header), sizeof header, deadline);
     std::string payload;
@@ -127,7 +146,8 @@ RenderAnswer RenderClient::render(const RenderRequest& request)
     case ReadOutcome::Done: break;
     case ReadOutcome::TimedOut:
         return failed("The renderer did not answer within "
-                      + std::to_string((request.maxMilliseconds + RenderGraceMilliseconds) / 1000) + " s");
+                      + std::to_string((request.maxMilliseconds + static_cast<std::uint32_t>(m_grace)) / 1000)
+                      + " s");
     case ReadOutcome::Closed:
     case ReadOutcome::Failed: return failed("The renderer stopped");
     }
@@ -181,12 +201,12 @@ void RenderClient::stop()
     if (m_socket >= 0)
         ::close(m_socket);
     m_socket = -1;
-    if (m_pid > 0) {
-        ::kill(-m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    const pid_t pid = m_pid.exchange(-1);
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    m_pid = -1;
 }
 
 } // namespace vorrabine

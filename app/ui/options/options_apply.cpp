@@ -30,6 +30,7 @@ void ApplyOptions(const OptionsValues& values, OptionsTarget& target)
     s.saveFolder = StoredSaveFolder(values.saveFolder);
     s.saveFileTypes = values.saveFileTypes;
     s.modernPages = values.modernPages;
+    s.renderPages = values.renderPages;
     copyBits(values, s, {Settings::saveToDisk, Settings::fullPaths, Settings::resumePartialFiles,
                          Settings::saveAllTypes, Settings::adjustLinks, Settings::renameScriptPages,
                          Settings::stripHtmlTags, Settings::saveToIeCache, Settings::resumeLocalFiles,

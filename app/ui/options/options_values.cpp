@@ -32,6 +32,7 @@ OptionsValues ReadOptionsValues(const Settings& settings, const std::optional<Vi
     values.soundFile = settings.soundFile;
     values.cookieFile = settings.cookieFile;
     values.modernPages = settings.modernPages;
+    values.renderPages = settings.renderPages;
     values.userName = settings.userName;
     values.proxyUserName = settings.proxyUserName;
     values.proxyServer = settings.proxyServer;

@@ -47,6 +47,7 @@ struct OptionsValues {
     std::uint32_t objectDelay = 0;
     std::uint32_t workerPause = 0;
     bool modernPages = true;
+    std::uint32_t renderPages = 1;
     std::uint32_t getRightThreshold = 0;
     std::uint32_t totalTime = 0; // in timeUnit
     TimeUnit timeUnit = TimeUnit::Seconds;

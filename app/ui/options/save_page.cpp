@@ -6,12 +6,15 @@
 #include "views/view_text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorrabine {
 namespace {
@@ -31,6 +34,10 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     m_modernPages->setToolTip(QStringLiteral("Finds srcset, lazy-loaded and inline-style images, names pages so that "
                                              "they open as pages and points links to what was not saved at the live "
                                              "site."));
+    m_renderPages = numbered(new QComboBox(this), RenderPages);
+    m_renderPages->addItems({QStringLiteral("Never"), QStringLiteral("Pages that need it"), QStringLiteral("Every page")});
+    m_renderPages->setToolTip(QStringLiteral("Runs the scripts of pages in a browser engine and saves what it shows. "
+                                             "Pages that need it show next to nothing without their scripts."));
     m_saveFolder->setMaxLength(static_cast<int>(Settings::MaxSaveFolderLength));
     auto* chooser = numbered(new QPushButton(QStringLiteral("&..."), this), SaveFolderChooser);
     connect(chooser, &QPushButton::clicked, this, &CSavePage::chooseSaveFolder);
@@ -56,6 +63,12 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
                                      Settings::addHtmlExtension));
     m_options->addWidget(links);
     m_options->addWidget(m_modernPages);
+    auto* renderRow = new QHBoxLayout;
+    auto* renderLabel = new QLabel(QStringLiteral("Re&nder pages with scripts:"), this);
+    renderLabel->setBuddy(m_renderPages);
+    renderRow->addWidget(renderLabel);
+    renderRow->addWidget(m_renderPages, 1);
+    m_options->addLayout(renderRow);
     m_options->addWidget(addFlagBox(StripHtmlTags, QStringLiteral("Strip all &HTML tags"), Settings::stripHtmlTags));
     m_options->addWidget(addFlagBox(FullPaths, QStringLiteral("Generate full paths"), Settings::fullPaths));
     m_options->addWidget(addFlagBox(ResumeLocalFiles, QStringLiteral("Resume local files"),
@@ -82,6 +95,7 @@ void CSavePage::fill(const OptionsValues& values)
     m_saveFolder->setText(QString::fromStdString(values.saveFolder));
     m_types->fill(QString::fromStdString(values.saveFileTypes));
     m_modernPages->setChecked(values.modernPages);
+    m_renderPages->setCurrentIndex(static_cast<int>(std::min(values.renderPages, Settings::RenderAlways)));
     COptionsPage::fill(values);
 }
 
@@ -91,6 +105,7 @@ void CSavePage::collect(OptionsValues& values) const
     values.saveFolder = m_saveFolder->text().toStdString();
     values.saveFileTypes = m_types->collect().checked.toStdString();
     values.modernPages = m_modernPages->isChecked();
+    values.renderPages = static_cast<std::uint32_t>(m_renderPages->currentIndex());
 }
 
 void CSavePage::updateEnabled()

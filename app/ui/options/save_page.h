@@ -2,6 +2,7 @@
 
 #include "app/ui/options/options_page.h"
 
+class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -31,6 +32,7 @@ public:
     static constexpr int SaveAllTypes = 1101;
     // A control of this program's own, numbered after the others.
     static constexpr int ModernPages = 1202;
+    static constexpr int RenderPages = 1203;
 
     CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidget* parent = nullptr);
 
@@ -46,6 +48,8 @@ private:
 
     OptionsChoosers& m_choosers;
     QCheckBox* m_modernPages;
+    // "Render pages": never, those that need it, every page (Settings::renderPages).
+    QComboBox* m_renderPages;
     QLineEdit* m_saveFolder;
     FileTypeCheckList* m_types;
     QVBoxLayout* m_options;
