@@ -7,6 +7,7 @@
 #include "crawl/render_need.h"
 #include "output/log.h"
 #include "output/thread_status_table.h"
+#include "platform/cookie_jar.h"
 #include "platform/render_client.h"
 
 #include <mutex>
@@ -60,6 +61,8 @@ bool DownloadStep::render(std::string& body, RenderAnswer& answer)
     request.url = m_record.url();
     request.body = body;
     request.userAgent = m_settings.userAgent;
+    if (const std::shared_ptr<CookieJar>& cookies = m_controller.cookies())
+        request.cookies = cookies->headerFor(m_record.url());
     request.maxScreens = m_settings.renderScreens;
     request.maxMilliseconds = m_settings.renderSeconds * 1000;
     answer = m_controller.renderer().render(request);

@@ -154,6 +154,10 @@ RenderAnswer RenderClient::render(const RenderRequest& request)
     std::optional<RenderAnswer> answer = DecodeRenderAnswer(payload);
     if (!answer)
         return failed("The renderer's answer is malformed");
+    // A renderer that could not render a page may be stuck in it: the next page gets a
+    // fresh one.
+    if (!answer->rendered)
+        stop();
     return std::move(*answer);
 }
 

@@ -24,7 +24,7 @@ std::string RenderProgram();
 
 // Speaks to the page renderer, a program started on the first page it is asked to render
 // and kept for the next ones. One page renders at a time; workers asking meanwhile wait.
-// A renderer that crashes, hangs past the page's limit or answers nonsense is killed
+// A renderer that fails a page, crashes, hangs past the page's limit or answers nonsense is killed
 // with its whole process group (the browser engine's own helpers included), the page
 // gets a failed answer, and the next page starts a fresh renderer.
 class RenderClient {

@@ -32,6 +32,8 @@ protected:
         return r;
     }
 
+    std::string echoScript(const RenderAnswer& sent);
+
     TempDir dir;
 };
 
@@ -71,31 +73,34 @@ TEST_F(RenderClientTest, AMissingProgramFailsWithItsName)
     EXPECT_EQ(client.processId(), -1);
 }
 
+// A renderer that reads each whole request and answers it with the same frame.
+std::string RenderClientTest::echoScript(const RenderAnswer& sent)
+{
+    const std::filesystem::path answerFile = dir.path() / "answer.bin";
+    std::ofstream(answerFile, std::ios::binary) << FrameRenderMessage(EncodeRenderAnswer(sent));
+    return "exec python3 -c '\n"
+           "import os, struct\n"
+           "answer = open(\"" + answerFile.string() + "\", \"rb\").read()\n"
+           "def take(n):\n"
+           "    data = b\"\"\n"
+           "    while len(data) < n:\n"
+           "        more = os.read(3, n - len(data))\n"
+           "        if not more: raise SystemExit(0)\n"
+           "        data += more\n"
+           "    return data\n"
+           "while True:\n"
+           "    take(struct.unpack(\">I\", take(4))[0])\n"
+           "    os.write(3, answer)\n"
+           "'";
+}
+
 TEST_F(RenderClientTest, AnAnswerIsReadAndTheRendererKept)
 {
     RenderAnswer sent;
     sent.rendered = true;
     sent.html = "<p>rendered</p>";
     sent.routes = {"http://127.0.0.1/a"};
-    const std::string frame = FrameRenderMessage(EncodeRenderAnswer(sent));
-    const std::filesystem::path answerFile = dir.path() / "answer.bin";
-    std::ofstream(answerFile, std::ios::binary) << frame;
-    // Reads each whole request and answers it with the same frame, read from a file.
-    const std::string script = "exec python3 -c '\n"
-                               "import os, struct\n"
-                               "answer = open(\"" + answerFile.string() + "\", \"rb\").read()\n"
-                               "def take(n):\n"
-                               "    data = b\"\"\n"
-                               "    while len(data) < n:\n"
-                               "        more = os.read(3, n - len(data))\n"
-                               "        if not more: raise SystemExit(0)\n"
-                               "        data += more\n"
-                               "    return data\n"
-                               "while True:\n"
-                               "    take(struct.unpack(\">I\", take(4))[0])\n"
-                               "    os.write(3, answer)\n"
-                               "'";
-    RenderClient client(program("echo", script));
+    RenderClient client(program("echo", echoScript(sent)));
     const RenderAnswer first = client.render(request());
     ASSERT_TRUE(first.rendered) << first.failure;
     EXPECT_EQ(first.html, sent.html);
@@ -105,6 +110,21 @@ TEST_F(RenderClientTest, AnAnswerIsReadAndTheRendererKept)
     EXPECT_TRUE(client.render(request()).rendered);
     EXPECT_EQ(client.processId(), pid);
     EXPECT_EQ(client.starts(), 1);
+}
+
+// A renderer that could not render a page may be stuck in it: it is not asked again.
+TEST_F(RenderClientTest, AFailedPageEndsTheRenderer)
+{
+    RenderAnswer sent;
+    sent.failure = "The page's scripts did not yield";
+    RenderClient client(program("fails", echoScript(sent)));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const RenderAnswer answer = client.render(request());
+        EXPECT_FALSE(answer.rendered);
+        EXPECT_EQ(answer.failure, sent.failure);
+        EXPECT_EQ(client.processId(), -1);
+        EXPECT_EQ(client.starts(), attempt);
+    }
 }
 
 } // namespace

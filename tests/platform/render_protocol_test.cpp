@@ -42,7 +42,9 @@ TEST(RenderProtocol, RequestAndAnswerComeBackAsSent)
 
 TEST(RenderProtocol, MalformedPayloadsAreRefused)
 {
-    const std::string good = EncodeRenderRequest(RenderRequest{"http://h/", "", "", "", 1, 2, 3});
+    RenderRequest sent;
+    sent.url = "http://h/";
+    const std::string good = EncodeRenderRequest(sent);
     struct Case {
         const char* name;
         std::string payload;
@@ -62,7 +64,9 @@ TEST(RenderProtocol, MalformedPayloadsAreRefused)
 
 TEST(RenderProtocol, UnknownFieldsArePassedOver)
 {
-    std::string payload = std::string("\x63\x00\x00\x00\x02zz", 7) + EncodeRenderRequest(RenderRequest{"http://h/"});
+    RenderRequest sent;
+    sent.url = "http://h/";
+    const std::string payload = std::string("\x63\x00\x00\x00\x02zz", 7) + EncodeRenderRequest(sent);
     const std::optional<RenderRequest> request = DecodeRenderRequest(payload);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->url, "http://h/");

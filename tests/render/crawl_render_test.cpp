@@ -8,8 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <map>
 #include <set>
+#include <unistd.h>
 
 namespace vorrabine::test {
 namespace {
@@ -17,6 +21,25 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int ItemCount = 5;
+constexpr const char* Chromium = "/usr/bin/chromium";
+
+// The document a browser shows for a saved page opened from disk, with every network
+// request sent to a proxy that is not there.
+std::string OfflineDocument(const fs::path& page)
+{
+    const std::string command = std::string("timeout 60 ") + Chromium + " --headless --disable-gpu"
+        + (::geteuid() == 0 ? " --no-sandbox" : "") + " --proxy-server=127.0.0.1:9 --dump-dom 'file://" + page.string()
+        + "' 2>/dev/null";
+    std::string document;
+    if (FILE* output = ::popen(command.c_str(), "r")) {
+        char block[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, output)) > 0)
+            document.append(block, got);
+        ::pclose(output);
+    }
+    return document;
+}
 
 class RenderCrawlTest : public CrawlFixture {
 protected:
@@ -107,6 +130,28 @@ TEST_F(RenderCrawlTest, EveryRouteOfTheScriptSiteIsSavedWithItsTextAndNoReferenc
     EXPECT_EQ(log.countContaining(" pages rendered"), 1) << log.dump();
 }
 
+TEST_F(RenderCrawlTest, TheCopyShowsTheRenderedTextInABrowserWithoutNetwork)
+{
+    if (!fs::exists(Chromium))
+        GTEST_SKIP() << "no " << Chromium;
+    ServeScriptSite(server.server(), ItemCount);
+    ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
+    std::map<std::string, fs::path> pages;
+    for (const char* path : {"/docs/", "/app/items/4", "/feed/", "/app/all"}) {
+        ASSERT_NE(record(path), nullptr) << path;
+        pages[path] = record(path)->localPath();
+    }
+    server.stop();
+    const std::map<std::string, std::string> texts = {{"/docs/", "The guide text comes from Markdown"},
+                                                       {"/app/items/4", "Item 4 text from JSON"},
+                                                       {"/feed/", "Feed item 3.3"},
+                                                       {"/app/all", "Item 5 title"}};
+    for (const auto& [path, text] : texts) {
+        const std::string document = OfflineDocument(pages[path]);
+        EXPECT_NE(document.find(text), std::string::npos) << path << "\n" << document;
+    }
+}
+
 TEST_F(RenderCrawlTest, WithRenderingOffTheShellIsSavedAsFetched)
 {
     controller.settings().renderPages = Settings::RenderNever;
@@ -143,6 +188,31 @@ TEST_F(RenderCrawlTest, ThePageSettingDecidesWhichPagesRender)
         EXPECT_EQ(copy.find("SCRIPT RAN") != std::string::npos, c.rendered) << c.setting << "\n" << copy;
         EXPECT_EQ(copy.find(text) == std::string::npos, c.rendered) << c.setting;
     }
+}
+
+TEST_F(RenderCrawlTest, TheRendererSendsTheCrawlsCookiesAndUserAgent)
+{
+    const fs::path cookies = saveDir.path() / "cookies.txt";
+    std::ofstream(cookies) << "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tmember42\n";
+    Settings& settings = controller.settings();
+    settings.cookieFile = cookies.string();
+    settings.userAgent = "RenderingAgent/7";
+    std::vector<std::string> seen;
+    std::mutex seenLock;
+    serve("/member.html", "<html><body><div id=\"root\"></div><script>fetch('/whoami').then(function (r) { return r.text(); })"
+                          ".then(function (t) { document.getElementById('root').textContent = t + ' / ' + document.cookie"
+                          " + ' / ' + navigator.userAgent; });</script></body></html>");
+    serveWith("/whoami", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(seenLock);
+        seen.push_back(req.get_header_value("Cookie") + " " + req.get_header_value("User-Agent"));
+        res.set_content("signed in", "text/plain");
+    });
+    ASSERT_EQ(crawl("/member.html"), CrawlOutcome::Complete) << log.dump();
+    EXPECT_NE(copyOf("/member.html").find("signed in / sid=member42 / RenderingAgent/7"), std::string::npos)
+        << copyOf("/member.html");
+    std::lock_guard lock(seenLock);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "sid=member42 RenderingAgent/7");
 }
 
 TEST_F(RenderCrawlTest, APageWhoseScriptNeverYieldsIsSavedAsFetchedAndTheCrawlGoesOn)
