@@ -55,6 +55,10 @@ bool DownloadStep::render(std::string& body, RenderAnswer& answer)
         return false;
     if (m_settings.renderPages != Settings::RenderAlways && !PageNeedsRendering(body))
         return false;
+    // Said once, for the first page: the others are saved as fetched without a word.
+    RenderClient& renderer = m_controller.renderer();
+    if (renderer.unavailable())
+        return false;
     SetThreadStatus("Rendering " + m_record.displayPath());
     noteSandboxOnce();
     RenderRequest request;
@@ -65,7 +69,7 @@ bool DownloadStep::render(std::string& body, RenderAnswer& answer)
         request.cookies = cookies->headerFor(m_record.url());
     request.maxScreens = m_settings.renderScreens;
     request.maxMilliseconds = m_settings.renderSeconds * 1000;
-    answer = m_controller.renderer().render(request);
+    answer = renderer.render(request);
     m_controller.stats().countRendered(answer.rendered);
     if (!answer.rendered) {
         Log("Error rendering " + m_record.url() + " - " + answer.failure + "; the page is saved as fetched");

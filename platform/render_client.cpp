@@ -121,9 +121,14 @@ RenderAnswer RenderClient::failed(std::string text)
 RenderAnswer RenderClient::render(const RenderRequest& request)
 {
     std::lock_guard guard(m_lock);
+    if (m_unavailable)
+        return failed(m_startFailure);
     std::string failure;
-    if (m_pid < 0 && !start(failure))
+    if (m_pid < 0 && !start(failure)) {
+        m_startFailure = failure;
+        m_unavailable = true;
         return failed(failure);
+    }
     const std::string frame = FrameRenderMessage(EncodeRenderRequest(request));
     if (frame.size() > MaxRenderMessage + RenderFrameHeader)
         return failed("The page is too large to render");

@@ -36,6 +36,10 @@ public:
 
     [[nodiscard]] RenderAnswer render(const RenderRequest& request);
 
+    // The renderer program could not be started (missing, say): no page is sent any more,
+    // each is answered with that failure at once.
+    bool unavailable() const { return m_unavailable.load(); }
+
     // How many times a renderer process was started.
     int starts() const;
     // The running renderer's process id; -1 when none runs. May be asked while a page renders.
@@ -53,6 +57,8 @@ private:
     std::atomic<pid_t> m_pid{-1};
     int m_socket = -1;
     int m_starts = 0;
+    std::atomic<bool> m_unavailable{false};
+    std::string m_startFailure;
 };
 
 } // namespace vorrabine

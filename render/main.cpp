@@ -6,8 +6,6 @@
 
 #include <QApplication>
 
-#include <sys/prctl.h>
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -31,8 +29,9 @@ void prepareEnvironment()
 
 int main(int argc, char** argv)
 {
-    // A renderer outliving the crawl that started it would be stranded.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // No parent-death signal: it follows the thread that started the renderer, and a crawl's
+    // workers come and go. A crawl that ends, however, closes the channel, and that ends
+    // the renderer.
     prepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -64,13 +64,17 @@ TEST_F(RenderClientTest, EachFailureFailsThePageAndTheNextPageStartsAFreshRender
     }
 }
 
-TEST_F(RenderClientTest, AMissingProgramFailsWithItsName)
+TEST_F(RenderClientTest, AMissingProgramFailsWithItsNameAndIsNotTriedAgain)
 {
     RenderClient client((dir.path() / "absent").string());
+    EXPECT_FALSE(client.unavailable());
     const RenderAnswer answer = client.render(request());
     EXPECT_FALSE(answer.rendered);
-    EXPECT_NE(answer.failure.find("could not be started"), std::string::npos) << answer.failure;
+    EXPECT_NE(answer.failure.find("absent could not be started"), std::string::npos) << answer.failure;
     EXPECT_EQ(client.processId(), -1);
+    EXPECT_TRUE(client.unavailable());
+    EXPECT_EQ(client.render(request()).failure, answer.failure);
+    EXPECT_EQ(client.starts(), 0);
 }
 
 // A renderer that reads each whole request and answers it with the same frame.

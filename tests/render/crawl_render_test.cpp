@@ -125,7 +125,7 @@ TEST_F(RenderCrawlTest, EveryRouteOfTheScriptSiteIsSavedWithItsTextAndNoReferenc
         }
     }
     EXPECT_GT(checked, 20);
-    EXPECT_EQ(controller.stats().renderFailures(), 0);
+    EXPECT_EQ(controller.stats().renderFailures(), 0) << log.dump();
     EXPECT_GE(controller.stats().rendered(), 6 + ItemCount);
     EXPECT_EQ(log.countContaining(" pages rendered"), 1) << log.dump();
 }
@@ -171,7 +171,7 @@ TEST_F(RenderCrawlTest, ThePageSettingDecidesWhichPagesRender)
     const std::string text(300, 'w');
     // A page that reads well without its script; the script would mark the copy.
     const std::string page = "<html><body><p id=\"t\">" + text
-        + "</p><script>document.getElementById('t').textContent = 'SCRIPT RAN';</script></body></html>";
+        + "</p><script>document.getElementById('t').textContent = 'SCRIPT' + ' RAN';</script></body></html>";
     struct Case {
         std::uint32_t setting;
         std::string path;
