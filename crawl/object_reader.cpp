@@ -195,6 +195,8 @@ bool DownloadStep::readPage(bool resume)
     if (whole) {
         if (!readWhole(body))
             return false;
+        // The time a page renders is no network transfer.
+        finishTransfer();
         if (render(body, rendered))
             page->setDeclaredCharset("utf-8");
         unscanned = body;
