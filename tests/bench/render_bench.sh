@@ -51,7 +51,7 @@ crawl_once() {
         sleep 0.2
     done
     wait "$crawler" || true
-    echo "$(echo "$(date +%s.%N) - $start" | bc) $((peak / 1024))"
+    printf "%.2f %d\n" "$(echo "$(date +%s.%N) - $start" | bc)" $((peak / 1024))
 }
 
 urls="$site/ $site/late.html $site/docs/ $site/app/ $site/app/all $site/feed/ $site/gallery/"
