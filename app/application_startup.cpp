@@ -154,6 +154,8 @@ bool ApplicationStartup::applyNetworkSwitches()
         settings.webArchivePath = *commandLine.warcFile;
     if (commandLine.waczFile)
         settings.webArchivePackagePath = *commandLine.waczFile;
+    if (commandLine.renderPages)
+        m_renderPages.apply(settings.renderPages, *commandLine.renderPages);
     if (!commandLine.userName)
         return true;
     if (!m_runCredential) {
@@ -173,6 +175,7 @@ void ApplicationStartup::shutdown()
     // The switches were for this run: the stored settings keep their own values.
     for (RunOverride* value : {&m_cookieFile, &m_proxyServer, &m_caCertificateFile, &m_userName, &m_credential})
         value->restore();
+    m_renderPages.restore();
     if (m_document)
         (void)m_document->close();
     CloseLogFile();

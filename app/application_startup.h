@@ -131,6 +131,7 @@ private:
     RunOverride m_caCertificateFile;
     RunOverride m_userName;
     RunOverride m_credential;
+    RunOverrideOf<std::uint32_t> m_renderPages;
     // "--user" with its password, resolved once (the terminal is asked at most once).
     std::optional<RunCredential> m_runCredential;
 };

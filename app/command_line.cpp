@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "crawl/settings.h"
+
 #include <string_view>
 
 namespace vorrabine {
@@ -94,6 +96,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.cookieFile = arguments[++i];
         } else if (*name == "-no-check-certificate") {
             result.noCheckCertificate = true;
+        } else if (*name == "-render") {
+            result.renderPages = Settings::RenderAlways;
+        } else if (*name == "-no-render") {
+            result.renderPages = Settings::RenderNever;
         } else if (const auto value = valueSwitch(*name); value && i + 1 < arguments.size()) {
             result.*value = arguments[++i];
         } else {
@@ -107,7 +113,7 @@ std::string CommandLineUsage()
 {
     return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
            "                 [--no-check-certificate] [--user USER [--password-file FILE]] [--warc FILE]\n"
-           "                 [--wacz FILE] [FILE-OR-URL]\n"
+           "                 [--wacz FILE] [--render | --no-render] [FILE-OR-URL]\n"
            "       vorrabine --schedule daily|weekly|off [--at HH:MM] PROFILE\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
@@ -126,6 +132,9 @@ std::string CommandLineUsage()
            "               stored password of that user, or a prompt on the terminal\n"
            "  --password-file FILE\n"
            "               read the site's password from the first line of FILE\n"
+           "  --render     run the scripts of every page in a browser engine and save what it shows\n"
+           "  --no-render  save every page as the server sends it (the setting renders pages\n"
+           "               that show next to nothing without their scripts)\n"
            "  --warc FILE  also write a web archive (WARC) of the crawl to FILE, with its\n"
            "               index beside it (NAME.cdxj)\n"
            "  --wacz FILE  also pack that archive, its index and the pages as one file (WACZ)\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct CommandLine {
     std::optional<std::string> proxy;          // "--proxy HOST:PORT": the proxy for this run
     std::optional<std::string> caCertificateFile; // "--ca-certificate FILE": authorities trusted too
     bool noCheckCertificate = false;           // "--no-check-certificate": any certificate passes
+    // "--render" (every page, Settings::RenderAlways) or "--no-render" (none): for this run
+    std::optional<std::uint32_t> renderPages;
     std::optional<std::string> userName;       // "--user USER": the site's user name for this run
     std::optional<std::string> passwordFile;   // "--password-file FILE": its password, first line
     std::optional<std::string> schedule;       // "--schedule daily|weekly|off": of the profile named

@@ -5,6 +5,8 @@
 #include "output/file_bytes.h"
 #include "platform/data_protection.h"
 
+#include <algorithm>
+
 namespace vorrabine {
 namespace {
 
@@ -43,13 +45,20 @@ public:
 
     bool complete() const { return m_complete; }
 
-    // A field that a profile may carry after the last one; what is not one is ignored.
+    // Fields that a profile may carry after the last one; what is not one is ignored.
     void optionalText(std::string& field)
     {
         if (!m_complete || m_in.remaining() == 0)
             return;
         if (auto value = m_in.readString())
             field = std::move(*value);
+    }
+    void optionalDword(std::uint32_t& field)
+    {
+        if (!m_complete || m_in.remaining() == 0)
+            return;
+        if (auto value = m_in.readU32())
+            field = *value;
     }
 
     void optionalWord(std::uint16_t& field)
@@ -95,13 +104,16 @@ std::optional<std::string> EncodeProfile(const ProfileData& profile)
     out.writeString(settings.userAgent);
     out.writeU16(settings.objectDelay);
     out.writeString(settings.logFile);
-    // Only a profile that names a cookie file carries the field: the others keep the
-    // bytes every version-8 reader expects.
-    if (!settings.cookieFile.empty() || settings.webArchive)
+    // Only a profile that names a cookie file, keeps a web archive or renders otherwise than by
+    // default carries the fields after the log file: the others keep the bytes every version-8
+    // reader expects. Each field is written, even empty, when a later one is.
+    const bool renderField = settings.renderPages != Settings::DefaultRenderPages;
+    if (!settings.cookieFile.empty() || settings.webArchive || renderField)
         out.writeString(settings.cookieFile);
-    // The web archive switch follows the cookie file, written (even empty) before it.
-    if (settings.webArchive)
-        out.writeU16(1);
+    if (settings.webArchive || renderField)
+        out.writeU16(settings.webArchive ? 1 : 0);
+    if (renderField)
+        out.writeU32(settings.renderPages);
     if (!out.ok()) {
         return std::nullopt;
     }
@@ -139,6 +151,8 @@ std::optional<ProfileData> DecodeProfile(std::string_view bytes)
     std::uint16_t webArchive = 0;
     in.optionalWord(webArchive);
     settings.webArchive = webArchive != 0;
+    in.optionalDword(settings.renderPages);
+    settings.renderPages = std::min(settings.renderPages, Settings::RenderAlways);
     if (!in.complete()) {
         return std::nullopt;
     }

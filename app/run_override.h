@@ -5,12 +5,13 @@
 
 namespace vorrabine {
 
-// A settings text a command-line switch replaces for one run ("--cookies FILE"): the
-// stored value is put back before the settings are written.
-class RunOverride {
+// A setting a command-line switch replaces for one run ("--cookies FILE", "--render"):
+// the stored value is put back before the settings are written.
+template <typename Value>
+class RunOverrideOf {
 public:
     // Sets field to wanted, keeping what it held unless it held that already.
-    void apply(std::string& field, const std::string& wanted)
+    void apply(Value& field, const Value& wanted)
     {
         if (field == wanted)
             return;
@@ -25,8 +26,10 @@ public:
     }
 
 private:
-    std::string* m_field = nullptr;
-    std::optional<std::string> m_stored;
+    Value* m_field = nullptr;
+    std::optional<Value> m_stored;
 };
+
+using RunOverride = RunOverrideOf<std::string>;
 
 } // namespace vorrabine

@@ -76,6 +76,13 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
         m_registry.readNumber(section, value::UseSitemaps, Settings::DefaultUseSitemaps ? 1 : 0) != 0;
     settings.removeGoneFiles =
         m_registry.readNumber(section, value::RemoveGoneFiles, Settings::DefaultRemoveGoneFiles ? 1 : 0) != 0;
+    // A hand-edited value past the known choices renders every page; the limits stay bounded.
+    settings.renderPages = std::min(m_registry.readNumber(section, value::RenderPages, Settings::DefaultRenderPages),
+                                    Settings::RenderAlways);
+    settings.renderScreens = std::min(m_registry.readNumber(section, value::RenderScreens, Settings::DefaultRenderScreens),
+                                      Settings::MaxRenderScreens);
+    settings.renderSeconds = std::clamp(m_registry.readNumber(section, value::RenderSeconds, Settings::DefaultRenderSeconds),
+                                        std::uint32_t{1}, Settings::MaxRenderSeconds);
     settings.lowSpeedLimit = m_registry.readNumber(section, value::LowSpeedLimit, Settings::DefaultLowSpeedLimit);
     settings.lowSpeedTime = m_registry.readNumber(section, value::LowSpeedTime, Settings::DefaultLowSpeedTime);
     settings.maxDecodedRatio =
@@ -168,6 +175,9 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::ModernPages, settings.modernPages ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::UseSitemaps, settings.useSitemaps ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::RemoveGoneFiles, settings.removeGoneFiles ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::RenderPages, settings.renderPages) && written;
+    written = m_registry.writeNumber(section, value::RenderScreens, settings.renderScreens) && written;
+    written = m_registry.writeNumber(section, value::RenderSeconds, settings.renderSeconds) && written;
     written = m_registry.writeNumber(section, value::LowSpeedLimit, settings.lowSpeedLimit) && written;
     written = m_registry.writeNumber(section, value::LowSpeedTime, settings.lowSpeedTime) && written;
     written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;

@@ -13,6 +13,7 @@
 #include "output/thread_status_table.h"
 #include "platform/cookie_file.h"
 #include "platform/cookie_jar.h"
+#include "platform/render_client.h"
 
 #include <ctime>
 
@@ -308,6 +309,7 @@ void CrawlController::workerFinished(int slot)
         && m_settings.testFlag(Settings::saveToDisk))
         finishOfflineLinks();
     m_tree.partials().compact();
+    finishRendering();
     finishWebArchive();
     notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
 }
@@ -325,6 +327,42 @@ void CrawlController::finishWebArchive()
     }
     m_archive.reset();
     m_sessionOptions.recorder.reset();
+}
+
+void CrawlController::setRenderProgram(std::string path)
+{
+    std::lock_guard lock(m_renderLock);
+    m_renderProgram = std::move(path);
+    m_renderer.reset();
+}
+
+RenderClient& CrawlController::renderer()
+{
+    std::lock_guard lock(m_renderLock);
+    if (!m_renderer) {
+        std::string program = m_renderProgram;
+        if (program.empty())
+            program = RenderProgram();
+        m_renderer = std::make_unique<RenderClient>(std::move(program));
+    }
+    return *m_renderer;
+}
+
+void CrawlController::finishRendering()
+{
+    // The browser engine's memory goes back as soon as no page needs it.
+    {
+        std::lock_guard lock(m_renderLock);
+        m_renderer.reset();
+    }
+    const int rendered = m_stats.rendered();
+    const int failed = m_stats.renderFailures();
+    if (rendered == 0 && failed == 0)
+        return;
+    std::string text = std::to_string(rendered) + (rendered == 1 ? " page" : " pages") + " rendered";
+    if (failed > 0)
+        text += ", " + std::to_string(failed) + " saved as fetched after the renderer failed";
+    Log(text);
 }
 
 void CrawlController::finishOfflineLinks()

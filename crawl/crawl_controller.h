@@ -25,6 +25,7 @@
 namespace vorrabine {
 
 class CookieJar;
+class RenderClient;
 class DownloadThread;
 class FilterCheck;
 class PasswordPrompt;
@@ -149,6 +150,12 @@ public:
     // Where large objects may be handed over; the process-wide hand-off unless set.
     void setGetRight(GetRightHandOff& handOff) { m_getRight = &handOff; }
     GetRightHandOff& getRight() const { return *m_getRight; }
+    // The renderer program pages are rendered with; unless set, vorrabine-render beside the
+    // running program, else in the modules folder of an installed one (see RenderProgram).
+    void setRenderProgram(std::string path);
+    // The renderer, whose program starts with the first page it renders and stops when the
+    // crawl ends.
+    RenderClient& renderer();
 
 private:
     // Modern pages: references to what was not saved lead to the live site (see
@@ -156,6 +163,8 @@ private:
     void finishOfflineLinks();
     // Closes the run's web archive, if any, and writes its index.
     void finishWebArchive();
+    // Stops the renderer and logs how many pages were rendered.
+    void finishRendering();
 
     bool startWorker(int slot);
     void halt(bool abortNow);
@@ -196,6 +205,9 @@ private:
     std::function<bool()> m_connectIfNeeded;
     PasswordPrompt* m_passwordPrompt = nullptr;
     GetRightHandOff* m_getRight = &ProcessGetRightHandOff();
+    std::mutex m_renderLock;
+    std::string m_renderProgram;
+    std::unique_ptr<RenderClient> m_renderer;
 };
 
 } // namespace vorrabine

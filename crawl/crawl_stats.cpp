@@ -24,6 +24,8 @@ void CrawlStats::reset()
     m_failed.store(0, std::memory_order_relaxed);
     m_unchanged.store(0, std::memory_order_relaxed);
     m_removed.store(0, std::memory_order_relaxed);
+    m_rendered.store(0, std::memory_order_relaxed);
+    m_renderFailures.store(0, std::memory_order_relaxed);
     m_refused.store(0, std::memory_order_relaxed);
     m_writeFailures.store(0, std::memory_order_relaxed);
     {

@@ -38,6 +38,11 @@ public:
     void countFailed() { m_failed.fetch_add(1, std::memory_order_relaxed); }
     void countUnchanged() { m_unchanged.fetch_add(1, std::memory_order_relaxed); }
     void countRemoved() { m_removed.fetch_add(1, std::memory_order_relaxed); }
+    // A page handed to the renderer: saved as rendered, or as fetched after a failure.
+    void countRendered(bool rendered)
+    {
+        (rendered ? m_rendered : m_renderFailures).fetch_add(1, std::memory_order_relaxed);
+    }
     // A failed record that a rule refused (robots.txt), not the server or the network.
     void countRefused() { m_refused.fetch_add(1, std::memory_order_relaxed); }
     // A local file that could not be opened or written.
@@ -51,6 +56,8 @@ public:
     int failed() const { return m_failed.load(std::memory_order_relaxed); }
     int unchanged() const { return m_unchanged.load(std::memory_order_relaxed); }
     int removed() const { return m_removed.load(std::memory_order_relaxed); }
+    int rendered() const { return m_rendered.load(std::memory_order_relaxed); }
+    int renderFailures() const { return m_renderFailures.load(std::memory_order_relaxed); }
     int refused() const { return m_refused.load(std::memory_order_relaxed); }
     int writeFailures() const { return m_writeFailures.load(std::memory_order_relaxed); }
 
@@ -88,6 +95,8 @@ private:
     std::atomic<int> m_failed{0};
     std::atomic<int> m_unchanged{0};
     std::atomic<int> m_removed{0};
+    std::atomic<int> m_rendered{0};
+    std::atomic<int> m_renderFailures{0};
     std::atomic<int> m_refused{0};
     std::atomic<int> m_writeFailures{0};
 

@@ -418,7 +418,7 @@ void DownloadStep::afterSaving()
     else if (m_record.hasFlags(LinkFlag::Unchanged))
         return;
     else if (m_record.hasFlags(LinkFlag::BytesWritten))
-        m_record.setInfo("Saved as " + relative);
+        m_record.setInfo((m_rendered ? "Rendered and saved as " : "Saved as ") + relative);
     else
         m_record.setInfo("Downloaded " + relative);
 }

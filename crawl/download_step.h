@@ -5,6 +5,7 @@
 #include "crawl/output_file.h"
 #include "platform/http_error.h"
 #include "platform/http_request.h"
+#include "platform/render_protocol.h"
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace vorrabine {
 class CrawlController;
 class DownloadThread;
 class HttpConnection;
+class LinkSink;
 struct Settings;
 
 // A network call of the download step that failed: carried up to the step as an
@@ -106,6 +108,19 @@ private:
     // The root's sitemaps (sitemap_step.cpp): their pages become links of the root.
     void readSitemaps();
 
+    // Rendering (render_step.cpp).
+    // Whether the page may be handed to the renderer once read: the setting allows it
+    // and the page comes fresh from the network.
+    bool mayRender() const;
+    // The whole body, read block by block; false when a check ended the read.
+    [[nodiscard]] bool readWhole(std::string& body);
+    // Renders the page when the setting asks for it: body becomes the rendered document
+    // and the answer keeps the URLs the page asked for. On a failure the page stays as
+    // fetched, logged. True when body was replaced.
+    bool render(std::string& body, RenderAnswer& answer);
+    // The URLs the rendered page asked for and put on its history, as links of the page.
+    static void registerRendered(LinkSink& sink, const RenderAnswer& answer);
+
     CrawlController& m_controller;
     DownloadThread& m_worker;
     LinkRecord& m_record;
@@ -131,6 +146,8 @@ private:
     bool m_hadCopy = false;
     // The status of the last answer; 0 before one came.
     int m_status = 0;
+    // The copy holds the page as the renderer saw it.
+    bool m_rendered = false;
 };
 
 // Whether a connection failure for this record stops the whole crawl: only when it

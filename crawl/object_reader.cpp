@@ -13,6 +13,7 @@
 #include "output/format.h"
 #include "output/log.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace vorrabine {
@@ -168,7 +169,8 @@ bool DownloadStep::readPage(bool resume)
         : std::variant<HtmlScanner, CssScanner>(
             std::in_place_type<HtmlScanner>, sink,
             HtmlScanOptions{keepLineEnds, m_settings.testFlag(Settings::stripHtmlTags), modern});
-    if (auto* page = std::get_if<HtmlScanner>(&scanner))
+    auto* page = std::get_if<HtmlScanner>(&scanner);
+    if (page)
         page->setDeclaredCharset(CharsetOfContentType(m_record.contentType()));
     auto scan = [&scanner](std::string_view block, std::string& out) {
         return std::visit([&](auto& s) { return s.scanBlock(block, out); }, scanner);
@@ -184,9 +186,28 @@ bool DownloadStep::readPage(bool resume)
     bool writing = !fromCopy;
     if (fromCopy)
         (void)m_output.seek(0);
+    // A page that may be rendered is read whole first: the renderer takes all of it, and
+    // what is scanned and written is then the rendered document.
+    const bool whole = page && writing && !resume && mayRender();
+    std::string body;
+    RenderAnswer rendered;
+    std::string_view unscanned;
+    if (whole) {
+        if (!readWhole(body))
+            return false;
+        // The time a page renders is no network transfer.
+        finishTransfer();
+        if (render(body, rendered))
+            page->setDeclaredCharset("utf-8");
+        unscanned = body;
+    }
     for (;;) {
         std::size_t got = 0;
-        if (fromCopy) {
+        if (whole) {
+            got = std::min(unscanned.size(), buffer.readBuffer.size());
+            std::copy_n(unscanned.data(), got, buffer.readBuffer.data());
+            unscanned.remove_prefix(got);
+        } else if (fromCopy) {
             got = m_output.read(buffer.readBuffer.data(), buffer.readBuffer.size());
             if (got == 0 && resume) {
                 fromCopy = false;
@@ -207,7 +228,8 @@ bool DownloadStep::readPage(bool resume)
             Log("Error scanning " + m_record.url() + " - " + failure());
             return false;
         }
-        if (!afterBlock(got))
+        // The whole body went through the checks as it was read.
+        if (!whole && !afterBlock(got))
             return false;
         if (writing && m_output.isOpen() && !writeOut(buffer.outputText))
             return false;
@@ -215,6 +237,8 @@ bool DownloadStep::readPage(bool resume)
     buffer.outputText.clear();
     if (!finish(buffer.outputText))
         return false;
+    if (m_rendered)
+        registerRendered(sink, rendered);
     sink.commitReferences();
     if (writing && m_output.isOpen() && !buffer.outputText.empty() && !writeOut(buffer.outputText))
         return false;

@@ -53,6 +53,7 @@ void Settings::copyProfileSettings(const Settings& source)
     logFile = source.logFile;
     cookieFile = source.cookieFile;
     webArchive = source.webArchive;
+    renderPages = source.renderPages;
 }
 
 } // namespace vorrabine

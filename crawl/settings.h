@@ -123,6 +123,14 @@ struct Settings {
     static constexpr bool DefaultModernPages = true;
     static constexpr bool DefaultUseSitemaps = true;
     static constexpr bool DefaultRemoveGoneFiles = false;
+    static constexpr std::uint32_t RenderNever = 0;
+    static constexpr std::uint32_t RenderWhenNeeded = 1;
+    static constexpr std::uint32_t RenderAlways = 2;
+    static constexpr std::uint32_t DefaultRenderPages = RenderWhenNeeded;
+    static constexpr std::uint32_t DefaultRenderScreens = 20;
+    static constexpr std::uint32_t DefaultRenderSeconds = 15;
+    static constexpr std::uint32_t MaxRenderScreens = 1000;
+    static constexpr std::uint32_t MaxRenderSeconds = 600;
     static constexpr std::size_t MaxUserNameLength = 63;
     static constexpr std::size_t MaxSaveFolderLength = 300;
     static constexpr std::size_t MaxUserAgentLength = 128;
@@ -174,6 +182,14 @@ struct Settings {
     // An update moves the copies of pages that are gone into "<save folder>/.removed/<date>/";
     // off keeps them where they are. Kept in the registry only.
     bool removeGoneFiles = DefaultRemoveGoneFiles;
+    // Which pages run their scripts in the renderer before they are saved: RenderNever,
+    // RenderWhenNeeded (pages that show next to nothing without them, see
+    // PageNeedsRendering) or RenderAlways. Kept in profiles.
+    std::uint32_t renderPages = DefaultRenderPages;
+    // A rendered page is scrolled at most renderScreens window heights and given at most
+    // renderSeconds. Kept in the registry only.
+    std::uint32_t renderScreens = DefaultRenderScreens;
+    std::uint32_t renderSeconds = DefaultRenderSeconds;
     // A transfer slower than lowSpeedLimit bytes a second for lowSpeedTime seconds fails;
     // a limit of 0 sets no floor. Kept in the registry only.
     std::uint32_t lowSpeedLimit = DefaultLowSpeedLimit;

@@ -1,9 +1,14 @@
 #include "platform/cookie_jar.h"
 
 #include "platform/http_curl.h"
+#include "platform/url_parse.h"
 
 #include <array>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <vector>
 
 namespace vorrabine {
 
@@ -70,6 +75,57 @@ bool CookieJar::addFileLine(std::string_view line)
         && curl_easy_setopt(easy, CURLOPT_COOKIELIST, text.c_str()) == CURLE_OK;
     curl_easy_cleanup(easy);
     return added;
+}
+
+std::string CookieJar::headerFor(std::string_view url) const
+{
+    const std::optional<UrlParts> parts = ParseUrl(url);
+    if (!parts || !usable())
+        return {};
+    std::string host = parts->host;
+    for (char& c : host)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string path = parts->object.substr(0, parts->object.find('?'));
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return {};
+    curl_slist* list = nullptr;
+    std::string header;
+    const std::time_t now = std::time(nullptr);
+    if (curl_easy_setopt(easy, CURLOPT_SHARE, m_share->handle) == CURLE_OK
+        && curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        // Each item a cookies.txt line: domain, subdomains, path, secure, expiry, name, value.
+        for (curl_slist* item = list; item; item = item->next) {
+            std::vector<std::string_view> fields;
+            std::string_view line(item->data);
+            for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos; line.remove_prefix(tab + 1))
+                fields.push_back(line.substr(0, tab));
+            fields.push_back(line);
+            if (fields.size() != 7)
+                continue;
+            std::string_view domain = fields[0];
+            if (domain.starts_with("#HttpOnly_"))
+                domain.remove_prefix(10);
+            if (domain.starts_with("."))
+                domain.remove_prefix(1);
+            std::string lowered(domain);
+            for (char& c : lowered)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const bool domainMatches = host == lowered
+                || (fields[1] == "TRUE" && host.size() > lowered.size() && host.ends_with("." + lowered));
+            const bool pathMatches = path.starts_with(fields[2]);
+            const bool secureOk = fields[3] != "TRUE" || parts->scheme == "https";
+            const long long expiry = std::atoll(std::string(fields[4]).c_str());
+            if (!domainMatches || !pathMatches || !secureOk || (expiry != 0 && expiry < now))
+                continue;
+            if (!header.empty())
+                header += "; ";
+            header.append(fields[5]).append("=").append(fields[6]);
+        }
+    }
+    curl_slist_free_all(list);
+    curl_easy_cleanup(easy);
+    return header;
 }
 
 std::size_t CookieJar::size() const

@@ -12,7 +12,8 @@ namespace vorrabine {
 // path, Secure, expiry and Max-Age as browsers apply them). The store is libcurl's
 // cookie engine behind a share handle; all access to it is serialised by the share's
 // locks, so connections on different threads may use one jar at once.
-// Cookie names and values never leave the jar: nothing here logs or reports them.
+// Cookie names and values leave the jar only as a request's Cookie header (to the server,
+// or to the page renderer over its private channel): nothing here logs or reports them.
 class CookieJar {
 public:
     CookieJar();
@@ -26,6 +27,10 @@ public:
 
     // Adds one cookie line of a cookies.txt file that ValidCookieFileLine accepted.
     [[nodiscard]] bool addFileLine(std::string_view line);
+
+    // What a request to url sends as its Cookie header ("a=1; b=2"): the cookies whose
+    // domain, path and Secure flag match and that have not expired; empty for none.
+    std::string headerFor(std::string_view url) const;
 
     // How many cookies the jar holds now, expired ones included until they are next
     // looked at.

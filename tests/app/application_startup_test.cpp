@@ -221,8 +221,8 @@ TEST_F(ApplicationStartupTest, CookiesSwitchIsUsedForTheRunAndNotStored)
     EXPECT_EQ(RegistryStore().readText(settings_value::Section, settings_value::CookieFile), named);
 }
 
-// "--user" with "--password-file" logs in for the run; "--proxy" and "--ca-certificate"
-// hold for the run too. The settings file keeps what it stored, the credential in its
+// "--user" with "--password-file" logs in for the run; "--proxy", "--ca-certificate" and
+// "--no-render" hold for the run too. The settings file keeps what it stored, the credential in its
 // protected form, and never sees the password given.
 TEST_F(ApplicationStartupTest, CredentialSwitchesHoldForTheRunAndLeaveTheStoredSettings)
 {
@@ -242,6 +242,7 @@ TEST_F(ApplicationStartupTest, CredentialSwitchesHoldForTheRunAndLeaveTheStoredS
     ASSERT_TRUE(sealed);
     ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::UserName, "stored-user"));
     ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::Credential, *sealed));
+    ASSERT_TRUE(RegistryStore().writeNumber(settings_value::Section, settings_value::RenderPages, Settings::RenderAlways));
     const fs::path passwordFile = saveDir.path() / "password";
     std::ofstream(passwordFile) << "run-pw\n";
 
@@ -252,16 +253,19 @@ TEST_F(ApplicationStartupTest, CredentialSwitchesHoldForTheRunAndLeaveTheStoredS
     run.commandLine.userName = "me";
     run.commandLine.passwordFile = passwordFile.string();
     run.commandLine.caCertificateFile = (saveDir.path() / "ca.pem").string();
+    run.commandLine.renderPages = Settings::RenderNever;
     {
         ApplicationStartup app(run, hooks);
         ASSERT_TRUE(app.start().downloadStarted);
         EXPECT_EQ(app.controller().settings().caCertificateFile, *run.commandLine.caCertificateFile);
+        EXPECT_EQ(app.controller().settings().renderPages, Settings::RenderNever);
         EXPECT_EQ(*runToEnd(app, finished).exitCode, ExitComplete);
         app.shutdown();
     }
     EXPECT_TRUE(fs::exists(saveDir.path() / server.siteFolder() / "a.html")) << log.dump();
     RegistryStore store;
     EXPECT_EQ(store.readText(settings_value::Section, settings_value::UserName), "stored-user");
+    EXPECT_EQ(store.readNumber(settings_value::Section, settings_value::RenderPages, 0), Settings::RenderAlways);
     const std::string kept = store.readText(settings_value::Section, settings_value::Credential);
     EXPECT_TRUE(kept.starts_with(ProtectedMarker)) << kept;
     EXPECT_EQ(DataProtection().unprotectCredential(kept), EncodeCredential("stored-user", "stored-pw"));

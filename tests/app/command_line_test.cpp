@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "crawl/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,15 @@ TEST(CommandLineTest, CookiesSwitchTakesTheNextWordAsItsFile)
     const CommandLine alone = ParseCommandLine({"http://example.com/", "--cookies"});
     EXPECT_FALSE(alone.cookieFile);
     EXPECT_EQ(alone.unknownSwitches, Args{"--cookies"});
+}
+
+TEST(CommandLineTest, RenderSwitchesSetTheRunsRendering)
+{
+    EXPECT_EQ(ParseCommandLine({"--render", "http://example.com/"}).renderPages, Settings::RenderAlways);
+    EXPECT_EQ(ParseCommandLine({"--no-render", "http://example.com/"}).renderPages, Settings::RenderNever);
+    EXPECT_EQ(ParseCommandLine({"--render", "--no-render"}).renderPages, Settings::RenderNever) << "the last one";
+    EXPECT_FALSE(ParseCommandLine({"http://example.com/"}).renderPages);
+    EXPECT_TRUE(ParseCommandLine({"--render"}).unknownSwitches.empty());
 }
 
 TEST(CommandLineTest, NetworkSwitchesTakeTheirWords)

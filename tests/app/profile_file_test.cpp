@@ -50,6 +50,7 @@ void expectSameProfile(const ProfileData& a, const ProfileData& b)
     EXPECT_EQ(a.settings.logFile, b.settings.logFile);
     EXPECT_EQ(a.settings.cookieFile, b.settings.cookieFile);
     EXPECT_EQ(a.settings.webArchive, b.settings.webArchive);
+    EXPECT_EQ(a.settings.renderPages, b.settings.renderPages);
 }
 
 std::string text(std::initializer_list<unsigned> values)
@@ -142,6 +143,30 @@ TEST(ProfileFileTest, TheWebArchiveSwitchFollowsTheCookieFileOnlyWhenOn)
     const auto decoded = DecodeProfile(*plain);
     ASSERT_TRUE(decoded);
     EXPECT_FALSE(decoded->settings.webArchive);
+}
+
+// A rendering choice other than the default follows the cookie file (empty when none is
+// named); a profile without it renders by default.
+TEST(ProfileFileTest, RenderChoiceFollowsTheCookieFileOnlyWhenNotTheDefault)
+{
+    ProfileData profile = sampleProfile();
+    const auto plain = EncodeProfile(profile);
+    ASSERT_TRUE(plain);
+    for (std::uint32_t setting : {Settings::RenderNever, Settings::RenderAlways}) {
+        profile.settings.renderPages = setting;
+        const auto encoded = EncodeProfile(profile);
+        ASSERT_TRUE(encoded);
+        EXPECT_EQ(*encoded, *plain + shortString("") + text({0, 0}) + text({setting, 0, 0, 0}));
+        const auto decoded = DecodeProfile(*encoded);
+        ASSERT_TRUE(decoded);
+        expectSameProfile(*decoded, profile);
+    }
+    const auto byDefault = DecodeProfile(*plain);
+    ASSERT_TRUE(byDefault);
+    EXPECT_EQ(byDefault->settings.renderPages, Settings::DefaultRenderPages);
+    const auto past = DecodeProfile(*plain + shortString("") + text({0, 0}) + text({9, 0, 0, 0}));
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->settings.renderPages, Settings::RenderAlways) << "a value past the choices";
 }
 
 TEST(ProfileFileTest, LongTextsRoundTripInEveryLengthForm)

@@ -715,6 +715,22 @@ private slots:
         QVERIFY(!harness.settings.webArchive);
     }
 
+    // The rendering choice opens with its setting and goes back on OK.
+    void renderPagesChoice()
+    {
+        Harness harness;
+        for (std::uint32_t setting : {Settings::RenderNever, Settings::RenderWhenNeeded, Settings::RenderAlways}) {
+            harness.settings.renderPages = setting;
+            auto dialog = harness.open();
+            auto* render = control<QComboBox>(*dialog, Save, 1205);
+            QVERIFY(render);
+            QCOMPARE(render->currentIndex(), static_cast<int>(setting));
+            render->setCurrentIndex(static_cast<int>((setting + 1) % 3));
+            QVERIFY(harness.confirm(*dialog));
+            QCOMPARE(harness.settings.renderPages, (setting + 1) % 3);
+        }
+    }
+
     // OK through the main window: the settings are saved and the log file reopened before
     // the power action is taken, which reaches the store with the next save.
     void optionsCommandAppliesAndSaves()

@@ -32,6 +32,7 @@ void ApplyOptions(const OptionsValues& values, OptionsTarget& target)
     s.modernPages = values.modernPages;
     s.webArchive = values.webArchive;
     s.webArchivePackage = values.webArchivePackage;
+    s.renderPages = values.renderPages;
     copyBits(values, s, {Settings::saveToDisk, Settings::fullPaths, Settings::resumePartialFiles,
                          Settings::saveAllTypes, Settings::adjustLinks, Settings::renameScriptPages,
                          Settings::stripHtmlTags, Settings::saveToIeCache, Settings::resumeLocalFiles,

@@ -34,6 +34,7 @@ OptionsValues ReadOptionsValues(const Settings& settings, const std::optional<Vi
     values.modernPages = settings.modernPages;
     values.webArchive = settings.webArchive;
     values.webArchivePackage = settings.webArchivePackage;
+    values.renderPages = settings.renderPages;
     values.userName = settings.userName;
     values.proxyUserName = settings.proxyUserName;
     values.proxyServer = settings.proxyServer;

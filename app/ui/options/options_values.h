@@ -49,6 +49,7 @@ struct OptionsValues {
     bool modernPages = true;
     bool webArchive = false;
     bool webArchivePackage = false;
+    std::uint32_t renderPages = 1;
     std::uint32_t getRightThreshold = 0;
     std::uint32_t totalTime = 0; // in timeUnit
     TimeUnit timeUnit = TimeUnit::Seconds;

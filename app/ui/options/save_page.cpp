@@ -6,12 +6,15 @@
 #include "views/view_text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorrabine {
 namespace {
@@ -40,6 +43,10 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     m_webArchivePackage->setToolTip(QStringLiteral("When a crawl ends, packs its web archive, index and pages in one "
                                                    ".wacz file beside it, which web-based replay tools open."));
     connect(m_webArchive, &QCheckBox::toggled, this, [this] { updateEnabled(); });
+    m_renderPages = numbered(new QComboBox(this), RenderPages);
+    m_renderPages->addItems({QStringLiteral("Never"), QStringLiteral("Pages that need it"), QStringLiteral("Every page")});
+    m_renderPages->setToolTip(QStringLiteral("Runs the scripts of pages in a browser engine and saves what it shows. "
+                                             "Pages that need it show next to nothing without their scripts."));
     m_saveFolder->setMaxLength(static_cast<int>(Settings::MaxSaveFolderLength));
     auto* chooser = numbered(new QPushButton(QStringLiteral("&..."), this), SaveFolderChooser);
     connect(chooser, &QPushButton::clicked, this, &CSavePage::chooseSaveFolder);
@@ -65,6 +72,12 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
                                      Settings::addHtmlExtension));
     m_options->addWidget(links);
     m_options->addWidget(m_modernPages);
+    auto* renderRow = new QHBoxLayout;
+    auto* renderLabel = new QLabel(QStringLiteral("Re&nder pages with scripts:"), this);
+    renderLabel->setBuddy(m_renderPages);
+    renderRow->addWidget(renderLabel);
+    renderRow->addWidget(m_renderPages, 1);
+    m_options->addLayout(renderRow);
     m_options->addWidget(addFlagBox(StripHtmlTags, QStringLiteral("Strip all &HTML tags"), Settings::stripHtmlTags));
     m_options->addWidget(addFlagBox(FullPaths, QStringLiteral("Generate full paths"), Settings::fullPaths));
     m_options->addWidget(addFlagBox(ResumeLocalFiles, QStringLiteral("Resume local files"),
@@ -95,6 +108,7 @@ void CSavePage::fill(const OptionsValues& values)
     m_modernPages->setChecked(values.modernPages);
     m_webArchive->setChecked(values.webArchive);
     m_webArchivePackage->setChecked(values.webArchivePackage);
+    m_renderPages->setCurrentIndex(static_cast<int>(std::min(values.renderPages, Settings::RenderAlways)));
     COptionsPage::fill(values);
 }
 
@@ -106,6 +120,7 @@ void CSavePage::collect(OptionsValues& values) const
     values.modernPages = m_modernPages->isChecked();
     values.webArchive = m_webArchive->isChecked();
     values.webArchivePackage = m_webArchivePackage->isChecked();
+    values.renderPages = static_cast<std::uint32_t>(m_renderPages->currentIndex());
 }
 
 void CSavePage::updateEnabled()

@@ -2,6 +2,7 @@
 
 #include "app/ui/options/options_page.h"
 
+class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -33,6 +34,7 @@ public:
     static constexpr int ModernPages = 1202;
     static constexpr int WebArchive = 1203;
     static constexpr int WebArchivePackage = 1204;
+    static constexpr int RenderPages = 1205;
 
     CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidget* parent = nullptr);
 
@@ -50,6 +52,8 @@ private:
     QCheckBox* m_modernPages;
     QCheckBox* m_webArchive;
     QCheckBox* m_webArchivePackage;
+    // "Render pages": never, those that need it, every page (Settings::renderPages).
+    QComboBox* m_renderPages;
     QLineEdit* m_saveFolder;
     FileTypeCheckList* m_types;
     QVBoxLayout* m_options;

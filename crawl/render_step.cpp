@@ -1,0 +1,95 @@
+// Rendering of the download step: a page that shows next to nothing without its scripts
+// is handed to the renderer, and its copy holds what the renderer saw.
+#include "crawl/crawl_controller.h"
+#include "crawl/download_step.h"
+#include "crawl/download_thread.h"
+#include "crawl/link_sink.h"
+#include "crawl/render_need.h"
+#include "output/log.h"
+#include "output/thread_status_table.h"
+#include "platform/cookie_jar.h"
+#include "platform/render_client.h"
+
+#include <mutex>
+#include <unistd.h>
+
+namespace vorrabine {
+namespace {
+
+// Larger pages are saved as fetched: a page this large shows its content without scripts.
+constexpr std::size_t MostRenderedBody = 8u * 1024 * 1024;
+
+void noteSandboxOnce()
+{
+    static std::once_flag noted;
+    if (::geteuid() != 0)
+        return;
+    std::call_once(noted, [] {
+        Log("Pages are rendered without the browser engine's sandbox: the program runs as root.");
+    });
+}
+
+} // namespace
+
+bool DownloadStep::mayRender() const
+{
+    return m_settings.renderPages != Settings::RenderNever && m_record.kind() == LinkKind::Html;
+}
+
+bool DownloadStep::readWhole(std::string& body)
+{
+    ThreadBuffer& buffer = m_worker.buffer();
+    for (;;) {
+        const std::size_t got = readNetwork(buffer.readBuffer.data(), buffer.readBuffer.size());
+        if (got == 0)
+            return true;
+        body.append(buffer.readBuffer.data(), got);
+        if (!afterBlock(got))
+            return false;
+    }
+}
+
+bool DownloadStep::render(std::string& body, RenderAnswer& answer)
+{
+    if (body.size() > MostRenderedBody)
+        return false;
+    if (m_settings.renderPages != Settings::RenderAlways && !PageNeedsRendering(body))
+        return false;
+    // Said once, for the first page: the others are saved as fetched without a word.
+    RenderClient& renderer = m_controller.renderer();
+    if (renderer.unavailable())
+        return false;
+    SetThreadStatus("Rendering " + m_record.displayPath());
+    noteSandboxOnce();
+    RenderRequest request;
+    request.url = m_record.url();
+    request.body = body;
+    request.userAgent = m_settings.userAgent;
+    if (const std::shared_ptr<CookieJar>& cookies = m_controller.cookies())
+        request.cookies = cookies->headerFor(m_record.url());
+    request.maxScreens = m_settings.renderScreens;
+    request.maxMilliseconds = m_settings.renderSeconds * 1000;
+    answer = renderer.render(request);
+    m_controller.stats().countRendered(answer.rendered);
+    if (!answer.rendered) {
+        Log("Error rendering " + m_record.url() + " - " + answer.failure + "; the page is saved as fetched");
+        return false;
+    }
+    body = std::move(answer.html);
+    answer.html.clear();
+    m_rendered = true;
+    Log("Rendered " + m_record.url(), true);
+    return true;
+}
+
+void DownloadStep::registerRendered(LinkSink& sink, const RenderAnswer& answer)
+{
+    for (const std::string& url : answer.resources)
+        sink.foundUnwrittenLink(url, FoundLinkFlags::Embedded);
+    for (const std::string& url : answer.links)
+        sink.foundUnwrittenLink(url, FoundLinkFlags::None);
+    for (const std::string& url : answer.routes)
+        sink.foundUnwrittenLink(url, FoundLinkFlags::None);
+}
+
+} // namespace vorrabine
