@@ -90,6 +90,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.cookieFile = arguments[++i];
         } else if (*name == "-no-check-certificate") {
             result.noCheckCertificate = true;
+        } else if (*name == "-restart") {
+            result.restart = true;
         } else if (const auto value = valueSwitch(*name); value && i + 1 < arguments.size()) {
             result.*value = arguments[++i];
         } else {
@@ -102,7 +104,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 std::string CommandLineUsage()
 {
     return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
-           "                 [--no-check-certificate] [--user USER [--password-file FILE]] [FILE-OR-URL]\n"
+           "                 [--no-check-certificate] [--user USER [--password-file FILE]] [--restart]\n"
+           "                 [FILE-OR-URL]\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
            "  -q           download FILE-OR-URL, then exit\n"
@@ -120,6 +123,8 @@ std::string CommandLineUsage()
            "               stored password of that user, or a prompt on the terminal\n"
            "  --password-file FILE\n"
            "               read the site's password from the first line of FILE\n"
+           "  --restart    start afresh even when the save folder keeps an unfinished crawl of the\n"
+           "               same address (without it, -q goes on where that crawl stopped)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"

@@ -18,6 +18,7 @@ struct CommandLine {
     bool noCheckCertificate = false;           // "--no-check-certificate": any certificate passes
     std::optional<std::string> userName;       // "--user USER": the site's user name for this run
     std::optional<std::string> passwordFile;   // "--password-file FILE": its password, first line
+    bool restart = false;                      // "--restart": an unfinished crawl kept in the save folder starts afresh
     std::optional<std::string> fileOrUrl;      // the first plain parameter
     std::vector<std::string> unknownSwitches;  // as written, prefix included
     std::vector<std::string> extraParameters;  // plain parameters after the first

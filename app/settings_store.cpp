@@ -72,6 +72,8 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
         m_registry.readNumber(section, value::RobotsStandard, Settings::DefaultRobotsStandard ? 1 : 0) != 0;
     settings.modernPages =
         m_registry.readNumber(section, value::ModernPages, Settings::DefaultModernPages ? 1 : 0) != 0;
+    settings.keepCrawlState =
+        m_registry.readNumber(section, value::KeepCrawlState, Settings::DefaultKeepCrawlState ? 1 : 0) != 0;
     settings.lowSpeedLimit = m_registry.readNumber(section, value::LowSpeedLimit, Settings::DefaultLowSpeedLimit);
     settings.lowSpeedTime = m_registry.readNumber(section, value::LowSpeedTime, Settings::DefaultLowSpeedTime);
     settings.maxDecodedRatio =
@@ -160,6 +162,7 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::WorkerPause, settings.workerPause) && written;
     written = m_registry.writeNumber(section, value::RobotsStandard, settings.robotsStandard ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::ModernPages, settings.modernPages ? 1 : 0) && written;
+    written = m_registry.writeNumber(section, value::KeepCrawlState, settings.keepCrawlState ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::LowSpeedLimit, settings.lowSpeedLimit) && written;
     written = m_registry.writeNumber(section, value::LowSpeedTime, settings.lowSpeedTime) && written;
     written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;

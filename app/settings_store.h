@@ -44,6 +44,7 @@ inline constexpr std::string_view NotifyVersion = "Notify Version";
 inline constexpr std::string_view WorkerPause = "Worker Pause";
 inline constexpr std::string_view RobotsStandard = "Robots Standard";
 inline constexpr std::string_view ModernPages = "Modern Pages";
+inline constexpr std::string_view KeepCrawlState = "Keep Crawl State";
 inline constexpr std::string_view LowSpeedLimit = "Low Speed Limit";
 inline constexpr std::string_view LowSpeedTime = "Low Speed Time";
 inline constexpr std::string_view MaxDecodedRatio = "Max Decoded Ratio";

@@ -121,6 +121,7 @@ struct Settings {
     static constexpr std::uint32_t DefaultMaxFileSize = 0; // kilobytes; 0: no limit
     static constexpr bool DefaultRobotsStandard = true;
     static constexpr bool DefaultModernPages = true;
+    static constexpr bool DefaultKeepCrawlState = true;
     static constexpr std::size_t MaxUserNameLength = 63;
     static constexpr std::size_t MaxSaveFolderLength = 300;
     static constexpr std::size_t MaxUserAgentLength = 128;
@@ -174,6 +175,9 @@ struct Settings {
     // fails and its file is removed. Kept in the registry only.
     std::uint32_t maxDecodedRatio = DefaultMaxDecodedRatio;
     std::uint32_t maxFileSize = DefaultMaxFileSize;
+    // The crawl's state is written into the save folder as it runs, so that a crawl that
+    // died with the program can go on where it stopped. Kept in the registry only.
+    bool keepCrawlState = DefaultKeepCrawlState;
 
     // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
     std::string dateSuffix;

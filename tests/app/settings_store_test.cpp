@@ -284,7 +284,8 @@ TEST_F(SettingsStoreTest, SwitchesAreOnByDefaultAndRoundTripAsNumbers)
         bool Settings::*field;
     };
     for (const Switch& s : {Switch{value::RobotsStandard, &Settings::robotsStandard},
-                            Switch{value::ModernPages, &Settings::modernPages}}) {
+                            Switch{value::ModernPages, &Settings::modernPages},
+                            Switch{value::KeepCrawlState, &Settings::keepCrawlState}}) {
         SCOPED_TRACE(std::string(s.name));
         ASSERT_TRUE(registry.deleteValue(value::Section, s.name));
         EXPECT_TRUE(Settings().*s.field);
