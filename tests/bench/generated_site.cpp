@@ -2,10 +2,11 @@
 // A site made from its URLs, so that a million pages need no disk: "/" links to the first
 // page of every section; page p of a section links to ten pages of its own section
 // (p*10+1 ... p*10+10, wrapping round past the section's last page, so late pages link
-// back to known ones) and to two images of its own. Listens on a free port of 127.0.0.1
-// (written to PORT_FILE) until SIGTERM or SIGINT, then writes to STATS_FILE (standard
-// output without one): the requests served, the pages among them, and the pages a second
-// over the first and the last 10% of the pages served.
+// back to known ones) and to two images of its own. Listens on a free port of 127.0.0.1,
+// or on GENERATED_SITE_PORT when set (written to PORT_FILE), until SIGTERM or SIGINT, then
+// writes to STATS_FILE (standard output without one): the requests served, the pages among
+// them, and the pages a second over the first and the last 10% of the pages served. While it runs, PORT_FILE.served
+// holds the number of pages served so far.
 #include <httplib.h>
 
 #include <signal.h>
@@ -117,10 +118,22 @@ int main(int argc, char** argv)
         response.set_content(pageText(site, section, page), "text/html");
     });
 
-    const int port = server.bind_to_any_port("127.0.0.1");
+    const char* fixedPort = std::getenv("GENERATED_SITE_PORT");
+    const int port = fixedPort ? (server.bind_to_port("127.0.0.1", std::atoi(fixedPort)) ? std::atoi(fixedPort) : -1)
+                               : server.bind_to_any_port("127.0.0.1");
     if (port <= 0)
         return 1;
     std::ofstream(argv[1]) << port << "\n";
+    // PORT_FILE.served tells a watching script how far the crawl has come.
+    std::atomic<bool> stopped{false};
+    std::thread progress([&] {
+        const std::string path = std::string(argv[1]) + ".served";
+        while (!stopped.load()) {
+            std::ofstream(path + ".new") << pagesServed.load() << "\n";
+            std::rename((path + ".new").c_str(), path.c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
@@ -128,6 +141,8 @@ int main(int argc, char** argv)
     });
     server.listen_after_bind();
     stopper.join();
+    stopped.store(true);
+    progress.join();
 
     const long served = std::min<long>(pagesServed.load(), static_cast<long>(pageTimes.size()));
     const auto seconds = [&](long index) {
