@@ -95,6 +95,9 @@ int main(int argc, char** argv)
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // Headers and body go out as two writes: without this each response waits for a
+    // delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
         requests.fetch_add(1);
         if (request.path == "/") {
