@@ -1,5 +1,6 @@
 // The crawl journal, as a hostile or damaged save folder may hold it: no crash, no record
 // under an unknown parent, and no restored record whose local path leaves the save folder.
+#include "crawl/crawl_context.h"
 #include "crawl/crawl_journal_entries.h"
 #include "crawl/crawl_journal_restore.h"
 #include "crawl/crawl_stats.h"
@@ -13,13 +14,13 @@ using namespace vorrabine;
 
 namespace {
 
-const std::string SaveRoot = "/fuzz/save";
+const std::string FuzzSaveRoot = "/fuzz/save";
 
 void checkLocalPaths(const LinkRecord& record)
 {
     const std::string path = record.localPath();
     if (!path.empty()
-        && (!path.starts_with(SaveRoot + "/") || !IsPlainRelativePath(path.substr(SaveRoot.size() + 1))))
+        && (!path.starts_with(FuzzSaveRoot + "/") || !IsPlainRelativePath(path.substr(FuzzSaveRoot.size() + 1))))
         std::abort();
     for (std::size_t i = 0; i < record.childCount(); ++i)
         checkLocalPaths(*record.childRecord(i));
@@ -49,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             std::abort();
 
     CrawlContext context;
-    context.naming.saveFolder = SaveRoot;
+    context.naming.saveFolder = FuzzSaveRoot;
     LinkTree tree(context);
     if (!tree.setRoot(image->rootUrl))
         return 0;
     tree.registerRoot();
     CrawlStats stats;
-    (void)RestoreJournalImage(tree, stats, *image, SaveRoot);
+    (void)RestoreJournalImage(tree, stats, *image, FuzzSaveRoot);
     checkLocalPaths(tree.root());
     return 0;
 }
