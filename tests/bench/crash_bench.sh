@@ -53,8 +53,12 @@ echo "links of the whole site (requests of an uninterrupted crawl): $total"
 echo "requests before the kill: $first; after it: $second; links left: $left"
 echo "requested again: $((second - left)) ($(echo "scale=3; 100 * ($second - $left) / $first" | bc)% of those done)"
 grep -h "Continuing" "$work/crash/log-second" || echo "the second run did not continue"
-if diff -r --exclude=vorrabine_state --exclude=vorrabine_partial.txt "$work/whole/sites" "$work/crash/sites" >"$work/diff"; then
-    echo "the copies are equal file for file"
+# The shortcut names the folder it lies in, and the index lists files in the order they
+# were written: the one is left out, the other compared as a set.
+if diff -r --exclude=vorrabine_state --exclude=vorrabine_partial.txt --exclude='*.url' \
+        --exclude=vorrabine_index.txt "$work/whole/sites" "$work/crash/sites" >"$work/diff" \
+    && diff <(sort "$work/whole/sites/vorrabine_index.txt") <(sort "$work/crash/sites/vorrabine_index.txt") >>"$work/diff"; then
+    echo "the copies are equal file for file ($(find "$work/whole/sites" -type f | wc -l) files)"
 else
     echo "the copies differ in $(grep -c '' "$work/diff") lines of diff output:"
     head -20 "$work/diff"
