@@ -10,6 +10,8 @@
 # turns "Keep Crawl State" off.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/bench/nginx_site.sh # install_missing
+install_missing time
 pages=${1:-1000000}
 threads=${2:-4}
 sections=${3:-100}

@@ -6,6 +6,8 @@
 # VORRABINE_BENCH_BUILD as for big_site_bench.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tests/bench/nginx_site.sh # install_missing
+install_missing bc
 pages=${1:-200000}
 threads=${2:-4}
 sections=100
