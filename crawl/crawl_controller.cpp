@@ -164,7 +164,8 @@ void CrawlController::startJournal(const std::string& saveRoot, const std::vecto
     // A fresh crawl of a tree kept from an earlier one names its records but none of them
     // as done: this crawl has yet to fetch them.
     const bool resuming = !resume.empty();
-    if (m_journal.start(saveRoot, m_tree.root().url(), CompactJournalEntries(m_tree.root(), resume, saveRoot, resuming)))
+    const LinkRecord& root = m_tree.root();
+    if (m_journal.start(saveRoot, root.url(), CompactJournalEntries(root, resume, saveRoot, resuming)))
         m_context.journal = &m_journal;
 }
 
@@ -257,7 +258,7 @@ bool CrawlController::queueLink(LinkRecord& record, std::chrono::milliseconds de
     if (!queued)
         addToResumeList(&record);
     else if (m_context.journal)
-        m_context.journal->queued(record, record.hasFlags(LinkFlag::Embedded) && delay <= std::chrono::milliseconds::zero());
+        m_context.journal->queued(record, record.hasFlags(LinkFlag::Embedded) && delay <= delay.zero());
     return true;
 }
 

@@ -149,7 +149,8 @@ int main(int argc, char** argv)
 
     const long served = std::min<long>(pagesServed.load(), static_cast<long>(pageTimes.size()));
     const auto seconds = [&](long index) {
-        return std::chrono::duration<double>(Clock::duration(pageTimes[static_cast<std::size_t>(index)].load())).count();
+        const Clock::duration since(pageTimes[static_cast<std::size_t>(index)].load());
+        return std::chrono::duration<double>(since).count();
     };
     std::string report = "requests " + std::to_string(requests.load()) + "\npages " + std::to_string(served) + "\n";
     if (served >= 20) {
