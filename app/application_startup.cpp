@@ -73,6 +73,7 @@ StartupResult ApplicationStartup::start()
                                  [network] { return network->connectIfNeeded(); });
     }
     documentHooks.commandLineMode = commandLine.commandLineMode;
+    documentHooks.restartCrawl = commandLine.restart;
     m_document = std::make_unique<CVorrabineDoc>(*m_controller, m_filter, std::move(documentHooks));
     m_controller->setViewSink(m_hooks.views);
     m_document->newDocument();

@@ -100,6 +100,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.renderPages = Settings::RenderAlways;
         } else if (*name == "-no-render") {
             result.renderPages = Settings::RenderNever;
+        } else if (*name == "-restart") {
+            result.restart = true;
         } else if (const auto value = valueSwitch(*name); value && i + 1 < arguments.size()) {
             result.*value = arguments[++i];
         } else {
@@ -113,7 +115,7 @@ std::string CommandLineUsage()
 {
     return "usage: vorrabine [-q] [-logurls] [--cookies FILE] [--proxy HOST:PORT] [--ca-certificate FILE]\n"
            "                 [--no-check-certificate] [--user USER [--password-file FILE]] [--warc FILE]\n"
-           "                 [--wacz FILE] [--render | --no-render] [FILE-OR-URL]\n"
+           "                 [--wacz FILE] [--render | --no-render] [--restart] [FILE-OR-URL]\n"
            "       vorrabine --schedule daily|weekly|off [--at HH:MM] PROFILE\n"
            "\n"
            "  FILE-OR-URL  a profile (.vorr), a batch file or a URL to download at once\n"
@@ -143,6 +145,8 @@ std::string CommandLineUsage()
            "               have systemd update PROFILE's copy every day or week (a user timer\n"
            "               running vorrabine -q PROFILE), or no longer\n"
            "  --at HH:MM   the time of day of the scheduled update (03:00 unless given)\n"
+           "  --restart    start afresh even when the save folder keeps an unfinished crawl of the\n"
+           "               same address (without it, -q goes on where that crawl stopped)\n"
            "  --help       show this text\n"
            "  --version    show the version\n"
            "\n"

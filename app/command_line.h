@@ -25,6 +25,7 @@ struct CommandLine {
     std::optional<std::string> scheduleAt;     // "--at HH:MM": the time of day of that schedule
     std::optional<std::string> warcFile;       // "--warc FILE": a web archive of this run
     std::optional<std::string> waczFile;       // "--wacz FILE": that archive packed for replay
+    bool restart = false;                      // "--restart": an unfinished crawl kept in the save folder starts afresh
     std::optional<std::string> fileOrUrl;      // the first plain parameter
     std::vector<std::string> unknownSwitches;  // as written, prefix included
     std::vector<std::string> extraParameters;  // plain parameters after the first

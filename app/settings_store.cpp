@@ -83,6 +83,8 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
                                       Settings::MaxRenderScreens);
     settings.renderSeconds = std::clamp(m_registry.readNumber(section, value::RenderSeconds, Settings::DefaultRenderSeconds),
                                         std::uint32_t{1}, Settings::MaxRenderSeconds);
+    settings.keepCrawlState =
+        m_registry.readNumber(section, value::KeepCrawlState, Settings::DefaultKeepCrawlState ? 1 : 0) != 0;
     settings.lowSpeedLimit = m_registry.readNumber(section, value::LowSpeedLimit, Settings::DefaultLowSpeedLimit);
     settings.lowSpeedTime = m_registry.readNumber(section, value::LowSpeedTime, Settings::DefaultLowSpeedTime);
     settings.maxDecodedRatio =
@@ -178,6 +180,7 @@ bool SettingsStore::save(const Settings& settings)
     written = m_registry.writeNumber(section, value::RenderPages, settings.renderPages) && written;
     written = m_registry.writeNumber(section, value::RenderScreens, settings.renderScreens) && written;
     written = m_registry.writeNumber(section, value::RenderSeconds, settings.renderSeconds) && written;
+    written = m_registry.writeNumber(section, value::KeepCrawlState, settings.keepCrawlState ? 1 : 0) && written;
     written = m_registry.writeNumber(section, value::LowSpeedLimit, settings.lowSpeedLimit) && written;
     written = m_registry.writeNumber(section, value::LowSpeedTime, settings.lowSpeedTime) && written;
     written = m_registry.writeNumber(section, value::MaxDecodedRatio, settings.maxDecodedRatio) && written;

@@ -49,6 +49,7 @@ inline constexpr std::string_view RemoveGoneFiles = "Remove Gone Files";
 inline constexpr std::string_view RenderPages = "Render Pages";
 inline constexpr std::string_view RenderScreens = "Render Screens";
 inline constexpr std::string_view RenderSeconds = "Render Seconds";
+inline constexpr std::string_view KeepCrawlState = "Keep Crawl State";
 inline constexpr std::string_view LowSpeedLimit = "Low Speed Limit";
 inline constexpr std::string_view LowSpeedTime = "Low Speed Time";
 inline constexpr std::string_view MaxDecodedRatio = "Max Decoded Ratio";

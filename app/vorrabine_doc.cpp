@@ -19,7 +19,25 @@ CVorrabineDoc::CVorrabineDoc(CrawlController& controller, FilterTree& filter, Do
     , m_registry(Hive::CurrentUser, ApplicationKey)
 {
     m_controller.setFilter(&m_filter);
+    m_controller.setContinueQuestion([this] { return continueKeptCrawl(); });
     m_store.applyNotifyVersion(m_controller.settings());
+}
+
+CVorrabineDoc::~CVorrabineDoc()
+{
+    m_controller.setContinueQuestion({});
+}
+
+bool CVorrabineDoc::continueKeptCrawl()
+{
+    if (m_hooks.restartCrawl)
+        return false;
+    if (m_hooks.commandLineMode)
+        return true;
+    return ask("The save folder keeps an unfinished download of this address. Continue it where it stopped?\n\n"
+               "No starts it afresh.",
+               MessagePrompt::Icon::Question, MessagePrompt::Buttons::YesNo)
+        == MessagePrompt::Button::Yes;
 }
 
 MessagePrompt::Button CVorrabineDoc::ask(std::string_view text, MessagePrompt::Icon icon,

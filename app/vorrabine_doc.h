@@ -39,6 +39,7 @@ struct DocumentHooks {
     FontHook* font = nullptr;                      // the views' font, for the settings store
     std::function<bool()> workingOffline;          // none: never offline
     bool commandLineMode = false;                  // -q: the program ends with the crawl
+    bool restartCrawl = false;                     // --restart: a kept unfinished crawl starts afresh
 };
 
 // How an Open input was taken.
@@ -83,6 +84,7 @@ struct CrawlEnd {
 class CVorrabineDoc {
 public:
     CVorrabineDoc(CrawlController& controller, FilterTree& filter, DocumentHooks hooks);
+    ~CVorrabineDoc();
     CVorrabineDoc(const CVorrabineDoc&) = delete;
     CVorrabineDoc& operator=(const CVorrabineDoc&) = delete;
 
@@ -191,6 +193,9 @@ public:
     FilterTree& filter() { return m_filter; }
 
 private:
+    // An unfinished crawl of the root was found kept in the save folder: --restart starts
+    // afresh, a command-line run goes on with it, the window asks.
+    bool continueKeptCrawl();
     MessagePrompt::Button ask(std::string_view text, MessagePrompt::Icon icon, MessagePrompt::Buttons buttons);
     void notifyViews(int code);
     DocumentListener& listener() { return m_hooks.listener ? *m_hooks.listener : m_noListener; }

@@ -34,6 +34,8 @@ struct LocalNamingOptions {
 // crawl's owner and outliving every record that points at it. The settings here change
 // only while no download runs, except the two view flags, which menu commands toggle at
 // any time and the views read while workers add records.
+class CrawlJournal;
+
 struct CrawlContext {
     static constexpr int DefaultRetryCount = 4;
 
@@ -54,6 +56,9 @@ struct CrawlContext {
     // record's local path is the record's own whole copy; set by the link tree.
     const SiteIndex* index = nullptr;
     const PartialCopies* partials = nullptr;
+    // Where registered records are written down for a crawl that survives a crash; none
+    // while the crawl state is not kept.
+    CrawlJournal* journal = nullptr;
     // One line per newly registered URL ("URL<TAB>local path"); unset while no URL log is open.
     std::function<void(std::string_view line)> urlLog;
 };

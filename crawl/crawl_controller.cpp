@@ -1,5 +1,6 @@
 #include "crawl/crawl_controller.h"
 
+#include "crawl/crawl_journal_restore.h"
 #include "crawl/download_thread.h"
 #include "crawl/filter_check.h"
 #include "crawl/local_path.h"
@@ -99,9 +100,15 @@ bool CrawlController::startCrawl()
         std::lock_guard lock(m_resumeLock);
         resume.swap(m_resumeList);
     }
+    const bool keepState = m_settings.keepCrawlState && !saveRoot.empty();
+    bool continued = false;
+    if (resume.empty() && keepState) {
+        resume = continueFromJournal(saveRoot);
+        continued = !resume.empty();
+    }
     if (resume.empty())
         Log("Starting download at " + m_tree.root().url() + "...");
-    else
+    else if (!continued)
         Log("Resuming download.");
 
     prepareCookies(!resume.empty());
@@ -116,6 +123,8 @@ bool CrawlController::startCrawl()
 
     bool queued = false;
     if (!resume.empty()) {
+        if (keepState)
+            startJournal(saveRoot, resume);
         for (LinkRecord* record : resume) {
             record->setState(LinkState::Pending);
             queued = queueLink(*record) || queued;
@@ -129,7 +138,41 @@ bool CrawlController::startCrawl()
     root.setIfModifiedSince(std::nullopt);
     FindLocalCopy(root);
     m_tree.registerRoot();
+    if (keepState)
+        startJournal(saveRoot, {});
     return queueLink(root);
+}
+
+std::vector<LinkRecord*> CrawlController::continueFromJournal(const std::string& saveRoot)
+{
+    LinkRecord& root = m_tree.root();
+    const std::string rootUrl = root.url();
+    const std::optional<JournalImage> image = CrawlJournal::read(saveRoot, rootUrl);
+    // A journal names its crawl: one of another root or another folder is never used.
+    if (!image || image->rootUrl != rootUrl || image->saveRoot != saveRoot || image->waiting.empty())
+        return {};
+    if (m_continueQuestion && !m_continueQuestion()) {
+        Log("The unfinished crawl kept in the save folder is started afresh.");
+        return {};
+    }
+    m_tree.clear();
+    m_tree.registerRoot();
+    std::vector<LinkRecord*> waiting = RestoreJournalImage(m_tree, m_stats, *image, saveRoot);
+    notifyViews(static_cast<int>(ViewCode::TreeCleared), nullptr);
+    Log("Continuing the unfinished crawl kept in the save folder: " + std::to_string(image->records.size())
+        + " links, " + std::to_string(m_stats.completed()) + " done, " + std::to_string(waiting.size()) + " left.");
+    return waiting;
+}
+
+void CrawlController::startJournal(const std::string& saveRoot, const std::vector<LinkRecord*>& resume)
+{
+    m_context.journal = nullptr;
+    // A fresh crawl of a tree kept from an earlier one names its records but none of them
+    // as done: this crawl has yet to fetch them.
+    const bool resuming = !resume.empty();
+    const LinkRecord& root = m_tree.root();
+    if (m_journal.start(saveRoot, root.url(), CompactJournalEntries(root, resume, saveRoot, resuming)))
+        m_context.journal = &m_journal;
 }
 
 void CrawlController::prepareCookies(bool resuming)
@@ -220,6 +263,8 @@ bool CrawlController::queueLink(LinkRecord& record, std::chrono::milliseconds de
         : m_queue.push(&record, record.hasFlags(LinkFlag::Embedded));
     if (!queued)
         addToResumeList(&record);
+    else if (m_context.journal)
+        m_context.journal->queued(record, record.hasFlags(LinkFlag::Embedded) && delay <= delay.zero());
     return true;
 }
 
@@ -261,6 +306,8 @@ void CrawlController::waitForWorkers()
 
 void CrawlController::addToResumeList(LinkRecord* record)
 {
+    if (m_context.journal)
+        m_context.journal->queued(*record, false);
     std::lock_guard lock(m_resumeLock);
     m_resumeList.push_back(record);
 }
@@ -311,6 +358,14 @@ void CrawlController::workerFinished(int slot)
     m_tree.partials().compact();
     finishRendering();
     finishWebArchive();
+    if (m_context.journal) {
+        // A crawl with nothing left to fetch has nothing to continue.
+        if (stopState() == StopState::Running && resumeListSize() == 0 && m_queue.size() == 0)
+            m_journal.discard();
+        else
+            m_journal.close();
+        m_context.journal = nullptr;
+    }
     notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
 }
 

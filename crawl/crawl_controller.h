@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crawl/crawl_context.h"
+#include "crawl/crawl_journal.h"
 #include "crawl/crawl_stats.h"
 #include "crawl/link_tree.h"
 #include "crawl/pending_queue.h"
@@ -75,7 +76,14 @@ public:
     void applySettings();
 
     // Starts or resumes the crawl of the tree's root; true when something was queued.
+    // With the crawl state kept, a crawl that starts afresh first looks for the journal of
+    // an unfinished crawl of the same root into the same save root and, when the question
+    // says so, goes on with it: its records, statistics and waiting links come back.
     [[nodiscard]] bool startCrawl();
+    // Asked whether an unfinished crawl found in the save folder goes on (true) or starts
+    // afresh; unset: it goes on.
+    void setContinueQuestion(std::function<bool()> ask) { m_continueQuestion = std::move(ask); }
+    CrawlJournal& journal() { return m_journal; }
     // The user's stop (abortNow: the second one, or the time limit), or a hard failure
     // (a connection refused during a transfer).
     void stop(bool abortNow);
@@ -166,12 +174,21 @@ private:
     // Stops the renderer and logs how many pages were rendered.
     void finishRendering();
 
+    // The waiting links of the journal of an unfinished crawl of this root into saveRoot,
+    // with the tree rebuilt from it; none when there is no such journal or it is not
+    // to be continued.
+    std::vector<LinkRecord*> continueFromJournal(const std::string& saveRoot);
+    // Starts the journal with the tree as it stands: every record registered and, when
+    // the crawl resumes, those done and the links that wait.
+    void startJournal(const std::string& saveRoot, const std::vector<LinkRecord*>& resume);
+
     bool startWorker(int slot);
     void halt(bool abortNow);
     void prepareCookies(bool resuming);
 
     Settings m_settings;
     CrawlContext m_context;
+    CrawlJournal m_journal;
     LinkTree m_tree;
     CrawlStats m_stats;
     RobotsCache m_robots;
@@ -203,6 +220,7 @@ private:
     ReleaseAnnouncer m_releaseAnnouncer;
     std::function<bool()> m_workingOffline;
     std::function<bool()> m_connectIfNeeded;
+    std::function<bool()> m_continueQuestion;
     PasswordPrompt* m_passwordPrompt = nullptr;
     GetRightHandOff* m_getRight = &ProcessGetRightHandOff();
     std::mutex m_renderLock;

@@ -1,6 +1,7 @@
 #include "crawl/download_step.h"
 
 #include "crawl/crawl_controller.h"
+#include "crawl/crawl_journal.h"
 #include "crawl/download_thread.h"
 #include "crawl/link_tree.h"
 #include "crawl/local_path.h"
@@ -129,6 +130,8 @@ bool DownloadStep::run()
     if (m_request)
         m_request->close();
     m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), &m_record);
+    if (m_record.state() == LinkState::Complete && m_record.context().journal)
+        m_record.context().journal->done(m_record);
     if (m_record.state() == LinkState::Failed) {
         m_controller.stats().countFailed();
         // The filters may turn the record away once its headers or first blocks are known.

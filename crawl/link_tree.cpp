@@ -1,5 +1,7 @@
 #include "crawl/link_tree.h"
 
+#include "crawl/crawl_journal.h"
+
 #include "crawl/crawl_context.h"
 #include "crawl/filter_check.h"
 #include "crawl/link_sink.h"
@@ -179,6 +181,8 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
             if (added) {
                 writeUrlLogLine(*added);
                 m_index.add(added->localPath(), added->url());
+                if (m_context.journal)
+                    m_context.journal->registered(*added);
             }
             return added;
         },

@@ -131,6 +131,7 @@ struct Settings {
     static constexpr std::uint32_t DefaultRenderSeconds = 15;
     static constexpr std::uint32_t MaxRenderScreens = 1000;
     static constexpr std::uint32_t MaxRenderSeconds = 600;
+    static constexpr bool DefaultKeepCrawlState = true;
     static constexpr std::size_t MaxUserNameLength = 63;
     static constexpr std::size_t MaxSaveFolderLength = 300;
     static constexpr std::size_t MaxUserAgentLength = 128;
@@ -211,6 +212,9 @@ struct Settings {
     // The package of this run ("--wacz FILE"), which implies an archive; empty: none
     // named. Not stored.
     std::string webArchivePackagePath;
+    // The crawl's state is written into the save folder as it runs, so that a crawl that
+    // died with the program can go on where it stopped. Kept in the registry only.
+    bool keepCrawlState = DefaultKeepCrawlState;
 
     // "_YYYY_MM_DD" of the last crawl start (MakeDateSuffix); not stored.
     std::string dateSuffix;

@@ -12,15 +12,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <mutex>
 #include <vector>
@@ -512,6 +515,123 @@ TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
     EXPECT_FALSE(next.torn) << next.problem;
     EXPECT_FALSE(next.records.empty());
     EXPECT_TRUE(fs::exists(work.path() / "killed-00001.cdxj"));
+}
+
+// A site of twenty pages whose page 15 hangs while the test holds it, so that a crawl can
+// be killed at that point.
+class KilledCrawlSite {
+public:
+    static constexpr int Pages = 20;
+    static constexpr int HeldPage = 15;
+
+    KilledCrawlSite()
+    {
+        m_site.server().Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+            count(req.path);
+            std::string body = "<html><body>";
+            for (int i = 1; i <= Pages; ++i)
+                body += "<a href=\"p" + std::to_string(i) + ".html\">" + std::to_string(i) + "</a>";
+            res.set_content(body + "</body></html>", "text/html");
+        });
+        m_site.server().Get(R"(/p(\d+)\.html)", [this](const httplib::Request& req, httplib::Response& res) {
+            count(req.path);
+            if (req.path == pagePath(HeldPage)) {
+                std::unique_lock lock(m_lock);
+                m_released.wait_for(lock, 30s, [this] { return !m_holding; });
+            }
+            res.set_content("<html>" + req.path + "</html>", "text/html");
+        });
+        m_site.start();
+    }
+    ~KilledCrawlSite() { release(); }
+
+    static std::string pagePath(int page) { return "/p" + std::to_string(page) + ".html"; }
+    std::string url() const { return m_site.url("/"); }
+    std::string siteFolder() const { return m_site.siteFolder(); }
+
+    // Waits until the held page has been asked for and every other page was served, then
+    // as long again as the crawl state may take to reach the disk.
+    bool waitForHeldPage()
+    {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            {
+                std::lock_guard lock(m_lock);
+                if (m_order.size() == Pages + 1 && m_requests[pagePath(HeldPage)] == 1)
+                    break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(1500ms);
+        std::lock_guard lock(m_lock);
+        return m_order.size() == Pages + 1;
+    }
+
+    void release()
+    {
+        std::lock_guard lock(m_lock);
+        m_holding = false;
+        m_released.notify_all();
+    }
+
+    // Requests per path since the last call.
+    std::map<std::string, int> takeRequests()
+    {
+        std::lock_guard lock(m_lock);
+        m_order.clear();
+        return std::exchange(m_requests, {});
+    }
+
+private:
+    void count(const std::string& path)
+    {
+        std::lock_guard lock(m_lock);
+        ++m_requests[path];
+        m_order.push_back(path);
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_holding = true;
+    std::map<std::string, int> m_requests;
+    std::vector<std::string> m_order;
+    TestServer m_site;
+};
+
+TEST_F(ProgramTest, ACrawlKilledMidwayGoesOnWithOnlyWhatWasLeftOrStartsAfreshOnRequest)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "--restart" : "-q");
+        TempDir folder;
+        StoreTestSettings(folder.str());
+        KilledCrawlSite site;
+        const StartedProgram started = startProgram({"-q", site.url()}, work.path());
+        ASSERT_NE(started.pid, 0);
+        ASSERT_TRUE(site.waitForHeldPage()) << readFile(started.outputFile);
+        ::kill(started.pid, SIGKILL);
+        (void)waitForProgram(started);
+        site.release();
+        (void)site.takeRequests();
+        ASSERT_TRUE(fs::exists(folder.path() / "vorrabine_state"));
+
+        std::vector<std::string> arguments{"-q", site.url()};
+        if (restart)
+            arguments.insert(arguments.begin(), "--restart");
+        const ProgramRun result = run(arguments);
+        ASSERT_EQ(result.status, ExitComplete) << result.output;
+        std::map<std::string, int> expected{{KilledCrawlSite::pagePath(KilledCrawlSite::HeldPage), 1}};
+        if (restart) {
+            expected["/"] = 1;
+            for (int page = 1; page <= KilledCrawlSite::Pages; ++page)
+                expected[KilledCrawlSite::pagePath(page)] = 1;
+        }
+        EXPECT_EQ(site.takeRequests(), expected) << result.output;
+        for (int page = 1; page <= KilledCrawlSite::Pages; ++page)
+            EXPECT_EQ(readFile(folder.path() / site.siteFolder() / ("p" + std::to_string(page) + ".html")),
+                      "<html>" + KilledCrawlSite::pagePath(page) + "</html>");
+        EXPECT_FALSE(fs::exists(folder.path() / "vorrabine_state")) << "the crawl has finished";
+    }
+    StoreTestSettings(saveDir.str());
 }
 
 TEST_F(ProgramTest, OnlyRunsWithAWindowLoadTheWindowLibraries)

@@ -285,7 +285,8 @@ TEST_F(SettingsStoreTest, SwitchesAreOnByDefaultAndRoundTripAsNumbers)
     };
     for (const Switch& s : {Switch{value::RobotsStandard, &Settings::robotsStandard},
                             Switch{value::ModernPages, &Settings::modernPages},
-                            Switch{value::UseSitemaps, &Settings::useSitemaps}}) {
+                            Switch{value::UseSitemaps, &Settings::useSitemaps},
+                            Switch{value::KeepCrawlState, &Settings::keepCrawlState}}) {
         SCOPED_TRACE(std::string(s.name));
         ASSERT_TRUE(registry.deleteValue(value::Section, s.name));
         EXPECT_TRUE(Settings().*s.field);

@@ -1,0 +1,255 @@
+#include "crawl/crawl_journal.h"
+
+#include "crawl/checksum.h"
+#include "crawl/link_record.h"
+#include "output/log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vorrabine {
+namespace {
+
+// The part of a local path below the save root; empty when it is not plainly below it.
+std::string relativeToRoot(const std::string& localPath, const std::string& saveRoot)
+{
+    if (saveRoot.empty() || localPath.size() <= saveRoot.size() + 1 || !localPath.starts_with(saveRoot)
+        || localPath[saveRoot.size()] != '/')
+        return {};
+    return localPath.substr(saveRoot.size() + 1);
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::int32_t parentIdOf(const LinkRecord& record)
+{
+    const LinkRecord* parent = record.parentRecord();
+    return parent ? parent->serial() : -1;
+}
+
+// The flags a record was made with, as a registered entry keeps them.
+std::uint32_t creationFlags(const LinkRecord& record)
+{
+    return record.flags() & (LinkFlag::Embedded | LinkFlag::FlashParameter);
+}
+
+} // namespace
+
+CrawlJournal::~CrawlJournal()
+{
+    close();
+}
+
+std::string CrawlJournal::pathFor(const std::string& saveRoot, std::string_view rootUrl)
+{
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(Crc32(rootUrl)));
+    return saveRoot + "/" + std::string(FolderName) + "/" + std::string(FilePrefix) + hash;
+}
+
+std::optional<JournalImage> CrawlJournal::read(const std::string& saveRoot, std::string_view rootUrl)
+{
+    std::ifstream in(pathFor(saveRoot, rootUrl), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadCrawlJournal(bytes);
+}
+
+void CrawlJournal::remove(const std::string& saveRoot, std::string_view rootUrl)
+{
+    std::error_code ignored;
+    std::filesystem::remove(pathFor(saveRoot, rootUrl), ignored);
+    std::filesystem::remove(saveRoot + "/" + std::string(FolderName), ignored); // only when empty
+}
+
+bool CrawlJournal::start(const std::string& saveRoot, std::string_view rootUrl, const EntrySource& source)
+{
+    close();
+    std::error_code error;
+    std::filesystem::create_directories(saveRoot + "/" + std::string(FolderName), error);
+    // The whole image goes into a new file that then takes the journal's name, so that a
+    // crash while it is written leaves the old journal whole.
+    const std::string path = pathFor(saveRoot, rootUrl);
+    const std::string fresh = path + ".new";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Log("Cannot keep the crawl state in " + path + ": the crawl goes on without it");
+        return false;
+    }
+    std::string image = FrameJournalEntry(journal_entry::crawl(rootUrl, saveRoot));
+    bool written = true;
+    if (source)
+        source([&](std::string_view payload) {
+            image += FrameJournalEntry(payload);
+            if (image.size() >= FlushBytes) {
+                written = written && writeAll(fd, image);
+                image.clear();
+            }
+        });
+    written = written && writeAll(fd, image) && ::fdatasync(fd) == 0;
+    if (!written || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(fresh.c_str());
+        Log("Cannot keep the crawl state in " + path + ": the crawl goes on without it");
+        return false;
+    }
+    std::lock_guard lock(m_lock);
+    m_fd = fd;
+    m_saveRoot = saveRoot;
+    m_rootUrl = rootUrl;
+    m_stopping = false;
+    m_writer = std::thread([this] { writerLoop(); });
+    return true;
+}
+
+bool CrawlJournal::isOpen() const
+{
+    std::lock_guard lock(m_lock);
+    return m_fd >= 0;
+}
+
+void CrawlJournal::registered(const LinkRecord& record)
+{
+    append(journal_entry::registered(record.serial(), parentIdOf(record), creationFlags(record), record.url()));
+}
+
+void CrawlJournal::queued(const LinkRecord& record, bool atHead)
+{
+    append(journal_entry::queued(record.serial(), atHead));
+}
+
+void CrawlJournal::done(const LinkRecord& record)
+{
+    std::string saveRoot;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_fd < 0)
+            return;
+        saveRoot = m_saveRoot;
+    }
+    append(DoneEntry(record, saveRoot));
+}
+
+void CrawlJournal::append(const std::string& payload)
+{
+    std::lock_guard lock(m_lock);
+    if (m_fd < 0)
+        return;
+    m_buffer += FrameJournalEntry(payload);
+    if (m_buffer.size() >= FlushBytes)
+        m_wake.notify_one();
+}
+
+void CrawlJournal::writerLoop()
+{
+    std::unique_lock lock(m_lock);
+    while (!m_stopping) {
+        m_wake.wait_for(lock, FlushPeriod, [this] { return m_stopping || m_buffer.size() >= FlushBytes; });
+        writeOut(lock);
+    }
+}
+
+void CrawlJournal::writeOut(std::unique_lock<std::mutex>& lock)
+{
+    // The file lock keeps the writes in buffer order; appends go on meanwhile.
+    std::string bytes;
+    bytes.swap(m_buffer);
+    const int fd = m_fd;
+    std::lock_guard fileLock(m_fileLock);
+    lock.unlock();
+    if (!bytes.empty() && fd >= 0)
+        (void)(writeAll(fd, bytes) && ::fdatasync(fd) == 0);
+    lock.lock();
+}
+
+void CrawlJournal::flush()
+{
+    std::unique_lock lock(m_lock);
+    writeOut(lock);
+}
+
+void CrawlJournal::stopWriter()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+void CrawlJournal::close()
+{
+    stopWriter();
+    std::unique_lock lock(m_lock);
+    writeOut(lock);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void CrawlJournal::discard()
+{
+    std::string saveRoot;
+    std::string rootUrl;
+    {
+        std::lock_guard lock(m_lock);
+        saveRoot = m_saveRoot;
+        rootUrl = m_rootUrl;
+    }
+    close();
+    if (!saveRoot.empty())
+        remove(saveRoot, rootUrl);
+}
+
+std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot)
+{
+    const std::string url = record.url();
+    const std::string found = record.foundUrl();
+    return journal_entry::done(record.serial(), record.flags(), record.kind(), record.bytesRead(),
+                               record.contentLength(), url == found ? std::string_view() : std::string_view(url),
+                               relativeToRoot(record.localPath(), saveRoot), record.title());
+}
+
+CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const std::vector<LinkRecord*>& waiting,
+                                                const std::string& saveRoot, bool withDone)
+{
+    return [&root, &waiting, saveRoot, withDone](const CrawlJournal::EntrySink& sink) {
+        std::vector<const LinkRecord*> todo{&root};
+        // Breadth first: every parent is written before its children.
+        for (std::size_t next = 0; next < todo.size(); ++next) {
+            const LinkRecord& record = *todo[next];
+            sink(journal_entry::registered(record.serial(), parentIdOf(record), creationFlags(record),
+                                           record.foundUrl()));
+            if (withDone && record.state() == LinkState::Complete)
+                sink(DoneEntry(record, saveRoot));
+            for (std::size_t i = 0, count = record.childCount(); i < count; ++i)
+                todo.push_back(record.childRecord(i));
+        }
+        for (const LinkRecord* record : waiting)
+            sink(journal_entry::queued(record->serial(), false));
+    };
+}
+
+} // namespace vorrabine

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "crawl/crawl_journal_entries.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vorrabine {
+
+class LinkRecord;
+
+// The crawl's state as it runs, kept in the save folder so that a crawl killed with the
+// process (or the machine) can go on where it stopped: "vorrabine_state/journal-<hash of
+// the root URL>" under the save root, so that crawls of other roots into the same folder
+// keep journals of their own. Workers append entries to a buffer; a writer thread of its own puts the
+// buffer into the file at least once a second (at most a second of work is lost) and
+// at once when it grows large. Safe to use from every worker.
+class CrawlJournal {
+public:
+    static constexpr std::string_view FolderName = "vorrabine_state";
+    static constexpr std::string_view FilePrefix = "journal-";
+    static constexpr auto FlushPeriod = std::chrono::seconds(1);
+    static constexpr std::size_t FlushBytes = 1 << 20;
+
+    // Hands each payload of an image to the sink, in file order.
+    using EntrySink = std::function<void(std::string_view payload)>;
+    using EntrySource = std::function<void(const EntrySink& sink)>;
+
+    CrawlJournal() = default;
+    ~CrawlJournal();
+    CrawlJournal(const CrawlJournal&) = delete;
+    CrawlJournal& operator=(const CrawlJournal&) = delete;
+
+    // "<saveRoot>/vorrabine_state/journal-1c291ca3".
+    static std::string pathFor(const std::string& saveRoot, std::string_view rootUrl);
+    // The journal of a crawl as it stands; nothing when there is none or it is not a
+    // journal.
+    static std::optional<JournalImage> read(const std::string& saveRoot, std::string_view rootUrl);
+    // Removes the journal of a crawl.
+    static void remove(const std::string& saveRoot, std::string_view rootUrl);
+
+    // Starts a journal afresh with the crawl entry and then the entries of the source (a
+    // compacted image of the crawl so far); the file is written whole before this returns.
+    // False when the folder or the file cannot be made: the crawl then runs without one.
+    [[nodiscard]] bool start(const std::string& saveRoot, std::string_view rootUrl, const EntrySource& source = {});
+    bool isOpen() const;
+
+    void registered(const LinkRecord& record);
+    void queued(const LinkRecord& record, bool atHead);
+    // The record was read to its end.
+    void done(const LinkRecord& record);
+
+    // Writes what is buffered and closes the file (the journal stays for a later crawl).
+    void close();
+    // Closes the file and removes it: the crawl has nothing left to resume.
+    void discard();
+    // Writes what is buffered now.
+    void flush();
+
+private:
+    void append(const std::string& payload);
+    void writerLoop();
+    void writeOut(std::unique_lock<std::mutex>& lock);
+    void stopWriter();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::string m_buffer;
+    std::string m_saveRoot;
+    std::string m_rootUrl;
+    int m_fd = -1;
+    bool m_stopping = false;
+    std::mutex m_fileLock; // one writer of the file at a time, in buffer order
+    std::thread m_writer;
+};
+
+// The entries of a compacted journal of the records under root, for CrawlJournal::start:
+// every record registered (parents first), those read to their end, and the links that
+// wait, in waiting's order. The source reads the records when the journal starts.
+// withDone false names the records only, for a crawl that fetches them all again.
+CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const std::vector<LinkRecord*>& waiting,
+                                                const std::string& saveRoot, bool withDone);
+
+// The done entry of a record: its local path is written relative to the save root.
+std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot);
+
+} // namespace vorrabine

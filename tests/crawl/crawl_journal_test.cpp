@@ -1,0 +1,305 @@
+#include "crawl/crawl_journal.h"
+#include "crawl/crawl_journal_restore.h"
+#include "crawl/crawl_stats.h"
+#include "crawl/link_tree.h"
+#include "tests/crawl/crawl_fixture.h"
+
+#include <filesystem>
+
+namespace vorrabine::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string RootUrl = "http://h/";
+
+std::vector<std::string> waitingUrls(const JournalImage& image)
+{
+    std::vector<std::string> urls;
+    for (const std::size_t index : image.waiting)
+        urls.push_back(image.records[index].url);
+    return urls;
+}
+
+// A crawl of http://h/ written down as it would run: the root read and queued first, then
+// three links found on it, queued (the image at the head), and one of them read.
+class JournalWriting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        context.naming.saveFolder = saveRoot;
+        ASSERT_TRUE(tree.setRoot(RootUrl));
+        tree.registerRoot();
+        ASSERT_TRUE(journal.start(saveRoot, RootUrl, CompactJournalEntries(tree.root(), {}, saveRoot, false)));
+        context.journal = &journal;
+        journal.queued(tree.root(), false);
+        LinkRecord* a = found("a.html");
+        LinkRecord* b = found("b.png", LinkFlag::Embedded);
+        LinkRecord* c = found("c.html");
+        tree.root().setTitle("Home");
+        tree.root().setKind(LinkKind::Html);
+        tree.root().setState(LinkState::Complete);
+        journal.queued(*a, false);
+        journal.queued(*b, true);
+        journal.queued(*c, false);
+        journal.done(tree.root());
+        a->setKind(LinkKind::Html);
+        a->setBytesRead(321);
+        a->setState(LinkState::Complete);
+        beforeLastEntry = fileSize();
+        journal.done(*a);
+        journal.close();
+        context.journal = nullptr;
+        bytes = readFile(CrawlJournal::pathFor(saveRoot, RootUrl));
+    }
+
+    LinkRecord* found(const std::string& text, std::uint32_t flags = 0)
+    {
+        const std::optional<ResolvedLink> link = tree.resolveFoundLink(tree.root(), text, flags);
+        EXPECT_TRUE(link);
+        return link ? link->record : nullptr;
+    }
+
+    std::size_t fileSize()
+    {
+        journal.flush();
+        return static_cast<std::size_t>(fs::file_size(CrawlJournal::pathFor(saveRoot, RootUrl)));
+    }
+
+    TempDir folder;
+    const std::string saveRoot = folder.str();
+    CrawlContext context;
+    LinkTree tree{context};
+    CrawlJournal journal;
+    std::size_t beforeLastEntry = 0;
+    std::string bytes;
+};
+
+TEST_F(JournalWriting, ReadsBackTheRecordsTheirStatesAndTheQueueOrder)
+{
+    const std::optional<JournalImage> image = ReadCrawlJournal(bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->rootUrl, RootUrl);
+    EXPECT_EQ(image->saveRoot, saveRoot);
+    EXPECT_EQ(image->validBytes, bytes.size());
+    ASSERT_EQ(image->records.size(), 4u);
+    const JournalRecord& root = image->records[0];
+    EXPECT_EQ(root.url, RootUrl);
+    EXPECT_TRUE(root.done);
+    EXPECT_EQ(root.title, "Home");
+    EXPECT_EQ(root.relativePath, "h/index.html");
+    const JournalRecord& a = image->records[1];
+    EXPECT_EQ(a.url, "http://h/a.html");
+    EXPECT_EQ(a.parentId, root.id);
+    EXPECT_TRUE(a.done);
+    EXPECT_EQ(a.bytesRead, 321u);
+    EXPECT_EQ(a.kind, LinkKind::Html);
+    EXPECT_EQ(image->records[2].addFlags, LinkFlag::Embedded);
+    EXPECT_FALSE(image->records[2].done);
+    EXPECT_EQ(waitingUrls(*image), (std::vector<std::string>{"http://h/b.png", "http://h/c.html"}));
+}
+
+// A crash in the middle of the last write leaves any prefix of it: the entry is dropped
+// and everything before it stands. A flipped byte fails the checksum the same way.
+TEST_F(JournalWriting, ATornOrDamagedLastEntryIsDroppedAndTheRestStands)
+{
+    ASSERT_LT(beforeLastEntry, bytes.size());
+    std::vector<std::string> damaged;
+    for (std::size_t cut = beforeLastEntry; cut < bytes.size(); ++cut)
+        damaged.push_back(bytes.substr(0, cut));
+    for (std::size_t at : {beforeLastEntry + 2, beforeLastEntry + 5, beforeLastEntry + 12, bytes.size() - 1}) {
+        damaged.push_back(bytes);
+        damaged.back()[at] = static_cast<char>(damaged.back()[at] ^ 0x20);
+    }
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.size());
+        const std::optional<JournalImage> image = ReadCrawlJournal(text);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->validBytes, beforeLastEntry);
+        ASSERT_EQ(image->records.size(), 4u);
+        EXPECT_TRUE(image->records[0].done);
+        EXPECT_FALSE(image->records[1].done) << "its done entry was torn";
+        EXPECT_EQ(waitingUrls(*image),
+                  (std::vector<std::string>{"http://h/b.png", "http://h/a.html", "http://h/c.html"}));
+    }
+}
+
+TEST_F(JournalWriting, RestoresTheTreeTheStatisticsAndTheWaitingLinks)
+{
+    const std::optional<JournalImage> image = ReadCrawlJournal(bytes);
+    ASSERT_TRUE(image);
+    CrawlContext freshContext;
+    freshContext.naming.saveFolder = saveRoot;
+    LinkTree fresh(freshContext);
+    ASSERT_TRUE(fresh.setRoot(RootUrl));
+    fresh.registerRoot();
+    CrawlStats stats;
+    const std::vector<LinkRecord*> waiting = RestoreJournalImage(fresh, stats, *image, saveRoot);
+
+    ASSERT_EQ(fresh.root().childCount(), 3u);
+    EXPECT_EQ(fresh.root().state(), LinkState::Complete);
+    EXPECT_EQ(fresh.root().title(), "Home");
+    LinkRecord* a = fresh.registry().find("http://h/a.html");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->state(), LinkState::Complete);
+    EXPECT_EQ(a->localPath(), saveRoot + "/h/a.html");
+    EXPECT_EQ(stats.completed(), 2);
+    EXPECT_EQ(stats.bytes(), 321u);
+    EXPECT_EQ(fresh.root().pendingCount(), 2) << "b.png and c.html are left";
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0]->url(), "http://h/b.png");
+    EXPECT_TRUE(waiting[0]->hasFlags(LinkFlag::Embedded));
+    EXPECT_EQ(waiting[1]->url(), "http://h/c.html");
+    EXPECT_EQ(waiting[1]->state(), LinkState::Pending);
+}
+
+// A journal made by hand, entry by entry.
+std::string journalOf(const std::vector<std::string>& payloads)
+{
+    std::string out;
+    for (const std::string& payload : payloads)
+        out += FrameJournalEntry(payload);
+    return out;
+}
+
+TEST(CrawlJournalReader, PassesOverWhatItCannotTrust)
+{
+    namespace entry = journal_entry;
+    const std::string crawl = entry::crawl(RootUrl, "/s");
+    const std::string root = entry::registered(7, -1, 0, RootUrl);
+    const auto done = [](std::int32_t id, std::string_view path) {
+        return entry::done(id, LinkFlag::Included, LinkKind::Html, 1, 1, {}, path, {});
+    };
+    EXPECT_FALSE(ReadCrawlJournal(""));
+    EXPECT_FALSE(ReadCrawlJournal(journalOf({root})));
+    EXPECT_FALSE(ReadCrawlJournal(journalOf({"H" + std::string(4, '\x09') + crawl.substr(5)})))
+        << "another format version";
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> entries;
+        std::size_t records;
+        std::string relativePath; // of the last record
+    };
+    const Case cases[] = {
+        {"a path that leaves the folder", {crawl, root, done(7, "../../etc/passwd")}, 1, ""},
+        {"an absolute path", {crawl, root, done(7, "/etc/passwd")}, 1, ""},
+        {"a dot part", {crawl, root, done(7, "h/./a")}, 1, ""},
+        {"a plain path", {crawl, root, done(7, "h/a.html")}, 1, "h/a.html"},
+        {"a child of an unknown record", {crawl, root, entry::registered(8, 99, 0, "http://h/x")}, 1, ""},
+        {"a record named twice", {crawl, root, entry::registered(7, 7, 0, "http://h/x")}, 1, ""},
+        {"a second root", {crawl, root, entry::registered(8, -1, 0, "http://h/x")}, 1, ""},
+        {"a kind out of range", {crawl, root, entry::registered(8, 7, 0, "http://h/x"),
+                                 entry::done(8, 0, static_cast<LinkKind>(9), 0, 0, {}, "h/x", {})}, 2, ""},
+        {"an entry of no known kind", {crawl, root, "Zjunk", entry::registered(8, 7, 0, "http://h/x")}, 1, ""},
+        {"an entry longer than it says", {crawl, root, entry::queued(7, false) + "x"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<JournalImage> image = ReadCrawlJournal(journalOf(c.entries));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->records.size(), c.records);
+        EXPECT_EQ(image->records.back().relativePath, c.relativePath);
+    }
+}
+
+// The crawl of a small site whose journal is looked at between runs.
+class CrawlJournalRun : public CrawlFixture {
+protected:
+    void SetUp() override
+    {
+        CrawlFixture::SetUp();
+        serve("/", R"(<a href="a.html">a</a><a href="b.html">b</a><a href="c.html">c</a>)");
+        for (const char* page : {"/a.html", "/b.html", "/c.html"})
+            serve(page, std::string("<html>") + page + "</html>");
+        startServer();
+    }
+
+    std::string journalPath(const std::string& saveRoot) { return CrawlJournal::pathFor(saveRoot, server.url("/")); }
+
+    // The journal a crawl killed after reading the root and a.html leaves in saveRoot
+    // (naming the crawl as of crawlRoot).
+    void writeKilledCrawl(const std::string& saveRoot, const std::string& crawlRoot)
+    {
+        namespace entry = journal_entry;
+        const std::string site = server.siteFolder();
+        const std::string text = journalOf({
+            entry::crawl(server.url("/"), crawlRoot),
+            entry::registered(1, -1, 0, server.url("/")),
+            entry::queued(1, false),
+            entry::registered(2, 1, 0, server.url("/a.html")),
+            entry::registered(3, 1, 0, server.url("/b.html")),
+            entry::registered(4, 1, 0, server.url("/c.html")),
+            entry::queued(2, false),
+            entry::queued(3, false),
+            entry::queued(4, false),
+            entry::done(1, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/index.html", "Home"),
+            entry::done(2, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/a.html", {}),
+        });
+        fs::create_directories(fs::path(journalPath(saveRoot)).parent_path());
+        writeFile(journalPath(saveRoot), text);
+    }
+};
+
+TEST_F(CrawlJournalRun, AFinishedCrawlLeavesNoJournal)
+{
+    ASSERT_EQ(crawl(), CrawlOutcome::Complete);
+    EXPECT_EQ(requests("/c.html"), 1);
+    EXPECT_FALSE(fs::exists(saveDir.path() / CrawlJournal::FolderName));
+}
+
+TEST_F(CrawlJournalRun, AKilledCrawlGoesOnWithOnlyTheLinksLeft)
+{
+    writeKilledCrawl(saveDir.str(), saveDir.str());
+    ASSERT_EQ(crawl(), CrawlOutcome::Complete);
+    EXPECT_EQ(requests("/"), 0);
+    EXPECT_EQ(requests("/a.html"), 0);
+    EXPECT_EQ(requests("/b.html"), 1);
+    EXPECT_EQ(requests("/c.html"), 1);
+    EXPECT_EQ(saved("c.html"), "<html>/c.html</html>");
+    EXPECT_EQ(controller.tree().root().childCount(), 3u);
+    EXPECT_EQ(controller.stats().completed(), 4) << "the two links of the first run count too";
+    EXPECT_TRUE(log.contains("Continuing the unfinished crawl kept in the save folder: 4 links, 2 done, 2 left."))
+        << log.dump();
+    EXPECT_FALSE(fs::exists(journalPath(saveDir.str()))) << "the crawl has finished";
+}
+
+TEST_F(CrawlJournalRun, AJournalOfAnotherFolderOrAnotherRootOrOneToRestartIsNotUsed)
+{
+    struct Case {
+        std::string name;
+        std::string namedRoot;   // the save root the journal names
+        std::string crawledPath; // what is crawled
+        bool answer;             // the continue question's
+        bool journalLeft;        // the killed crawl's journal is still there afterwards
+    };
+    TempDir other;
+    const Case cases[] = {
+        {"another folder", other.str(), "/", true, false},
+        {"another root", saveDir.str(), "/a.html", true, true},
+        {"started afresh", saveDir.str(), "/", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrawlController again;
+        UseTestSettings(again.settings(), saveDir.str());
+        again.setContinueQuestion([&c] { return c.answer; });
+        writeKilledCrawl(saveDir.str(), c.namedRoot);
+        const int before = requests(c.crawledPath);
+        ASSERT_EQ(RunCrawl(again, server.url(c.crawledPath), CrawlTimeout), CrawlOutcome::Complete);
+        EXPECT_EQ(requests(c.crawledPath), before + 1) << "crawled from its root";
+        EXPECT_EQ(fs::exists(journalPath(saveDir.str())), c.journalLeft);
+    }
+}
+
+TEST_F(CrawlJournalRun, NothingIsWrittenWithTheSettingOff)
+{
+    controller.settings().keepCrawlState = false;
+    writeKilledCrawl(saveDir.str(), saveDir.str());
+    ASSERT_EQ(crawl(), CrawlOutcome::Complete);
+    EXPECT_EQ(requests("/"), 1) << "the kept crawl is not continued";
+    EXPECT_TRUE(fs::exists(journalPath(saveDir.str()))) << "nor touched";
+}
+
+} // namespace
+} // namespace vorrabine::test
