@@ -100,10 +100,10 @@ bool CrawlController::startCrawl()
         std::lock_guard lock(m_resumeLock);
         resume.swap(m_resumeList);
     }
-    const bool keepState = m_settings.keepCrawlState && !saveRoot.empty();
+    const bool keepState = m_settings.keepCrawlState && !m_saveRoot.empty();
     bool continued = false;
     if (resume.empty() && keepState) {
-        resume = continueFromJournal(saveRoot);
+        resume = continueFromJournal(m_saveRoot);
         continued = !resume.empty();
     }
     if (resume.empty())
@@ -124,7 +124,7 @@ bool CrawlController::startCrawl()
     bool queued = false;
     if (!resume.empty()) {
         if (keepState)
-            startJournal(saveRoot, resume);
+            startJournal(m_saveRoot, resume);
         for (LinkRecord* record : resume) {
             record->setState(LinkState::Pending);
             queued = queueLink(*record) || queued;
@@ -139,7 +139,7 @@ bool CrawlController::startCrawl()
     FindLocalCopy(root);
     m_tree.registerRoot();
     if (keepState)
-        startJournal(saveRoot, {});
+        startJournal(m_saveRoot, {});
     return queueLink(root);
 }
 
