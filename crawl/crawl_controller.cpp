@@ -359,8 +359,9 @@ void CrawlController::workerFinished(int slot)
     finishRendering();
     finishWebArchive();
     if (m_context.journal) {
-        // A crawl with nothing left to fetch has nothing to continue.
-        if (stopState() == StopState::Running && resumeListSize() == 0 && m_queue.size() == 0)
+        // A crawl that ran to its end has nothing to continue, failed links or not: the next
+        // crawl of the root is an update. Only a stopped crawl (or one that died) is continued.
+        if (stopState() == StopState::Running && m_queue.size() == 0)
             m_journal.discard();
         else
             m_journal.close();

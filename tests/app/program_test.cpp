@@ -493,7 +493,7 @@ TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
     const fs::path big = saveDir.path() / site.siteFolder() / "big.bin";
     const auto until = std::chrono::steady_clock::now() + 20s;
     std::error_code error;
-    while ((finished().size() < 3 || fs::file_size(big, error) < 64 * 1024)
+    while ((finished().size() < 4 || fs::file_size(big, error) < 64 * 1024)
            && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     ::kill(started.pid, SIGKILL);
@@ -502,7 +502,9 @@ TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
     const WarcFileRead read = ReadWarcFile(archive);
     for (const WarcRecordRead& record : read.records)
         EXPECT_EQ(record.field("WARC-Block-Digest"), Sha1Base32Of(record.block));
-    EXPECT_EQ(finished(), (std::set<std::string>{"/", "/a.html", "/robots.txt"})) << readFile(started.outputFile);
+    // The root's sitemap is asked for once the root has been read.
+    EXPECT_EQ(finished(), (std::set<std::string>{"/", "/a.html", "/robots.txt", "/sitemap.xml"}))
+        << readFile(started.outputFile);
     EXPECT_FALSE(fs::exists(work.path() / "killed.cdxj")) << "the index is written when a crawl ends";
 
     // The next run starts a file of its own and leaves the killed one as it was.
