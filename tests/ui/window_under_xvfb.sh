@@ -35,10 +35,17 @@ wait_for() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# An X server that another one's leftovers keep from answering is started again.
+for attempt in 1 2 3; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$work/display")"
+    wait_for 50 xdotool getdisplaygeometry && break
+    [ "$attempt" = 3 ] && fail "Xvfb does not answer on $DISPLAY"
+    kill "${pids[-1]}" 2>/dev/null || true
+done
 export QT_QPA_PLATFORM=xcb
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
