@@ -30,8 +30,8 @@ struct StartupOptions {
     // The single-instance socket of a run with a window; empty: the per-user default. A
     // command-line run never hands its file over: scripts run crawls side by side.
     std::string socketPath;
-    std::string desktopFolder; // gives the default save folder; empty: the user's desktop
-    std::uint32_t versionMarker = 0; // 100 times the version; 0: this program's own
+    std::string desktopFolder;         // gives the default save folder; empty: the user's desktop
+    std::uint32_t versionMarker = 0;   // 100 times the version; 0: this program's own
     std::function<int()> explorerCode; // the browser level; none: this desktop's own
 };
 

@@ -73,8 +73,7 @@ std::size_t BatchList::readFile(const std::string& path)
 
 void BatchList::append(std::vector<std::string> entries)
 {
-    m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()),
-                     std::make_move_iterator(entries.end()));
+    m_entries.insert(m_entries.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 
 std::optional<std::string> BatchList::takeNextEntry(bool stopRequested)

@@ -18,14 +18,10 @@ struct ValueSwitch {
     TextField value;
 };
 constexpr ValueSwitch kValueSwitches[] = {
-    {"-proxy", &CommandLine::proxy},
-    {"-ca-certificate", &CommandLine::caCertificateFile},
-    {"-user", &CommandLine::userName},
-    {"-password-file", &CommandLine::passwordFile},
-    {"-schedule", &CommandLine::schedule},
-    {"-at", &CommandLine::scheduleAt},
-    {"-warc", &CommandLine::warcFile},
-    {"-wacz", &CommandLine::waczFile},
+    {"-proxy", &CommandLine::proxy},       {"-ca-certificate", &CommandLine::caCertificateFile},
+    {"-user", &CommandLine::userName},     {"-password-file", &CommandLine::passwordFile},
+    {"-schedule", &CommandLine::schedule}, {"-at", &CommandLine::scheduleAt},
+    {"-warc", &CommandLine::warcFile},     {"-wacz", &CommandLine::waczFile},
 };
 
 TextField valueSwitch(std::string_view name)

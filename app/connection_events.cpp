@@ -7,8 +7,7 @@
 namespace vorrabine {
 
 ConnectionEvents::ConnectionEvents(NetworkState& network)
-    : m_network(network)
-    , m_connected(network.connectedState().connected)
+    : m_network(network), m_connected(network.connectedState().connected)
 {
 }
 

@@ -23,7 +23,7 @@ struct RunCredential {
 // The site credential for "--user USER": the password is the first line of
 // "--password-file FILE", else the stored one when it is that user's, else what ask
 // returns. Nothing when the command line names no user.
-[[nodiscard]] std::optional<RunCredential> ResolveRunCredential(const CommandLine& commandLine,
-                                                                const Settings& stored, const PasswordAsker& ask);
+[[nodiscard]] std::optional<RunCredential> ResolveRunCredential(const CommandLine& commandLine, const Settings& stored,
+                                                                const PasswordAsker& ask);
 
 } // namespace vorrabine

@@ -43,7 +43,10 @@ std::uint32_t FlagsFromText(const std::string& text)
 
 SettingsStore::SettingsStore(std::string desktopFolder, FilterTreeText& filterTree, MessagePrompt* prompt,
                              FontHook* font)
-    : m_desktopFolder(std::move(desktopFolder)), m_filterTree(filterTree), m_prompt(prompt), m_font(font),
+    : m_desktopFolder(std::move(desktopFolder)),
+      m_filterTree(filterTree),
+      m_prompt(prompt),
+      m_font(font),
       m_registry(Hive::CurrentUser, ApplicationKey)
 {
 }
@@ -57,15 +60,13 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
 
     // A hand-edited thread count outside the accepted range would start no worker at
     // all, or thousands of them.
-    settings.maxThreads =
-        std::clamp(low16(m_registry.readNumber(section, value::Threads, Settings::DefaultMaxThreads)),
-                   Settings::MinThreads, Settings::MaxThreads);
+    settings.maxThreads = std::clamp(low16(m_registry.readNumber(section, value::Threads, Settings::DefaultMaxThreads)),
+                                     Settings::MinThreads, Settings::MaxThreads);
     settings.objectDelay = low16(m_registry.readNumber(section, value::ObjectDelay, Settings::DefaultObjectDelay));
     settings.powerAction = m_registry.readNumber(section, value::PowerAction, Settings::DefaultPowerAction);
     settings.getRightThreshold =
         m_registry.readNumber(section, value::GetRightThreshold, Settings::DefaultGetRightThreshold);
-    settings.maxTotalTime =
-        low16(m_registry.readNumber(section, value::MaxTotalTime, Settings::DefaultMaxTotalTime));
+    settings.maxTotalTime = low16(m_registry.readNumber(section, value::MaxTotalTime, Settings::DefaultMaxTotalTime));
     settings.workerPause = std::min(m_registry.readNumber(section, value::WorkerPause, Settings::DefaultWorkerPause),
                                     Settings::MaxWorkerPause);
     settings.robotsStandard =
@@ -79,16 +80,17 @@ SettingsStore::LoadOutcome SettingsStore::load(Settings& settings)
     // A hand-edited value past the known choices renders every page; the limits stay bounded.
     settings.renderPages = std::min(m_registry.readNumber(section, value::RenderPages, Settings::DefaultRenderPages),
                                     Settings::RenderAlways);
-    settings.renderScreens = std::min(m_registry.readNumber(section, value::RenderScreens, Settings::DefaultRenderScreens),
-                                      Settings::MaxRenderScreens);
-    settings.renderSeconds = std::clamp(m_registry.readNumber(section, value::RenderSeconds, Settings::DefaultRenderSeconds),
-                                        std::uint32_t{1}, Settings::MaxRenderSeconds);
+    settings.renderScreens =
+        std::min(m_registry.readNumber(section, value::RenderScreens, Settings::DefaultRenderScreens),
+                 Settings::MaxRenderScreens);
+    settings.renderSeconds =
+        std::clamp(m_registry.readNumber(section, value::RenderSeconds, Settings::DefaultRenderSeconds),
+                   std::uint32_t{1}, Settings::MaxRenderSeconds);
     settings.keepCrawlState =
         m_registry.readNumber(section, value::KeepCrawlState, Settings::DefaultKeepCrawlState ? 1 : 0) != 0;
     settings.lowSpeedLimit = m_registry.readNumber(section, value::LowSpeedLimit, Settings::DefaultLowSpeedLimit);
     settings.lowSpeedTime = m_registry.readNumber(section, value::LowSpeedTime, Settings::DefaultLowSpeedTime);
-    settings.maxDecodedRatio =
-        m_registry.readNumber(section, value::MaxDecodedRatio, Settings::DefaultMaxDecodedRatio);
+    settings.maxDecodedRatio = m_registry.readNumber(section, value::MaxDecodedRatio, Settings::DefaultMaxDecodedRatio);
     settings.maxFileSize = m_registry.readNumber(section, value::MaxFileSize, Settings::DefaultMaxFileSize);
     settings.webArchive = m_registry.readNumber(section, value::WebArchive, 0) != 0;
     settings.webArchivePackage = m_registry.readNumber(section, value::WebArchivePackage, 0) != 0;

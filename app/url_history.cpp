@@ -10,11 +10,8 @@ namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-               };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
 }
@@ -42,9 +39,8 @@ bool UrlHistory::commit(std::string_view typed, RegistryStore& store)
     // The history is kept in the clear: a password typed into a URL stays out of it.
     const std::string text = WithoutUrlCredential(typed);
     if (!text.empty()) {
-        const auto equal = std::find_if(m_entries.begin(), m_entries.end(), [text](const std::string& entry) {
-            return equalsIgnoringCase(entry, text);
-        });
+        const auto equal = std::find_if(m_entries.begin(), m_entries.end(),
+                                        [text](const std::string& entry) { return equalsIgnoringCase(entry, text); });
         if (equal != m_entries.end()) {
             m_entries.erase(equal);
         }

@@ -12,11 +12,11 @@
 namespace vorrabine {
 
 CVorrabineDoc::CVorrabineDoc(CrawlController& controller, FilterTree& filter, DocumentHooks hooks)
-    : m_controller(controller)
-    , m_filter(filter)
-    , m_hooks(std::move(hooks))
-    , m_store(m_hooks.desktopFolder, filter, m_hooks.prompt, m_hooks.font)
-    , m_registry(Hive::CurrentUser, ApplicationKey)
+    : m_controller(controller),
+      m_filter(filter),
+      m_hooks(std::move(hooks)),
+      m_store(m_hooks.desktopFolder, filter, m_hooks.prompt, m_hooks.font),
+      m_registry(Hive::CurrentUser, ApplicationKey)
 {
     m_controller.setFilter(&m_filter);
     m_controller.setContinueQuestion([this] { return continueKeptCrawl(); });

@@ -32,14 +32,14 @@ inline constexpr int BatchReadText = 31091;
 // missing prompt answers every question with the default that lets a command-line run
 // go on, a missing listener or end-of-download action does nothing.
 struct DocumentHooks {
-    std::string desktopFolder;                     // gives the default save folder
-    MessagePrompt* prompt = nullptr;               // 31015, 31008, the profile folder question
-    DocumentListener* listener = nullptr;          // caption, batch window, URL box
-    EndOfDownloadActions* endActions = nullptr;    // run when a crawl or batch has ended
-    FontHook* font = nullptr;                      // the views' font, for the settings store
-    std::function<bool()> workingOffline;          // none: never offline
-    bool commandLineMode = false;                  // -q: the program ends with the crawl
-    bool restartCrawl = false;                     // --restart: a kept unfinished crawl starts afresh
+    std::string desktopFolder;                  // gives the default save folder
+    MessagePrompt* prompt = nullptr;            // 31015, 31008, the profile folder question
+    DocumentListener* listener = nullptr;       // caption, batch window, URL box
+    EndOfDownloadActions* endActions = nullptr; // run when a crawl or batch has ended
+    FontHook* font = nullptr;                   // the views' font, for the settings store
+    std::function<bool()> workingOffline;       // none: never offline
+    bool commandLineMode = false;               // -q: the program ends with the crawl
+    bool restartCrawl = false;                  // --restart: a kept unfinished crawl starts afresh
 };
 
 // How an Open input was taken.

@@ -82,8 +82,8 @@ void CVorrabineDoc::batchEntryEnded(CrawlOutcome outcome)
 {
     const std::size_t index = *m_runningEntry;
     m_runningEntry.reset();
-    listener().batchEntryChanged(index, outcome == CrawlOutcome::Complete ? BatchEntryState::Complete
-                                                                          : BatchEntryState::Aborted);
+    listener().batchEntryChanged(
+        index, outcome == CrawlOutcome::Complete ? BatchEntryState::Complete : BatchEntryState::Aborted);
     // The last entry's summary follows "Download complete" at the batch's end.
     if (outcome == CrawlOutcome::Complete && m_batch.nextEntry() < m_batch.entries().size()) {
         Log("Batch entry " + std::to_string(index + 1) + " of " + std::to_string(m_batch.entries().size())
@@ -133,7 +133,8 @@ CrawlEnd CVorrabineDoc::handleCrawlFinished()
     m_controller.waitForWorkers();
     m_result = Worse(m_result, JudgeCrawl(m_controller));
     if (m_runningEntry)
-        batchEntryEnded(m_controller.stopState() == StopState::Running ? CrawlOutcome::Complete : CrawlOutcome::Aborted);
+        batchEntryEnded(m_controller.stopState() == StopState::Running ? CrawlOutcome::Complete
+                                                                       : CrawlOutcome::Aborted);
     if (nextEntry()) {
         end.kind = CrawlEnd::Kind::NextEntryStarted;
         return end;

@@ -16,8 +16,8 @@ class ViewSink;
 
 // The settings that decide where a record's local copy goes and what it is called.
 struct LocalNamingOptions {
-    std::string saveFolder;       // "/" as separator
-    std::string dateSuffix;       // "_YYYY_MM_DD" of the last crawl start
+    std::string saveFolder; // "/" as separator
+    std::string dateSuffix; // "_YYYY_MM_DD" of the last crawl start
     bool dateInFolderName = false;
     bool fullPaths = true;
     bool renameScriptPages = true;
@@ -50,7 +50,7 @@ struct CrawlContext {
     std::atomic<bool> showLinkTitles{true};
     LocalNamingOptions naming;
 
-    ViewSink* views = nullptr;    // none: notifications are dropped
+    ViewSink* views = nullptr;     // none: notifications are dropped
     FilterCheck* filter = nullptr; // none: every record passes
     // The save folder's index and its partial copies, which tell whether a file found at a
     // record's local path is the record's own whole copy; set by the link tree.

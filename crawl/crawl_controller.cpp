@@ -7,8 +7,8 @@
 #include "crawl/offline_links.h"
 #include "crawl/session_setup.h"
 #include "crawl/tick.h"
-#include "crawl/web_archive_setup.h"
 #include "crawl/view_sink.h"
+#include "crawl/web_archive_setup.h"
 #include "output/format.h"
 #include "output/log.h"
 #include "output/thread_status_table.h"
@@ -20,9 +20,7 @@
 
 namespace vorrabine {
 
-CrawlController::CrawlController()
-    : m_tree(m_context)
-    , m_queue([this](int slot) { return startWorker(slot); })
+CrawlController::CrawlController() : m_tree(m_context), m_queue([this](int slot) { return startWorker(slot); })
 {
     m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
     applySettings();
@@ -159,8 +157,8 @@ std::vector<LinkRecord*> CrawlController::continueFromJournal(const std::string&
     m_tree.registerRoot();
     std::vector<LinkRecord*> waiting = RestoreJournalImage(m_tree, m_stats, *image, saveRoot);
     notifyViews(static_cast<int>(ViewCode::TreeCleared), nullptr);
-    Log("Continuing the unfinished crawl kept in the save folder: " + std::to_string(image->records.size())
-        + " links, " + std::to_string(m_stats.completed()) + " done, " + std::to_string(waiting.size()) + " left.");
+    Log("Continuing the unfinished crawl kept in the save folder: " + std::to_string(image->records.size()) + " links, "
+        + std::to_string(m_stats.completed()) + " done, " + std::to_string(waiting.size()) + " left.");
     return waiting;
 }
 
@@ -236,8 +234,8 @@ bool CrawlController::transferMustEnd()
 void CrawlController::halt(bool abortNow)
 {
     const StopState expected = m_stopState.load();
-    const bool abort = abortNow || !m_settings.testFlag(Settings::finishCurrentOnStop)
-        || expected != StopState::Running;
+    const bool abort =
+        abortNow || !m_settings.testFlag(Settings::finishCurrentOnStop) || expected != StopState::Running;
     m_stopState.store(abort ? StopState::Aborting : StopState::Stopping);
     std::vector<LinkRecord*> drained = m_queue.stopAndDrain();
     std::lock_guard lock(m_resumeLock);

@@ -44,8 +44,7 @@ private:
 // logs "Download complete" or "Download aborted." with the summary line. Uses the
 // controller's settings as they stand.
 CrawlOutcome RunCrawl(CrawlController& controller, std::string_view rootUrl,
-                      std::optional<std::chrono::milliseconds> timeout = std::nullopt,
-                      ViewSink* views = nullptr);
+                      std::optional<std::chrono::milliseconds> timeout = std::nullopt, ViewSink* views = nullptr);
 
 // The two halves of RunCrawl for callers that wait in their own way. BeginCrawl installs
 // the waiter as the controller's view sink and starts; false (with "Nothing to do!"

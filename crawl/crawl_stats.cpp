@@ -87,8 +87,7 @@ std::string CrawlStats::summaryText() const
     std::snprintf(text, sizeof text,
                   "%d links processed, %d binary, %d html. %d failed, %d skipped (unchanged), %s downloaded in %s. "
                   "Data transfer rate: %s/sec.",
-                  done, binaries, done - binaries, failed(), unchanged(), size.c_str(), duration.c_str(),
-                  rate.c_str());
+                  done, binaries, done - binaries, failed(), unchanged(), size.c_str(), duration.c_str(), rate.c_str());
     return text;
 }
 

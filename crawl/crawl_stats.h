@@ -101,9 +101,9 @@ private:
     std::atomic<int> m_writeFailures{0};
 
     mutable std::mutex m_clockLock;
-    int m_transfers = 0;              // running now
-    Clock::time_point m_busySince;    // when the running ones began, while there are any
-    Clock::duration m_busy{};         // of the transfers before
+    int m_transfers = 0;           // running now
+    Clock::time_point m_busySince; // when the running ones began, while there are any
+    Clock::duration m_busy{};      // of the transfers before
 
     std::mutex m_samplerLock;
     std::deque<Sample> m_samples; // oldest first, at most RateWindow / SampleInterval + 2

@@ -38,8 +38,9 @@ uint8_t imageSetMatchedAtEnd(std::string_view run)
     if (start == std::string_view::npos)
         return 0;
     const std::string_view begun = tail.substr(start);
-    return scan_ascii::equalsIgnoreCase(begun, ImageSetWord.substr(0, begun.size())) ? static_cast<uint8_t>(begun.size())
-                                                                                       : 0;
+    return scan_ascii::equalsIgnoreCase(begun, ImageSetWord.substr(0, begun.size()))
+        ? static_cast<uint8_t>(begun.size())
+        : 0;
 }
 
 } // namespace

@@ -21,9 +21,9 @@ struct CssScanOptions {
 // replaced by the sink's answer. A reference is opened only by the function token "url("
 // (any letter case): "url" that begins a name, with "(" right after it; the next ")" closes
 // it. "url" inside a longer name (`.token.url{...}`, `myurl(`, `--url-color`) opens nothing.
-// A reference split between blocks is carried over. Quotes and blanks around the URL stay where they were. An @import of a
-// quoted name (`@import "print.css";`) is followed the same way, and so, for modern
-// sheets, is every quoted name right inside image-set(...).
+// A reference split between blocks is carried over. Quotes and blanks around the URL stay where they were. An @import
+// of a quoted name (`@import "print.css";`) is followed the same way, and so, for modern sheets, is every quoted name
+// right inside image-set(...).
 //   `body { background: url("img/bg.png") }` -> the sink sees "img/bg.png" (flags 0); with
 //   the answer "../img/bg.png" the copy reads `body { background: url("../img/bg.png") }`
 class CssScanner {
@@ -53,8 +53,8 @@ private:
     LinkSink& m_sink;
     CssScanOptions m_options;
     State m_state = State::Text;
-    uint8_t m_urlMatched = 0;    // letters of "url" seen so far
-    uint8_t m_importMatched = 0; // letters of "@import" seen so far
+    uint8_t m_urlMatched = 0;      // letters of "url" seen so far
+    uint8_t m_importMatched = 0;   // letters of "@import" seen so far
     uint8_t m_imageSetMatched = 0; // letters of "image-set" seen so far
     bool m_importPending = false;  // "@import" seen, its reference not yet
     bool m_importName = false;     // the reference being read is an @import's
@@ -62,8 +62,8 @@ private:
     uint32_t m_imageSetDepth = 0;
     bool m_armed = false;     // "url" has just been read as a name of its own
     bool m_afterName = false; // the last byte of text belongs to a name (scan_ascii::isCssNameByte)
-    char m_open = 0;  // "(" or the quote that opened the reference
-    char m_close = 0; // the byte that closes it
+    char m_open = 0;          // "(" or the quote that opened the reference
+    char m_close = 0;         // the byte that closes it
     std::string m_urlText;
     bool m_previousCr = false;
     bool m_stopAt[256] = {}; // bytes that end a run of plain text

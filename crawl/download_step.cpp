@@ -56,11 +56,11 @@ std::string ShortcutName(const std::string& folder, const std::string& name, con
 
 DownloadStep::DownloadStep(CrawlController& controller, DownloadThread& worker, LinkRecord& record,
                            HttpConnection& connection)
-    : m_controller(controller)
-    , m_worker(worker)
-    , m_record(record)
-    , m_connection(connection)
-    , m_settings(controller.settings())
+    : m_controller(controller),
+      m_worker(worker),
+      m_record(record),
+      m_connection(connection),
+      m_settings(controller.settings())
 {
 }
 
@@ -151,9 +151,10 @@ void DownloadStep::noteUpdateOutcome()
     if (!updates.active() || m_redirectedToKnown)
         return;
     if (m_record.state() == LinkState::Complete) {
-        updates.note(m_record, m_record.hasFlags(LinkFlag::Unchanged) ? UpdateOutcome::Unchanged
-                               : m_hadCopy                              ? UpdateOutcome::Changed
-                                                                        : UpdateOutcome::New);
+        updates.note(m_record,
+                     m_record.hasFlags(LinkFlag::Unchanged) ? UpdateOutcome::Unchanged
+                         : m_hadCopy                        ? UpdateOutcome::Changed
+                                                            : UpdateOutcome::New);
     } else if (m_record.state() == LinkState::Failed && !m_refusedByRule && !m_record.hasFlags(LinkFlag::Excluded)
                && m_record.hasFlags(LinkFlag::Included)) {
         const bool gone = m_hadCopy && (m_status == 404 || m_status == 410);
@@ -204,7 +205,8 @@ bool DownloadStep::processObject()
         const bool partial = partialVersion.has_value();
         // A partial copy goes on only from the version it was begun from; a copy the
         // journal does not name carries the server's date when it was written.
-        const bool sameVersion = partial ? !partialVersion->empty() && *partialVersion == responseVersion() : timesAgree();
+        const bool sameVersion =
+            partial ? !partialVersion->empty() && *partialVersion == responseVersion() : timesAgree();
         const bool answeredUnchanged = m_record.hasFlags(LinkFlag::Unchanged) && !partial;
         if (answeredUnchanged) {
             // The server (or, offline, the copy itself) says the copy is current: a page or
@@ -212,8 +214,8 @@ bool DownloadStep::processObject()
             m_record.addFlags(LinkFlag::FromLocalCopy);
             unchanged = m_record.kind() != LinkKind::Html && m_record.kind() != LinkKind::Css;
         } else if (m_settings.testFlag(Settings::resumePartialFiles) && lengthKnown && sameVersion) {
-            const bool canResume = localSize > 0 && localSize < announced
-                && (binary || !m_settings.testFlag(Settings::adjustLinks));
+            const bool canResume =
+                localSize > 0 && localSize < announced && (binary || !m_settings.testFlag(Settings::adjustLinks));
             if (canResume) {
                 Log("Resuming " + m_record.object() + " (" + FormatSize(static_cast<std::int64_t>(localSize)) + " of "
                     + FormatSize(static_cast<std::int64_t>(announced)) + " already read)");

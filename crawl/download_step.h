@@ -32,8 +32,7 @@ struct NetworkFailure {
 // right scanner, and the outcome in the record, the statistics, the log and the views.
 class DownloadStep {
 public:
-    DownloadStep(CrawlController& controller, DownloadThread& worker, LinkRecord& record,
-                 HttpConnection& connection);
+    DownloadStep(CrawlController& controller, DownloadThread& worker, LinkRecord& record, HttpConnection& connection);
     ~DownloadStep();
     DownloadStep(const DownloadStep&) = delete;
     DownloadStep& operator=(const DownloadStep&) = delete;

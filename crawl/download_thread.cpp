@@ -24,10 +24,7 @@ std::string SessionAgent()
 }
 
 DownloadThread::DownloadThread(CrawlController& controller, int slot, int delaySeconds, bool offline)
-    : m_controller(controller)
-    , m_slot(slot)
-    , m_delaySeconds(delaySeconds)
-    , m_offline(offline)
+    : m_controller(controller), m_slot(slot), m_delaySeconds(delaySeconds), m_offline(offline)
 {
 }
 

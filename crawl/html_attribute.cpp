@@ -5,8 +5,7 @@
 
 namespace vorrabine {
 
-std::optional<AttributeValue> findAttributeValue(std::string_view tagText,
-                                                 std::string_view lowerTagText,
+std::optional<AttributeValue> findAttributeValue(std::string_view tagText, std::string_view lowerTagText,
                                                  std::string_view name)
 {
     const std::size_t at = lowerTagText.find(name);
@@ -78,8 +77,7 @@ UrlInText unquoteUrl(std::string_view text)
         ++start;
     while (end > start && scan_ascii::isSpace(text[end - 1]))
         --end;
-    if (end - start >= 2 && (text[start] == '"' || text[start] == '\'')
-        && text[end - 1] == text[start]) {
+    if (end - start >= 2 && (text[start] == '"' || text[start] == '\'') && text[end - 1] == text[start]) {
         ++start;
         --end;
     }

@@ -23,8 +23,7 @@ struct AttributeValue {
 //   tag text `img alt="x" src = 'pic.gif'`, name "src" -> "pic.gif" at 19..26
 //   tag text `img alt="src" src="pic.gif"`, name "src" -> none (first "src" follows a quote)
 // lowerTagText is the tag text with ASCII letters lowered; name is lower case.
-[[nodiscard]] std::optional<AttributeValue> findAttributeValue(std::string_view tagText,
-                                                               std::string_view lowerTagText,
+[[nodiscard]] std::optional<AttributeValue> findAttributeValue(std::string_view tagText, std::string_view lowerTagText,
                                                                std::string_view name);
 
 // The contents of every url(...) in a style attribute's text, each running from the "(" of

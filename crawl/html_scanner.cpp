@@ -22,10 +22,18 @@ namespace {
 constexpr std::string_view ImportWord = "@import";
 
 // The type texts browsers run as scripts, besides no type at all.
-constexpr std::array<std::string_view, 12> JavaScriptTypes{
-    "module", "text/javascript", "application/javascript", "text/ecmascript", "application/ecmascript",
-    "application/x-javascript", "application/x-ecmascript", "text/x-javascript", "text/x-ecmascript",
-    "text/javascript1.5", "text/jscript", "text/livescript"};
+constexpr std::array<std::string_view, 12> JavaScriptTypes{"module",
+                                                           "text/javascript",
+                                                           "application/javascript",
+                                                           "text/ecmascript",
+                                                           "application/ecmascript",
+                                                           "application/x-javascript",
+                                                           "application/x-ecmascript",
+                                                           "text/x-javascript",
+                                                           "text/x-ecmascript",
+                                                           "text/javascript1.5",
+                                                           "text/jscript",
+                                                           "text/livescript"};
 
 // A script browsers run: no type (or an empty one) and no language other than
 // JavaScript, or one of the JavaScript types (parameters after ";" aside).

@@ -100,7 +100,7 @@ private:
     std::string m_title;     // its bytes as found, blanks kept, other control bytes left out
     std::string m_titleText; // as reported
     std::string m_declaredCharset;
-    std::string m_metaCharset; // of the first meta element that names one
+    std::string m_metaCharset;  // of the first meta element that names one
     std::size_t m_headSeen = 0; // bytes of the page looked at for a byte order mark
     bool m_markMatches = true;
     bool m_byteOrderMark = false;

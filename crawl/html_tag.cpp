@@ -59,9 +59,8 @@ constexpr std::array<ModernLinkAttribute, 9> ModernLinkAttributes{{
 
 // The names of HtmlTagProcessor::Known, in its order.
 constexpr std::array<std::string_view, HtmlTagProcessor::KnownCount> KnownNames{
-    "name",    "content", "property", "rel",      "style",       "background", "dynsrc",
-    "src",     "href",    "action",   "usemap",   "url",         "archive",    "code",
-    "data-src", "srcset", "data-srcset", "poster", "data",       "value"};
+    "name",   "content", "property", "rel",  "style",    "background", "dynsrc",      "src",    "href", "action",
+    "usemap", "url",     "archive",  "code", "data-src", "srcset",     "data-srcset", "poster", "data", "value"};
 static_assert(!KnownNames.back().empty(), "a name for each of HtmlTagProcessor::Known");
 
 constexpr std::size_t LongestKnownName = 11;
@@ -105,10 +104,9 @@ TagKind KindOfTag(std::string_view name)
         std::string_view name;
         TagKind kind;
     };
-    static constexpr NamedKind Kinds[] = {{"param", TagKind::Param}, {"meta", TagKind::Meta},
-                                          {"link", TagKind::Link},   {"img", TagKind::Img},
-                                          {"source", TagKind::Source}, {"video", TagKind::Video},
-                                          {"object", TagKind::Object}};
+    static constexpr NamedKind Kinds[] = {
+        {"param", TagKind::Param},   {"meta", TagKind::Meta},   {"link", TagKind::Link},    {"img", TagKind::Img},
+        {"source", TagKind::Source}, {"video", TagKind::Video}, {"object", TagKind::Object}};
     for (const NamedKind& known : Kinds)
         if (scan_ascii::equalsIgnoreCase(name, known.name))
             return known.kind;
@@ -344,8 +342,7 @@ std::optional<AttributeValue> HtmlTagProcessor::lookup(std::string_view tagText,
     return findAttributeValue(tagText, m_lower, name);
 }
 
-void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& found,
-                                    uint32_t addFlags)
+void HtmlTagProcessor::rewriteValue(std::string& tagText, const AttributeValue& found, uint32_t addFlags)
 {
     const std::string value = DecodeAttributeValue(found.value);
     if (value.empty() || value.front() == '#')

@@ -29,8 +29,26 @@ public:
 
     // The attribute names a modern tag is read for.
     enum class Known : uint8_t {
-        Name, Content, Property, Rel, Style, Background, Dynsrc, Src, Href, Action, Usemap, Url, Archive, Code,
-        DataSrc, Srcset, DataSrcset, Poster, Data, Value
+        Name,
+        Content,
+        Property,
+        Rel,
+        Style,
+        Background,
+        Dynsrc,
+        Src,
+        Href,
+        Action,
+        Usemap,
+        Url,
+        Archive,
+        Code,
+        DataSrc,
+        Srcset,
+        DataSrcset,
+        Poster,
+        Data,
+        Value
     };
     static constexpr std::size_t KnownCount = static_cast<std::size_t>(Known::Value) + 1;
 

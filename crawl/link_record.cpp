@@ -50,9 +50,9 @@ void LinkRecord::TextLock::lock() noexcept
 }
 
 LinkRecord::LinkRecord(const CrawlContext& context)
-    : m_context(context)
-    , m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
-    , m_retriesLeft(static_cast<std::int16_t>(context.retryCount))
+    : m_context(context),
+      m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)),
+      m_retriesLeft(static_cast<std::int16_t>(context.retryCount))
 {
 }
 
@@ -118,8 +118,8 @@ bool LinkRecord::setUrl(std::string_view text)
     if (!parts || !(equalsIgnoringCase(parts->scheme, "http") || equalsIgnoringCase(parts->scheme, "https")))
         return false;
     // "HTTPS://h/" is the same URL as "https://h/": one record, and a secure connection.
-    if (const std::size_t length = parts->scheme.size();
-        candidate.size() > length && candidate[length] == ':' && equalsIgnoringCase(candidate.substr(0, length), parts->scheme))
+    if (const std::size_t length = parts->scheme.size(); candidate.size() > length && candidate[length] == ':'
+        && equalsIgnoringCase(candidate.substr(0, length), parts->scheme))
         candidate.replace(0, length, parts->scheme);
     candidate = WithoutUrlCredential(candidate);
 
@@ -349,22 +349,67 @@ void LinkRecord::writeText(CompactText& field, std::string_view text)
     field = std::move(fresh);
 }
 
-std::string LinkRecord::url() const { return readText(m_url); }
-std::string LinkRecord::host() const { return readText(m_host); }
-std::string LinkRecord::object() const { return readText(m_object); }
-std::string LinkRecord::info() const { return readText(m_info); }
-std::string LinkRecord::contentType() const { return readText(m_contentType); }
-std::string LinkRecord::baseHref() const { return readText(m_baseHref); }
-std::string LinkRecord::localPath() const { return readText(m_localPath); }
-std::string LinkRecord::title() const { return readText(m_title); }
-std::string LinkRecord::authorization() const { return readText(m_authorization); }
+std::string LinkRecord::url() const
+{
+    return readText(m_url);
+}
+std::string LinkRecord::host() const
+{
+    return readText(m_host);
+}
+std::string LinkRecord::object() const
+{
+    return readText(m_object);
+}
+std::string LinkRecord::info() const
+{
+    return readText(m_info);
+}
+std::string LinkRecord::contentType() const
+{
+    return readText(m_contentType);
+}
+std::string LinkRecord::baseHref() const
+{
+    return readText(m_baseHref);
+}
+std::string LinkRecord::localPath() const
+{
+    return readText(m_localPath);
+}
+std::string LinkRecord::title() const
+{
+    return readText(m_title);
+}
+std::string LinkRecord::authorization() const
+{
+    return readText(m_authorization);
+}
 
-void LinkRecord::setInfo(std::string_view text) { writeText(m_info, text); }
-void LinkRecord::setContentType(std::string_view text) { writeText(m_contentType, text); }
-void LinkRecord::setBaseHref(std::string_view text) { writeText(m_baseHref, text); }
-void LinkRecord::setLocalPath(std::string_view text) { writeText(m_localPath, text); }
-void LinkRecord::setTitle(std::string_view text) { writeText(m_title, text); }
-void LinkRecord::setAuthorization(std::string_view text) { writeText(m_authorization, text); }
+void LinkRecord::setInfo(std::string_view text)
+{
+    writeText(m_info, text);
+}
+void LinkRecord::setContentType(std::string_view text)
+{
+    writeText(m_contentType, text);
+}
+void LinkRecord::setBaseHref(std::string_view text)
+{
+    writeText(m_baseHref, text);
+}
+void LinkRecord::setLocalPath(std::string_view text)
+{
+    writeText(m_localPath, text);
+}
+void LinkRecord::setTitle(std::string_view text)
+{
+    writeText(m_title, text);
+}
+void LinkRecord::setAuthorization(std::string_view text)
+{
+    writeText(m_authorization, text);
+}
 
 std::string LinkRecord::foundUrl() const
 {

@@ -18,14 +18,14 @@ struct CrawlContext;
 
 // Bits of LinkRecord::flags().
 namespace LinkFlag {
-inline constexpr std::uint32_t Included = 0x1;          // to be fetched; cleared by "Exclude URL"
-inline constexpr std::uint32_t BytesWritten = 0x2;      // bytes went to the local output file
-inline constexpr std::uint32_t FromLocalCopy = 0x4;     // content read from the local copy
-inline constexpr std::uint32_t Resumed = 0x8;           // a partial local copy is being resumed
-inline constexpr std::uint32_t Embedded = 0x10;         // embedded object: queued at the head, no ".html" added
-inline constexpr std::uint32_t Unchanged = 0x20;        // the object has not changed
-inline constexpr std::uint32_t Excluded = 0x40;         // rejected by the filter tree; info holds the reason
-inline constexpr std::uint32_t FlashParameter = 0x100;  // type decided by sniffing, not by the MIME type
+inline constexpr std::uint32_t Included = 0x1;         // to be fetched; cleared by "Exclude URL"
+inline constexpr std::uint32_t BytesWritten = 0x2;     // bytes went to the local output file
+inline constexpr std::uint32_t FromLocalCopy = 0x4;    // content read from the local copy
+inline constexpr std::uint32_t Resumed = 0x8;          // a partial local copy is being resumed
+inline constexpr std::uint32_t Embedded = 0x10;        // embedded object: queued at the head, no ".html" added
+inline constexpr std::uint32_t Unchanged = 0x20;       // the object has not changed
+inline constexpr std::uint32_t Excluded = 0x40;        // rejected by the filter tree; info holds the reason
+inline constexpr std::uint32_t FlashParameter = 0x100; // type decided by sniffing, not by the MIME type
 inline constexpr std::uint32_t HandedToGetRight = 0x200;
 inline constexpr std::uint32_t FromCache = 0x400;       // the response came from the local cache
 inline constexpr std::uint32_t ListedUnchanged = 0x800; // a sitemap dates the page no later than its copy
@@ -87,8 +87,7 @@ public:
 
     // Initialise from the referring page (none for the root) and set the URL; false when
     // the URL is unusable (not http or https, or unparsable).
-    [[nodiscard]] bool initialise(const LinkRecord* referrer, std::string_view resolvedUrl,
-                                  std::uint32_t addFlags);
+    [[nodiscard]] bool initialise(const LinkRecord* referrer, std::string_view resolvedUrl, std::uint32_t addFlags);
     // Parses the text into host, object and port; on success stores it as url and
     // rebuilds the local path. Only http and https are usable.
     [[nodiscard]] bool setUrl(std::string_view text);

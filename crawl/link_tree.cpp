@@ -68,9 +68,7 @@ void notifyViews(const CrawlContext& context, ViewCode code, LinkRecord* record)
 
 } // namespace
 
-LinkTree::LinkTree(CrawlContext& context)
-    : m_context(context)
-    , m_root(std::make_unique<LinkRecord>(context))
+LinkTree::LinkTree(CrawlContext& context) : m_context(context), m_root(std::make_unique<LinkRecord>(context))
 {
     m_context.index = &m_index;
     m_context.partials = &m_partials;
@@ -101,7 +99,8 @@ bool LinkTree::setRoot(std::string_view url)
 void LinkTree::registerRoot()
 {
     bool created = false;
-    (void)m_registry.findOrRegister(m_root->url(), [this] { return m_root.get(); }, created);
+    (void)m_registry.findOrRegister(
+        m_root->url(), [this] { return m_root.get(); }, created);
     m_index.add(m_root->localPath(), m_root->url());
 }
 
@@ -114,8 +113,8 @@ void LinkTree::clear()
     m_references.clear();
 }
 
-std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::string_view text,
-                                                       std::uint32_t addFlags, std::string_view base)
+std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::string_view text, std::uint32_t addFlags,
+                                                       std::string_view base)
 {
     // A link to a place inside the same page has nothing to fetch.
     if (text.empty() || text.front() == '#')

@@ -60,8 +60,8 @@ public:
     // an empty text, a text that is only a fragment, or a URL that is not http or https.
     // FoundLinkFlags::StyleSheet in addFlags names a new record's file as a style sheet's
     // when names are made for modern pages.
-    std::optional<ResolvedLink> resolveFoundLink(LinkRecord& page, std::string_view text,
-                                                 std::uint32_t addFlags = 0, std::string_view base = {});
+    std::optional<ResolvedLink> resolveFoundLink(LinkRecord& page, std::string_view text, std::uint32_t addFlags = 0,
+                                                 std::string_view base = {});
     // The record's fetch of oldUrl was redirected to the record's current URL: links to
     // either URL now find the record, and links to oldUrl resolve to the new URL.
     void recordRedirect(std::string_view oldUrl, LinkRecord& record);

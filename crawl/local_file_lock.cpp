@@ -21,8 +21,7 @@ HeldPaths& Held()
 
 } // namespace
 
-LocalFileLock::LocalFileLock(std::string path)
-    : m_path(std::move(path))
+LocalFileLock::LocalFileLock(std::string path) : m_path(std::move(path))
 {
     HeldPaths& held = Held();
     std::unique_lock lock(held.lock);

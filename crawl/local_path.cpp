@@ -23,7 +23,10 @@ constexpr std::string_view HtmlExtension = ".html";
 constexpr std::size_t MaxKeptExtensionBytes = 32;
 constexpr std::size_t ComponentHashHexDigits = 12;
 
-bool isSeparator(char c) { return c == '/'; }
+bool isSeparator(char c)
+{
+    return c == '/';
+}
 
 // Step 1 and the control-byte mend: backslashes are separators, the characters no
 // Windows file name may hold become "_" (so saved sites stay portable), and control
@@ -38,7 +41,14 @@ std::string replaceUnsafeCharacters(std::string_view text)
         case '\\':
             out += '/';
             break;
-        case '*': case '?': case '\'': case '"': case '<': case '>': case '|': case ':':
+        case '*':
+        case '?':
+        case '\'':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+        case ':':
             out += '_';
             break;
         default:
@@ -71,7 +81,10 @@ bool anyComponent(std::string_view name, Visit visit)
     }
 }
 
-bool isDotComponent(std::string_view part) { return part == "." || part == ".."; }
+bool isDotComponent(std::string_view part)
+{
+    return part == "." || part == "..";
+}
 
 // "a/../b/./c" -> "a/_../b/_./c": no component may step out of or stay at its folder.
 std::string neutraliseDotComponents(std::string_view name)
@@ -83,7 +96,8 @@ std::string neutraliseDotComponents(std::string_view name)
     std::size_t start = 0;
     while (true) {
         const std::size_t end = name.find('/', start);
-        const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view part =
+            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (isDotComponent(part))
             out += '_';
         out += part;
@@ -122,8 +136,7 @@ std::string shortenComponent(std::string_view component)
     if (dot != std::string_view::npos && component.size() - dot <= MaxKeptExtensionBytes)
         extension = component.substr(dot);
     char hash[ComponentHashHexDigits + 2];
-    std::snprintf(hash, sizeof hash, "~%012llx",
-                  static_cast<unsigned long long>(fnv1a(component) & 0xFFFFFFFFFFFFull));
+    std::snprintf(hash, sizeof hash, "~%012llx", static_cast<unsigned long long>(fnv1a(component) & 0xFFFFFFFFFFFFull));
     const std::size_t prefixRoom = MaxPathComponentBytes - extension.size() - (ComponentHashHexDigits + 1);
     std::string out(component.substr(0, utf8Boundary(component, prefixRoom)));
     out += hash;
@@ -140,7 +153,8 @@ std::string shortenLongComponents(std::string_view name)
     std::size_t start = 0;
     while (true) {
         const std::size_t end = name.find('/', start);
-        const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view part =
+            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.size() > MaxPathComponentBytes)
             out += shortenComponent(part);
         else
@@ -300,8 +314,8 @@ bool KeepsPartialCopy(LinkKind kind, const LocalNamingOptions& options)
 bool BuildLocalPath(LinkRecord& record, std::string_view hostAndObject)
 {
     const CrawlContext& context = record.context();
-    const auto made = MakeLocalPath(hostAndObject, context.naming, record.contentType(),
-                                    record.hasFlags(LinkFlag::Embedded));
+    const auto made =
+        MakeLocalPath(hostAndObject, context.naming, record.contentType(), record.hasFlags(LinkFlag::Embedded));
     if (!made)
         return false;
     if (made->isStyleSheet)

@@ -175,9 +175,7 @@ bool DownloadStep::readPage(bool resume)
     auto scan = [&scanner](std::string_view block, std::string& out) {
         return std::visit([&](auto& s) { return s.scanBlock(block, out); }, scanner);
     };
-    auto finish = [&scanner](std::string& out) {
-        return std::visit([&](auto& s) { return s.finish(out); }, scanner);
-    };
+    auto finish = [&scanner](std::string& out) { return std::visit([&](auto& s) { return s.finish(out); }, scanner); };
     auto failure = [&scanner]() { return std::visit([](auto& s) { return s.failure(); }, scanner); };
 
     // The local copy comes first: all of it when the page is read from the copy, the

@@ -68,7 +68,7 @@ bool needsMending(const std::vector<WrittenReference>& references, SavedObjects&
     for (const WrittenReference& reference : references) {
         const bool isSaved = saved(*reference.target);
         if (reference.absolute() ? isSaved
-                               : !isSaved || ReferencePathHash(reference.target->localPath()) != reference.pathHash)
+                                 : !isSaved || ReferencePathHash(reference.target->localPath()) != reference.pathHash)
             return true;
     }
     return false;

@@ -12,11 +12,11 @@
 namespace vorrabine {
 
 PageLinkSink::PageLinkSink(LinkTree& tree, LinkRecord& page, bool adjustLinks, bool modern)
-    : m_tree(tree)
-    , m_page(page)
-    , m_adjustLinks(adjustLinks)
-    , m_modern(modern)
-    , m_fromCopy(page.hasFlags(LinkFlag::FromLocalCopy) && !page.hasFlags(LinkFlag::Resumed))
+    : m_tree(tree),
+      m_page(page),
+      m_adjustLinks(adjustLinks),
+      m_modern(modern),
+      m_fromCopy(page.hasFlags(LinkFlag::FromLocalCopy) && !page.hasFlags(LinkFlag::Resumed))
 {
 }
 

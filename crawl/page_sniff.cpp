@@ -40,7 +40,8 @@ bool LooksLikePage(std::string_view head)
             head.remove_prefix(close + 3);
             skipSpace(head);
         }
-        return scan_ascii::startsWithIgnoreCase(head, "<!doctype html") || scan_ascii::startsWithIgnoreCase(head, "<html");
+        return scan_ascii::startsWithIgnoreCase(head, "<!doctype html")
+            || scan_ascii::startsWithIgnoreCase(head, "<html");
     }
     for (const std::string_view start : PageStarts)
         if (scan_ascii::startsWithIgnoreCase(head, start))

@@ -4,11 +4,7 @@
 
 namespace vorrabine {
 
-PendingQueue::PendingQueue(WorkerStarter starter)
-    : m_starter(std::move(starter))
-    , m_slotTaken(InitialSlots, false)
-{
-}
+PendingQueue::PendingQueue(WorkerStarter starter) : m_starter(std::move(starter)), m_slotTaken(InitialSlots, false) {}
 
 void PendingQueue::reset(int maximum)
 {

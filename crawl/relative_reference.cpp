@@ -9,7 +9,10 @@ namespace {
 
 constexpr std::string_view FileScheme = "file://";
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 bool startsWithFileScheme(std::string_view path)
 {

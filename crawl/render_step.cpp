@@ -24,9 +24,8 @@ void noteSandboxOnce()
     static std::once_flag noted;
     if (::geteuid() != 0)
         return;
-    std::call_once(noted, [] {
-        Log("Pages are rendered without the browser engine's sandbox: the program runs as root.");
-    });
+    std::call_once(noted,
+                   [] { Log("Pages are rendered without the browser engine's sandbox: the program runs as root."); });
 }
 
 } // namespace

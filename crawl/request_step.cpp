@@ -38,8 +38,8 @@ constexpr std::chrono::milliseconds FirstServerErrorPause{1000};
 
 // Response headers that may name the object's own URL, in the order they are asked.
 constexpr std::array<std::string_view, 9> CanonicalHeaders = {
-    "Content-Location", "Referer", "Orig-URI", "URI", "Content-Base",
-    "Content-Description", "Location", "Link", "Forwarded",
+    "Content-Location",    "Referer",  "Orig-URI", "URI",       "Content-Base",
+    "Content-Description", "Location", "Link",     "Forwarded",
 };
 
 struct StatusName {
@@ -48,13 +48,13 @@ struct StatusName {
 };
 
 constexpr StatusName StatusNames[] = {
-    {203, "HTTP_STATUS_PARTIAL"}, {204, "HTTP_STATUS_NO_CONTENT"}, {300, "HTTP_STATUS_AMBIGUOUS"},
-    {400, "HTTP_STATUS_BAD_REQUEST"}, {401, "HTTP_STATUS_DENIED"}, {402, "HTTP_STATUS_PAYMENT_REQ"},
-    {403, "HTTP_STATUS_FORBIDDEN"}, {404, "HTTP_STATUS_NOT_FOUND"}, {405, "HTTP_STATUS_BAD_METHOD"},
-    {406, "HTTP_STATUS_NONE_ACCEPTABLE"}, {407, "HTTP_STATUS_PROXY_AUTH_REQ"},
-    {408, "HTTP_STATUS_REQUEST_TIMEOUT"}, {409, "HTTP_STATUS_CONFLICT"}, {410, "HTTP_STATUS_GONE"},
-    {500, "HTTP_STATUS_SERVER_ERROR"}, {501, "HTTP_STATUS_NOT_SUPPORTED"}, {502, "HTTP_STATUS_BAD_GATEWAY"},
-    {503, "HTTP_STATUS_SERVICE_UNAVAIL"}, {504, "HTTP_STATUS_GATEWAY_TIMEOUT"},
+    {203, "HTTP_STATUS_PARTIAL"},         {204, "HTTP_STATUS_NO_CONTENT"},     {300, "HTTP_STATUS_AMBIGUOUS"},
+    {400, "HTTP_STATUS_BAD_REQUEST"},     {401, "HTTP_STATUS_DENIED"},         {402, "HTTP_STATUS_PAYMENT_REQ"},
+    {403, "HTTP_STATUS_FORBIDDEN"},       {404, "HTTP_STATUS_NOT_FOUND"},      {405, "HTTP_STATUS_BAD_METHOD"},
+    {406, "HTTP_STATUS_NONE_ACCEPTABLE"}, {407, "HTTP_STATUS_PROXY_AUTH_REQ"}, {408, "HTTP_STATUS_REQUEST_TIMEOUT"},
+    {409, "HTTP_STATUS_CONFLICT"},        {410, "HTTP_STATUS_GONE"},           {500, "HTTP_STATUS_SERVER_ERROR"},
+    {501, "HTTP_STATUS_NOT_SUPPORTED"},   {502, "HTTP_STATUS_BAD_GATEWAY"},    {503, "HTTP_STATUS_SERVICE_UNAVAIL"},
+    {504, "HTTP_STATUS_GATEWAY_TIMEOUT"},
 };
 
 std::string Lower(std::string_view text)
@@ -137,7 +137,8 @@ void DownloadStep::openRequest()
         // The ETag the copy was saved with names it exactly, also where the server sent no
         // date; a server that sent one weighs the date alone when both come (nginx does,
         // and answers 200 to a date it did not send).
-        if (std::optional<std::string> tag = m_controller.tree().index().entityTagOf(m_record.localPath(), m_record.url()))
+        if (std::optional<std::string> tag =
+                m_controller.tree().index().entityTagOf(m_record.localPath(), m_record.url()))
             headers += "If-None-Match: " + *tag + "\r\n";
         else
             headers += "If-Modified-Since: " + FormatInternetTime(*since) + "\r\n";

@@ -3,7 +3,6 @@
 #include "output/log.h"
 #include "output/thread_status_table.h"
 
-
 namespace vorrabine {
 namespace {
 
@@ -33,8 +32,7 @@ std::string_view displayPathOf(std::string_view object)
 } // namespace
 
 std::optional<std::shared_ptr<const RobotsRules>> RobotsCache::rulesFor(std::string_view host, std::uint16_t port,
-                                                                        const RobotsFetch& fetch,
-                                                                        RobotsReading reading)
+                                                                        const RobotsFetch& fetch, RobotsReading reading)
 {
     const std::string key = serverKey(host, port, reading);
     {
@@ -68,8 +66,8 @@ std::optional<std::shared_ptr<const RobotsRules>> RobotsCache::rulesFor(std::str
     return rules;
 }
 
-bool RobotsCache::allowed(std::string_view host, std::uint16_t port, std::string_view object,
-                          const RobotsFetch& fetch, RobotsReading reading)
+bool RobotsCache::allowed(std::string_view host, std::uint16_t port, std::string_view object, const RobotsFetch& fetch,
+                          RobotsReading reading)
 {
     const std::optional<std::shared_ptr<const RobotsRules>> found = rulesFor(host, port, fetch, reading);
     if (!found)

@@ -28,17 +28,16 @@ char asciiLower(char c)
 bool equalsIgnoreCase(std::string_view text, std::string_view lowerName)
 {
     return text.size() == lowerName.size()
-        && std::equal(text.begin(), text.end(), lowerName.begin(),
-                      [](char a, char b) { return asciiLower(a) == b; });
+        && std::equal(text.begin(), text.end(), lowerName.begin(), [](char a, char b) { return asciiLower(a) == b; });
 }
 
 // The robot name of a User-agent value: "Vorrabine/1.0 (x)" names "Vorrabine".
 std::string_view productToken(std::string_view value)
 {
     std::size_t end = 0;
-    while (end < value.size()
-           && ((asciiLower(value[end]) >= 'a' && asciiLower(value[end]) <= 'z') || value[end] == '-'
-               || value[end] == '_'))
+    while (
+        end < value.size()
+        && ((asciiLower(value[end]) >= 'a' && asciiLower(value[end]) <= 'z') || value[end] == '-' || value[end] == '_'))
         ++end;
     return value.substr(0, end);
 }

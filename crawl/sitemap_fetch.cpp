@@ -16,8 +16,8 @@ namespace {
 bool onServer(const HttpConnection& connection, const std::string& url, std::string* object = nullptr)
 {
     const std::optional<UrlParts> parts = ParseUrl(url);
-    if (!parts || strcasecmp(connection.server().c_str(), parts->host.c_str()) != 0
-        || connection.port() != parts->port || connection.https() != (parts->scheme == "https"))
+    if (!parts || strcasecmp(connection.server().c_str(), parts->host.c_str()) != 0 || connection.port() != parts->port
+        || connection.https() != (parts->scheme == "https"))
         return false;
     if (object)
         *object = parts->object;
@@ -60,12 +60,11 @@ std::optional<std::string> fetch(HttpConnection& connection, const std::string& 
 } // namespace
 
 SitemapReading ReadSitemaps(HttpConnection& connection, const std::string& headers,
-                            const std::function<bool(const SitemapEntry&)>& found,
-                            const std::function<bool()>& stop)
+                            const std::function<bool(const SitemapEntry&)>& found, const std::function<bool()>& stop)
 {
     SitemapReading reading;
-    const std::string server = (connection.https() ? "https://" : "http://") + connection.server() + ":"
-        + std::to_string(connection.port());
+    const std::string server =
+        (connection.https() ? "https://" : "http://") + connection.server() + ":" + std::to_string(connection.port());
     std::deque<std::string> waiting;
     const RobotsAnswer robots = FetchRobotsFile(connection, headers, RobotsReading::Standard);
     if (robots.body)

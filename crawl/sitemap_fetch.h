@@ -27,7 +27,6 @@ struct SitemapReading {
 // handed on, as the sitemaps protocol allows. A sitemap that cannot be read is logged and
 // passed over; stop is asked between files.
 SitemapReading ReadSitemaps(HttpConnection& connection, const std::string& headers,
-                            const std::function<bool(const SitemapEntry&)>& found,
-                            const std::function<bool()>& stop);
+                            const std::function<bool(const SitemapEntry&)>& found, const std::function<bool()>& stop);
 
 } // namespace vorrabine

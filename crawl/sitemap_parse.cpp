@@ -39,7 +39,8 @@ std::string decodeText(std::string_view text)
             break;
         text.remove_prefix(amp);
         const std::size_t semi = text.find(';');
-        const std::string_view name = semi == std::string_view::npos || semi > 12 ? std::string_view{} : text.substr(1, semi - 1);
+        const std::string_view name =
+            semi == std::string_view::npos || semi > 12 ? std::string_view{} : text.substr(1, semi - 1);
         static constexpr std::pair<std::string_view, char> Named[] = {
             {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
         bool decoded = false;
@@ -52,7 +53,8 @@ std::string decodeText(std::string_view text)
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const std::string_view digits = name.substr(hex ? 2 : 1);
             unsigned long code = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
             if (error == std::errc{} && end == digits.data() + digits.size() && !digits.empty()) {
                 // No NUL in a URL: it would cut the text short.
                 AppendUtf8(out, code == 0 || code > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(code));
@@ -77,7 +79,8 @@ std::string elementText(std::string_view text)
     while (!text.empty()) {
         if (text.substr(0, 9) == "<![CDATA[") {
             const std::size_t end = text.find("]]>", 9);
-            const std::string_view data = text.substr(9, end == std::string_view::npos ? std::string_view::npos : end - 9);
+            const std::string_view data =
+                text.substr(9, end == std::string_view::npos ? std::string_view::npos : end - 9);
             raw.append(data);
             if (end == std::string_view::npos)
                 break;
@@ -277,14 +280,15 @@ std::optional<FileTime> ParseSitemapDate(std::string_view text)
     // A file time counts nanoseconds and ends in 2262: a later date is "changed since".
     if (year > MaxSitemapYear)
         return FileTime::max();
-    const auto when = std::chrono::sys_days{date} + std::chrono::hours{hour} + std::chrono::minutes{minute - offsetMinutes}
-        + std::chrono::seconds{second};
+    const auto when = std::chrono::sys_days{date} + std::chrono::hours{hour}
+        + std::chrono::minutes{minute - offsetMinutes} + std::chrono::seconds{second};
     return std::chrono::time_point_cast<FileTime::duration>(when);
 }
 
 bool LooksGzipped(std::string_view bytes)
 {
-    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B;
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F
+        && static_cast<unsigned char>(bytes[1]) == 0x8B;
 }
 
 std::optional<std::string> InflateGzip(std::string_view bytes, std::size_t limit)

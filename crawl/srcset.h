@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace vorrabine {
 

@@ -52,8 +52,8 @@ private:
     SwfOutcome stop(SwfOutcome outcome, const char* why);
 
     LinkSink& m_sink;
-    std::string m_input;         // bytes not yet consumed, from m_position on
-    std::size_t m_position = 0;  // first unread byte of m_input
+    std::string m_input;        // bytes not yet consumed, from m_position on
+    std::size_t m_position = 0; // first unread byte of m_input
     std::size_t m_consumedBefore = 0;
     bool m_headerDone = false;
     SwfOutcome m_outcome = SwfOutcome::InProgress;

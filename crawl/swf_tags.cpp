@@ -13,7 +13,7 @@ constexpr uint32_t ShortTagMaxLength = 62;
 constexpr uint16_t LongTagLength = 0x3F;
 constexpr uint8_t ActionEnd = 0x00;
 constexpr uint8_t ActionGetUrl = 0x83;
-constexpr uint8_t ActionsWithLength = 0x80;  // codes from here on carry a 16-bit length
+constexpr uint8_t ActionsWithLength = 0x80;   // codes from here on carry a 16-bit length
 constexpr std::size_t MaxGetUrlString = 4095; // longer URLs and targets are cut
 constexpr uint8_t ButtonHasFilterList = 0x10;
 constexpr uint8_t ButtonHasBlendMode = 0x20;
@@ -176,9 +176,8 @@ private:
     {
         m_writer.u8(ActionGetUrl);
         const std::size_t urlEnd = data.find('\0');
-        const std::size_t targetEnd = urlEnd == std::string_view::npos
-                                          ? std::string_view::npos
-                                          : data.find('\0', urlEnd + 1);
+        const std::size_t targetEnd =
+            urlEnd == std::string_view::npos ? std::string_view::npos : data.find('\0', urlEnd + 1);
         if (targetEnd == std::string_view::npos) {
             m_writer.u16(2);
             m_writer.u8(0);
@@ -186,15 +185,13 @@ private:
             return;
         }
         const std::string_view url = data.substr(0, std::min(urlEnd, MaxGetUrlString));
-        const std::string_view target =
-            data.substr(urlEnd + 1, std::min(targetEnd - urlEnd - 1, MaxGetUrlString));
+        const std::string_view target = data.substr(urlEnd + 1, std::min(targetEnd - urlEnd - 1, MaxGetUrlString));
         std::string_view written = url;
         std::optional<std::string> replacement;
         if (!url.empty()) {
             replacement = rewriteFoundUrl(m_sink, url, FoundLinkFlags::Embedded);
             // A reference that cannot stand in the action leaves the URL as it was.
-            if (replacement && replacement->size() <= MaxGetUrlString
-                && replacement->find('\0') == std::string::npos)
+            if (replacement && replacement->size() <= MaxGetUrlString && replacement->find('\0') == std::string::npos)
                 written = *replacement;
         }
         m_writer.u16(static_cast<uint16_t>(written.size() + target.size() + 2));
@@ -342,8 +339,7 @@ void writeSwfTagHeader(std::string& out, uint16_t code, uint32_t length)
     }
 }
 
-void writeSwfTag(uint16_t code, std::string_view body, std::string& out, LinkSink& sink,
-                 std::size_t maxOutput)
+void writeSwfTag(uint16_t code, std::string_view body, std::string& out, LinkSink& sink, std::size_t maxOutput)
 {
     const std::size_t before = out.size();
     TagRewriter rewriter(out, sink, maxOutput);

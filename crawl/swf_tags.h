@@ -26,8 +26,7 @@ struct SwfTagCode {
 // long form.
 //   code 12, body 83 0C 00 "a.html" 00 "_top" 00 00 -> the sink sees "a.html" (embedded);
 //   with the answer "b/a.html" the tag becomes 3F 03 12 00 00 00 83 0E 00 "b/a.html" 00 ...
-void writeSwfTag(uint16_t code, std::string_view body, std::string& out, LinkSink& sink,
-                 std::size_t maxOutput);
+void writeSwfTag(uint16_t code, std::string_view body, std::string& out, LinkSink& sink, std::size_t maxOutput);
 
 // A tag header with the given body length, short or long as above.
 void writeSwfTagHeader(std::string& out, uint16_t code, uint32_t length);

@@ -59,8 +59,8 @@ TreeNode* TreeNode::addChild(std::unique_ptr<TreeNode> child)
 std::unique_ptr<TreeNode> TreeNode::takeChild(TreeNode* child)
 {
     std::lock_guard lock(m_childLock);
-    auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [child](const auto& owned) { return owned.get() == child; });
+    auto it =
+        std::find_if(m_children.begin(), m_children.end(), [child](const auto& owned) { return owned.get() == child; });
     if (it == m_children.end())
         return nullptr;
     std::unique_ptr<TreeNode> taken = std::move(*it);

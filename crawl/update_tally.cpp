@@ -36,9 +36,9 @@ void describeFile(ReportedFile& file, const std::string& path)
         file.size = 0;
     const fs::file_time_type written = fs::last_write_time(path, error);
     if (!error)
-        file.modified =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
-                .count();
+        file.modified = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::file_clock::to_sys(written).time_since_epoch())
+                            .count();
 }
 
 bool sameServer(const UrlParts& a, const UrlParts& b)

@@ -19,8 +19,7 @@ LinkRecord* UrlRegistry::find(std::string_view url) const
     return it == m_records.end() ? nullptr : it->second;
 }
 
-LinkRecord* UrlRegistry::findOrRegister(std::string url, const std::function<LinkRecord*()>& create,
-                                        bool& created)
+LinkRecord* UrlRegistry::findOrRegister(std::string url, const std::function<LinkRecord*()>& create, bool& created)
 {
     created = false;
     url.erase(keyOf(url).size());

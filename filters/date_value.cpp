@@ -42,8 +42,8 @@ DateValue currentLocalDate()
     const sys_days day = year(local.tm_year + 1900) / month(static_cast<unsigned>(local.tm_mon + 1))
         / static_cast<unsigned>(local.tm_mday);
     const double secondsIntoDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
-    const double linear = static_cast<double>(day.time_since_epoch().count()) + UnixEpochDays
-        + secondsIntoDay / SecondsPerDay;
+    const double linear =
+        static_cast<double>(day.time_since_epoch().count()) + UnixEpochDays + secondsIntoDay / SecondsPerDay;
     return {dateDaysFromLinear(linear), true};
 }
 

@@ -69,8 +69,9 @@ bool addWizardSkipWord(std::vector<std::string>& words, std::string_view phrase)
     for (const std::string& word : words)
         if (startsWithIgnoringCase(word, phrase))
             return false;
-    const auto place = std::upper_bound(words.begin(), words.end(), phrase,
-                                        [](std::string_view a, const std::string& b) { return sortsBeforeIgnoringCase(a, b); });
+    const auto place =
+        std::upper_bound(words.begin(), words.end(), phrase,
+                         [](std::string_view a, const std::string& b) { return sortsBeforeIgnoringCase(a, b); });
     words.insert(place, std::string(phrase));
     return true;
 }
@@ -118,7 +119,7 @@ void buildWizardFilter(FilterTree& tree, const FilterWizardAnswers& answers)
         auto depth = std::make_unique<DepthCondition>();
         depth->setAtMost(true);
         depth->setLimit(answers.depth == FilterWizardAnswers::Depth::RootPageOnly ? RootPageDepthLimit
-                                                                                   : TopLevelDepthLimit);
+                                                                                  : TopLevelDepthLimit);
         chain(std::move(depth));
     }
     // The size limits are alternatives under the last condition; the other type passes

@@ -23,17 +23,17 @@ struct FilterWizardAnswers {
     // The positions of the size lists: 5K, 50K, 100K, 500K.
     static constexpr int SizeChoiceCount = 4;
 
-    std::string name;                          // page 1
-    bool subDirectoriesOnly = false;           // page 2
-    bool rootServerOnly = true;                // page 3, not asked with sub-directories only
-    std::vector<std::string> skipWords;        // page 4, in list order
+    std::string name;                              // page 1
+    bool subDirectoriesOnly = false;               // page 2
+    bool rootServerOnly = true;                    // page 3, not asked with sub-directories only
+    std::vector<std::string> skipWords;            // page 4, in list order
     Modification modification = Modification::Any; // page 5
-    DateValue since = currentLocalDate();      // page 5, the moment the wizard opened
-    std::int32_t days = 7;                     // page 5, MinDays to MaxDays
-    bool allTypes = true;                      // page 6
-    std::string typeSelection;                 // page 6, ";"-separated lower-case MIME types
-    Depth depth = Depth::TopLevelPages;        // page 7
-    bool htmlLimitOn = false;                  // page 8
+    DateValue since = currentLocalDate();          // page 5, the moment the wizard opened
+    std::int32_t days = 7;                         // page 5, MinDays to MaxDays
+    bool allTypes = true;                          // page 6
+    std::string typeSelection;                     // page 6, ";"-separated lower-case MIME types
+    Depth depth = Depth::TopLevelPages;            // page 7
+    bool htmlLimitOn = false;                      // page 8
     int htmlLimitChoice = 0;
     bool binaryLimitOn = false;
     int binaryLimitChoice = 0;

@@ -69,8 +69,8 @@ bool KeywordCondition::evaluate(LinkRecord& record)
         return false;
     bool found = m_matchCache.count(&record) != 0;
     if (!found) {
-        found = caseSensitive() ? block.find(m_phrase) != std::string_view::npos
-                                : containsIgnoringCase(block, m_phrase);
+        found =
+            caseSensitive() ? block.find(m_phrase) != std::string_view::npos : containsIgnoringCase(block, m_phrase);
         if (found)
             m_matchCache.insert(&record);
     }

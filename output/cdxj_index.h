@@ -13,7 +13,7 @@ struct CdxjEntry {
     std::string timestamp; // "20261217153000"
     std::string mime;      // "text/html"; "warc/revisit" for a revisit
     int status = 0;
-    std::string digest;    // "sha1:..."
+    std::string digest;       // "sha1:..."
     std::uint64_t length = 0; // of the record's gzip member
     std::uint64_t offset = 0; // of that member in its file
     std::string filename;     // the file's name, without its folder

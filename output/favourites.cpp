@@ -17,7 +17,8 @@ constexpr std::string_view DesktopExtension = ".desktop";
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view end)
 {
-    return text.size() >= end.size() && strncasecmp(text.data() + text.size() - end.size(), end.data(), end.size()) == 0;
+    return text.size() >= end.size()
+        && strncasecmp(text.data() + text.size() - end.size(), end.data(), end.size()) == 0;
 }
 
 std::string displayName(std::string name, bool folder)

@@ -56,8 +56,7 @@ std::string tempNameNear(const std::string& path)
     static std::atomic<unsigned> counter{0};
     const std::string folder = folderOf(path);
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".vorrabine-%ld-%u.tmp", static_cast<long>(::getpid()),
-                  counter.fetch_add(1));
+    std::snprintf(suffix, sizeof suffix, ".vorrabine-%ld-%u.tmp", static_cast<long>(::getpid()), counter.fetch_add(1));
     return (folder == "/" ? std::string() : folder) + "/" + suffix;
 }
 

@@ -69,7 +69,8 @@ std::string FormatDuration(double seconds)
     char text[FormatBufferSize];
     if (seconds >= SecondsPerDay) {
         const auto days = static_cast<long long>(seconds / SecondsPerDay);
-        const auto hours = static_cast<long long>((seconds - static_cast<double>(days) * SecondsPerDay) / SecondsPerHour);
+        const auto hours =
+            static_cast<long long>((seconds - static_cast<double>(days) * SecondsPerDay) / SecondsPerHour);
         std::snprintf(text, sizeof text, "%llddy %lldhr", days, hours);
     } else if (seconds >= SecondsPerHour) {
         const auto hours = static_cast<int>(seconds / SecondsPerHour);

@@ -103,8 +103,7 @@ bool GetRightHandOff::submit(const std::string& url, const std::string* localPat
         writeConfig(user, intoSite);
     }
     (void)user.writeText(getright::FileQueue, getright::FromNetscape, url);
-    const bool handled =
-        SendWindowMessage(*monitor, getright::HandOffMessage, 0, 0, HandOffTimeoutMs).has_value();
+    const bool handled = SendWindowMessage(*monitor, getright::HandOffMessage, 0, 0, HandOffTimeoutMs).has_value();
     if (localPath)
         writeConfig(user, saved);
     return handled;

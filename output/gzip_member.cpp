@@ -79,8 +79,7 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-GzipMember::GzipMember()
-    : m_stream(std::make_unique<Stream>())
+GzipMember::GzipMember() : m_stream(std::make_unique<Stream>())
 {
     reset();
 }
@@ -95,8 +94,8 @@ void GzipMember::reset()
 {
     z_stream& z = m_stream->z;
     if (!m_stream->open)
-        m_stream->open = deflateInit2(&z, CompressionLevel, Z_DEFLATED, RawDeflateWindowBits, DefaultMemoryLevel,
-                                      Z_DEFAULT_STRATEGY)
+        m_stream->open =
+            deflateInit2(&z, CompressionLevel, Z_DEFLATED, RawDeflateWindowBits, DefaultMemoryLevel, Z_DEFAULT_STRATEGY)
             == Z_OK;
     else
         deflateReset(&z);

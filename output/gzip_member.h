@@ -47,10 +47,10 @@ private:
 
     struct Stream;
     std::unique_ptr<Stream> m_stream;
-    std::string m_memory;          // compressed bytes not in the temporary file
-    std::FILE* m_file = nullptr;   // compressed bytes past MemoryLimit, from its start
+    std::string m_memory;        // compressed bytes not in the temporary file
+    std::FILE* m_file = nullptr; // compressed bytes past MemoryLimit, from its start
     std::uint64_t m_fileBytes = 0;
-    std::uint64_t m_bodySize = 0;  // uncompressed
+    std::uint64_t m_bodySize = 0; // uncompressed
     unsigned long m_bodyCrc = 0;
 };
 

@@ -121,15 +121,31 @@ std::string SanitiseFileName(std::string_view text)
     std::string name(trim(text));
     for (char& c : name) {
         switch (c) {
-        case '"': c = '\''; break;
-        case '*': c = 'x'; break;
+        case '"':
+            c = '\'';
+            break;
+        case '*':
+            c = 'x';
+            break;
         case '/':
-        case '\\': c = '-'; break;
-        case ':': c = ';'; break;
-        case '<': c = '{'; break;
-        case '>': c = '}'; break;
-        case '?': c = ' '; break;
-        case '|': c = '!'; break;
+        case '\\':
+            c = '-';
+            break;
+        case ':':
+            c = ';';
+            break;
+        case '<':
+            c = '{';
+            break;
+        case '>':
+            c = '}';
+            break;
+        case '?':
+            c = ' ';
+            break;
+        case '|':
+            c = '!';
+            break;
         default:
             if (isControl(c)) {
                 c = ' ';

@@ -25,8 +25,7 @@ inline constexpr std::size_t kMaxShortcutUrlChars = 512;
 // land in folder: pass titles through SanitiseFileName) or target holds a line break.
 //   [InternetShortcut]
 //   URL=/home/me/Sites/example.com/index.html
-[[nodiscard]] bool WriteInternetShortcut(const std::string& folder, const std::string& name,
-                                         const std::string& target);
+[[nodiscard]] bool WriteInternetShortcut(const std::string& folder, const std::string& name, const std::string& target);
 
 // The target of a shortcut file: for a symbolic link the path it leads to; for a
 // ".desktop" link its URL (a "file://" URL as a local path); otherwise the "URL" key of the

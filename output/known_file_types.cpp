@@ -36,10 +36,7 @@ bool acceptable(std::string_view type)
 
 } // namespace
 
-KnownFileTypes::KnownFileTypes(RegistryStore store)
-    : m_store(std::move(store))
-{
-}
+KnownFileTypes::KnownFileTypes(RegistryStore store) : m_store(std::move(store)) {}
 
 std::vector<std::string> KnownFileTypes::load()
 {

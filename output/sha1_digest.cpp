@@ -18,8 +18,7 @@ struct Sha1Digest::Context {
     ~Context() { EVP_MD_CTX_free(context); }
 };
 
-Sha1Digest::Sha1Digest()
-    : m_context(std::make_unique<Context>())
+Sha1Digest::Sha1Digest() : m_context(std::make_unique<Context>())
 {
     reset();
 }

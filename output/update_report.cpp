@@ -208,8 +208,7 @@ std::string UpdateReportPage(const UpdateReport& report)
           "td,th{padding:2px 10px;text-align:left;vertical-align:top}tr:nth-child(even){background:#f2f2f2}"
           "td.n{text-align:right}</style></head>\n<body>\n<h1>Update of "
         + htmlText(report.root) + "</h1>\n<p>" + htmlText(UpdateSummaryLine(report)) + " &middot; "
-        + htmlText(isoTime(report.finished)) + (report.complete ? "" : " &middot; the crawl was stopped")
-        + "</p>\n";
+        + htmlText(isoTime(report.finished)) + (report.complete ? "" : " &middot; the crawl was stopped") + "</p>\n";
     for (const Section& section : sectionsOf(report)) {
         out += "<h2 id=\"";
         out += section.key;

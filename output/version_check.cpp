@@ -162,10 +162,7 @@ std::optional<ServerAddress> ParseServerAddress(std::string_view address)
     return server;
 }
 
-NewReleaseCheck::NewReleaseCheck(RegistryStore store)
-    : m_store(std::move(store))
-{
-}
+NewReleaseCheck::NewReleaseCheck(RegistryStore store) : m_store(std::move(store)) {}
 
 NewReleaseCheck& NewReleaseCheck::instance()
 {

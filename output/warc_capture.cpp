@@ -8,10 +8,7 @@
 
 namespace vorrabine {
 
-WarcCapture::WarcCapture(std::shared_ptr<WarcWriter> writer)
-    : m_writer(std::move(writer))
-{
-}
+WarcCapture::WarcCapture(std::shared_ptr<WarcWriter> writer) : m_writer(std::move(writer)) {}
 
 namespace {
 

@@ -51,8 +51,8 @@ std::shared_ptr<WarcWriter> WarcWriter::open(const std::string& path, WarcCrawlI
 {
     const bool named = path.ends_with(ArchiveExtension);
     std::string stem = named ? path.substr(0, path.size() - ArchiveExtension.size()) : path;
-    std::shared_ptr<WarcWriter> writer(new WarcWriter(std::move(stem), named ? std::string(ArchiveExtension) : "",
-                                                      std::move(info), rollOverBytes));
+    std::shared_ptr<WarcWriter> writer(
+        new WarcWriter(std::move(stem), named ? std::string(ArchiveExtension) : "", std::move(info), rollOverBytes));
     std::lock_guard lock(writer->m_lock);
     if (!writer->openNextFile())
         return nullptr;
@@ -60,7 +60,9 @@ std::shared_ptr<WarcWriter> WarcWriter::open(const std::string& path, WarcCrawlI
 }
 
 WarcWriter::WarcWriter(std::string stem, std::string extension, WarcCrawlInfo info, std::uint64_t rollOverBytes)
-    : m_stem(std::move(stem)), m_extension(std::move(extension)), m_info(std::move(info)),
+    : m_stem(std::move(stem)),
+      m_extension(std::move(extension)),
+      m_info(std::move(info)),
       m_rollOverBytes(rollOverBytes)
 {
 }

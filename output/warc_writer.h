@@ -18,9 +18,9 @@ class GzipMember;
 
 // What the archive's first record says of the crawl.
 struct WarcCrawlInfo {
-    std::string software;  // "Vorrabine 0.1.0"
+    std::string software; // "Vorrabine 0.1.0"
     std::string rootUrl;
-    std::string robots;    // the robots policy: "obey (standard reading)"
+    std::string robots; // the robots policy: "obey (standard reading)"
     std::string userAgent;
 };
 
@@ -28,14 +28,14 @@ struct WarcCrawlInfo {
 struct CapturedExchange {
     std::string url;
     std::chrono::system_clock::time_point time;
-    std::string request;          // request line and headers as sent; empty: none went out
-    std::string responseHeaders;  // status line and headers as received; empty: no answer
+    std::string request;         // request line and headers as sent; empty: none went out
+    std::string responseHeaders; // status line and headers as received; empty: no answer
     std::string ipAddress;
     int status = 0;
-    bool complete = false;        // the body came to its end
-    std::string headersDigest;    // of responseHeaders alone
-    std::string blockDigest;      // of responseHeaders and the body
-    std::string payloadDigest;    // of the body
+    bool complete = false;     // the body came to its end
+    std::string headersDigest; // of responseHeaders alone
+    std::string blockDigest;   // of responseHeaders and the body
+    std::string payloadDigest; // of the body
     std::uint64_t bodySize = 0;
     // The response block (headers, body, record end) compressed, for a response record.
     GzipMember* block = nullptr;
@@ -99,9 +99,9 @@ private:
     mutable std::mutex m_lock;
     int m_fd = -1;
     int m_fileNumber = -1;
-    std::string m_fileName;        // of the file at hand, without its folder
+    std::string m_fileName; // of the file at hand, without its folder
     std::uint64_t m_fileSize = 0;
-    std::uint64_t m_infoSize = 0;  // of the warcinfo record that opens each file
+    std::uint64_t m_infoSize = 0; // of the warcinfo record that opens each file
     bool m_failed = false;
     std::vector<std::string> m_files;
     // Beside the first file, named after it: a later run that took the next free name

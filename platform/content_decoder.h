@@ -39,10 +39,10 @@ private:
 
     Coding m_coding = Coding::None;
     std::unique_ptr<Stream> m_stream;
-    bool m_started = false;   // the stream is set up for this body
-    bool m_produced = false;  // the body has yielded decoded bytes already
-    bool m_ended = false;     // the coded stream is over; what follows is ignored
-    bool m_triedRaw = false;  // "deflate" read as a bare deflate stream, as some servers send it
+    bool m_started = false;  // the stream is set up for this body
+    bool m_produced = false; // the body has yielded decoded bytes already
+    bool m_ended = false;    // the coded stream is over; what follows is ignored
+    bool m_triedRaw = false; // "deflate" read as a bare deflate stream, as some servers send it
     // The bytes of a "deflate" body before the chunk at hand, kept until it yields output
     // (up to MaxStartBytes), so that a body read again as a bare stream starts at its start.
     std::string m_start;

@@ -30,9 +30,9 @@ inline constexpr std::size_t MaxCookieLineLength = 8192;
 [[nodiscard]] CookieLineKind ReadCookieFileLine(std::string_view line, std::string* cookieLine = nullptr);
 
 struct CookieFileOutcome {
-    bool readable = false;             // false: the file could not be opened
-    std::size_t added = 0;             // cookies put into the jar
-    std::vector<std::size_t> damaged;  // line numbers (from 1) that were skipped
+    bool readable = false;            // false: the file could not be opened
+    std::size_t added = 0;            // cookies put into the jar
+    std::vector<std::size_t> damaged; // line numbers (from 1) that were skipped
 };
 
 // Reads a cookies.txt file into jar; damaged lines are skipped, the others still taken.

@@ -28,8 +28,7 @@ struct CookieJar::Share {
     }
 };
 
-CookieJar::CookieJar()
-    : m_share(std::make_unique<Share>())
+CookieJar::CookieJar() : m_share(std::make_unique<Share>())
 {
     EnsureCurlInitialised();
     CURLSH* handle = curl_share_init();

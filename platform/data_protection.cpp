@@ -133,8 +133,8 @@ std::optional<std::string> DataProtection::protect(std::string_view plain) const
     std::string sealed(NonceSize + MacSize + plain.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(out, NonceSize);
-    if (crypto_secretbox_easy(out + NonceSize, reinterpret_cast<const unsigned char*>(plain.data()),
-                              plain.size(), out, key.data())
+    if (crypto_secretbox_easy(out + NonceSize, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), out,
+                              key.data())
         != 0)
         return std::nullopt;
     return sealed;

@@ -51,7 +51,8 @@ void HttpBodyBuffer::makeRoom(std::size_t size)
         if (m_held + size <= m_capacity)
             return;
     }
-    const std::size_t grown = std::min(std::max(2 * m_capacity, SmallestCapacity), std::max(m_capacity, SteadyCapacity));
+    const std::size_t grown =
+        std::min(std::max(2 * m_capacity, SmallestCapacity), std::max(m_capacity, SteadyCapacity));
     const std::size_t capacity = std::max(m_held + size, grown);
     auto ring = std::make_unique_for_overwrite<char[]>(capacity);
     const std::size_t firstPart = std::min(m_held, m_capacity - m_first);

@@ -46,11 +46,11 @@ public:
 private:
     std::unique_ptr<char[]> m_ring;
     std::size_t m_capacity = 0;
-    std::size_t m_first = 0;      // ring index of the oldest byte held
-    std::size_t m_held = 0;       // bytes held: those kept after reading, then the unread ones
-    std::size_t m_readIndex = 0;  // bytes held before the next one to read
-    std::uint64_t m_origin = 0;   // body offset of the oldest byte held
-    std::uint64_t m_discard = 0;  // bytes still to drop from the stream
+    std::size_t m_first = 0;     // ring index of the oldest byte held
+    std::size_t m_held = 0;      // bytes held: those kept after reading, then the unread ones
+    std::size_t m_readIndex = 0; // bytes held before the next one to read
+    std::uint64_t m_origin = 0;  // body offset of the oldest byte held
+    std::uint64_t m_discard = 0; // bytes still to drop from the stream
 
     std::size_t ringIndex(std::size_t heldOffset) const
     {

@@ -6,11 +6,11 @@
 namespace vorrabine {
 
 HttpConnection::HttpConnection(const SessionOptions& options, std::string server, std::uint16_t port, bool https)
-    : m_server(std::move(server))
-    , m_port(port)
-    , m_https(https)
-    , m_options(options)
-    , m_handles(std::make_unique<CurlHandles>())
+    : m_server(std::move(server)),
+      m_port(port),
+      m_https(https),
+      m_options(options),
+      m_handles(std::make_unique<CurlHandles>())
 {
     if (m_options.cookies && !m_options.cookies->usable())
         m_options.cookies.reset();

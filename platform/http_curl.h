@@ -39,8 +39,7 @@ struct CurlHandles {
 
 // An error with its text cut to InternetError::MaxTextLength and every secret replaced by
 // "****", so that no password or credential token ever reaches a log.
-[[nodiscard]] InternetError MakeInternetError(int code, std::string text,
-                                              const std::vector<std::string>& secrets = {});
+[[nodiscard]] InternetError MakeInternetError(int code, std::string text, const std::vector<std::string>& secrets = {});
 
 // Maps a libcurl result to the error numbers the crawl knows; detail is libcurl's error
 // buffer (may be empty).

@@ -27,8 +27,7 @@ const std::string& noHeaders()
 } // namespace
 
 HttpRequest::HttpRequest(HttpConnection& connection, std::string object, std::string_view referer)
-    : m_connection(&connection)
-    , m_object(std::move(object))
+    : m_connection(&connection), m_object(std::move(object))
 {
     if (!referer.empty())
         m_headers.set("Referer", referer);

@@ -52,10 +52,7 @@ bool namesHeader(const std::string& line, std::string_view name)
 
 } // namespace
 
-HttpTransfer::HttpTransfer(CurlHandles& handles)
-    : m_handles(handles)
-{
-}
+HttpTransfer::HttpTransfer(CurlHandles& handles) : m_handles(handles) {}
 
 HttpTransfer::~HttpTransfer()
 {
@@ -383,8 +380,9 @@ void HttpTransfer::collectResult()
         }
         long proxyStatus = 0;
         if (m_headersTooLarge) {
-            fail(MakeInternetError(InternetError::InvalidServerResponse,
-                                   "The server sent more than " + std::to_string(MaxHeaderBytes) + " bytes of headers"));
+            fail(
+                MakeInternetError(InternetError::InvalidServerResponse,
+                                  "The server sent more than " + std::to_string(MaxHeaderBytes) + " bytes of headers"));
         } else if (result == CURLE_OPERATION_TIMEDOUT && tooSlow()) {
             fail(MakeInternetError(InternetError::ConnectionAborted,
                                    "The transfer was too slow: less than "
@@ -476,8 +474,8 @@ void HttpTransfer::drive(const std::function<bool()>& satisfied)
             const auto idle = std::chrono::duration_cast<milliseconds>(now - lastActivity);
             if (idle >= m_setup.stallTimeout) {
                 fail(MakeInternetError(InternetError::TimedOut,
-                                       "The operation timed out: nothing received for "
-                                           + std::to_string(idle.count()) + " ms"));
+                                       "The operation timed out: nothing received for " + std::to_string(idle.count())
+                                           + " ms"));
                 stop();
                 return;
             }

@@ -6,8 +6,8 @@
 #include "platform/content_decoder.h"
 #include "platform/http_body_buffer.h"
 #include "platform/http_curl.h"
-#include "platform/transfer_limits.h"
 #include "platform/site_credential.h"
+#include "platform/transfer_limits.h"
 
 #include <chrono>
 #include <functional>
@@ -18,18 +18,18 @@
 namespace vorrabine {
 
 struct TransferSetup {
-    std::string url;                       // "http://host:port/object", object already escaped
-    std::vector<std::string> headerLines;  // "Name: value"
-    std::string userAgent;                 // sent when not empty
-    std::vector<std::string> secrets;      // texts never to appear in an error
+    std::string url;                      // "http://host:port/object", object already escaped
+    std::vector<std::string> headerLines; // "Name: value"
+    std::string userAgent;                // sent when not empty
+    std::vector<std::string> secrets;     // texts never to appear in an error
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds stallTimeout{0};
     TransferLimits limits;
-    void* cookieShare = nullptr;           // the CookieJar's share handle, or none
-    SiteCredential credential;             // for the server, in answer to its challenge
-    std::string proxy;                     // empty: the environment's, if any
-    SiteCredential proxyCredential;        // for the proxy, in answer to its challenge
-    std::string caCertificateFile;         // trusted besides the system's authorities
+    void* cookieShare = nullptr;    // the CookieJar's share handle, or none
+    SiteCredential credential;      // for the server, in answer to its challenge
+    std::string proxy;              // empty: the environment's, if any
+    SiteCredential proxyCredential; // for the proxy, in answer to its challenge
+    std::string caCertificateFile;  // trusted besides the system's authorities
     bool checkCertificates = true;
     // Takes down every exchange as it happens; none: nothing is kept.
     ExchangeRecorder* recorder = nullptr;
@@ -123,9 +123,9 @@ private:
     InternetError m_error;
     // The connection's capture while an exchange is being taken down; null otherwise.
     ExchangeCapture* m_capture = nullptr;
-    bool m_captureOpen = false;       // begin() was called and end() not yet
-    bool m_captureAnswered = false;   // the exchange at hand has its response headers
-    bool m_decoding = false;          // the body comes coded and is decoded here
+    bool m_captureOpen = false;     // begin() was called and end() not yet
+    bool m_captureAnswered = false; // the exchange at hand has its response headers
+    bool m_decoding = false;        // the body comes coded and is decoded here
     ContentDecoder m_decoder;
 };
 

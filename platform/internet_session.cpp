@@ -5,8 +5,7 @@
 
 namespace vorrabine {
 
-InternetSession::InternetSession(SessionOptions options)
-    : m_options(std::move(options))
+InternetSession::InternetSession(SessionOptions options) : m_options(std::move(options))
 {
     EnsureCurlInitialised();
 }

@@ -12,7 +12,7 @@
 namespace vorrabine {
 
 struct ConnectionResult {
-    std::unique_ptr<HttpConnection> connection;  // empty on failure
+    std::unique_ptr<HttpConnection> connection; // empty on failure
     InternetError error;
 };
 

@@ -18,8 +18,8 @@ KeyringEntry load()
         return nullptr;
     const fs::path folder(own);
     std::error_code error;
-    for (const fs::path& candidate : {folder / KeyringModuleName,
-                                      folder / ".." / VORRABINE_MODULE_DIR / KeyringModuleName}) {
+    for (const fs::path& candidate :
+         {folder / KeyringModuleName, folder / ".." / VORRABINE_MODULE_DIR / KeyringModuleName}) {
         if (!fs::is_regular_file(candidate, error))
             continue;
         // Kept loaded for the life of the process: clients made by it may live as long.

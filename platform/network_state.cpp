@@ -3,8 +3,7 @@
 namespace vorrabine {
 
 NetworkState::NetworkState(std::unique_ptr<NetworkLayer> layer, RegistryStore store)
-    : m_layer(std::move(layer))
-    , m_store(std::move(store))
+    : m_layer(std::move(layer)), m_store(std::move(store))
 {
 }
 

@@ -64,8 +64,9 @@ bool LogindPower::request(PowerRequest request)
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(LogindService), QString::fromLatin1(LogindPath),
-                                                       QString::fromLatin1(LogindManager), QString::fromLatin1(method));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(LogindService), QString::fromLatin1(LogindPath),
+                                       QString::fromLatin1(LogindManager), QString::fromLatin1(method));
     // Not interactive: nobody is there to type a password at the end of an unattended crawl.
     call << false;
     const QDBusMessage reply = bus.call(call);

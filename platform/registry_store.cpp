@@ -328,9 +328,7 @@ void removeTree(QSettings& settings, const std::string& path)
 
 } // namespace
 
-RegistryStore::RegistryStore(Hive hive, std::string_view key) : m_hive(hive), m_key(joinPath(key, {}))
-{
-}
+RegistryStore::RegistryStore(Hive hive, std::string_view key) : m_hive(hive), m_key(joinPath(key, {})) {}
 
 std::string RegistryStore::hiveFilePath(Hive hive)
 {
@@ -356,8 +354,7 @@ bool RegistryStore::contains(std::string_view section, std::string_view name) co
     return readValue(section, name).has_value();
 }
 
-std::string RegistryStore::readText(std::string_view section, std::string_view name,
-                                    std::string_view defaultText) const
+std::string RegistryStore::readText(std::string_view section, std::string_view name, std::string_view defaultText) const
 {
     std::optional<RegistryValue> value = readValue(section, name);
     if (!value || value->type != RegistryValue::Type::Text)

@@ -40,10 +40,8 @@ public:
     Hive hive() const { return m_hive; }
     const std::string& key() const { return m_key; }
 
-    std::string readText(std::string_view section, std::string_view name,
-                         std::string_view defaultText = {}) const;
-    std::uint32_t readNumber(std::string_view section, std::string_view name,
-                             std::uint32_t defaultNumber) const;
+    std::string readText(std::string_view section, std::string_view name, std::string_view defaultText = {}) const;
+    std::uint32_t readNumber(std::string_view section, std::string_view name, std::uint32_t defaultNumber) const;
     // The value as stored; nothing when missing.
     std::optional<RegistryValue> readValue(std::string_view section, std::string_view name) const;
     bool contains(std::string_view section, std::string_view name) const;

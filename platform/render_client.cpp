@@ -88,8 +88,7 @@ std::string RenderProgram()
 }
 
 RenderClient::RenderClient(std::string program, int graceMilliseconds)
-    : m_program(std::move(program))
-    , m_grace(graceMilliseconds)
+    : m_program(std::move(program)), m_grace(graceMilliseconds)
 {
 }
 
@@ -135,8 +134,8 @@ RenderAnswer RenderClient::render(const RenderRequest& request)
     if (!sendAll(m_socket, frame))
         return failed("The renderer stopped");
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(request.maxMilliseconds)
-        + std::chrono::milliseconds(m_grace);
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(request.maxMilliseconds) + std::chrono::milliseconds(m_grace);
     unsigned char header[RenderFrameHeader] = {};
     ReadOutcome outcome = receiveAll(m_socket, reinterpret_cast<char*>(header), sizeof header, deadline);
     std::string payload;
@@ -148,13 +147,14 @@ RenderAnswer RenderClient::render(const RenderRequest& request)
         outcome = receiveAll(m_socket, payload.data(), payload.size(), deadline);
     }
     switch (outcome) {
-    case ReadOutcome::Done: break;
+    case ReadOutcome::Done:
+        break;
     case ReadOutcome::TimedOut:
         return failed("The renderer did not answer within "
-                      + std::to_string((request.maxMilliseconds + static_cast<std::uint32_t>(m_grace)) / 1000)
-                      + " s");
+                      + std::to_string((request.maxMilliseconds + static_cast<std::uint32_t>(m_grace)) / 1000) + " s");
     case ReadOutcome::Closed:
-    case ReadOutcome::Failed: return failed("The renderer stopped");
+    case ReadOutcome::Failed:
+        return failed("The renderer stopped");
     }
     std::optional<RenderAnswer> answer = DecodeRenderAnswer(payload);
     if (!answer)

@@ -110,14 +110,26 @@ std::optional<RenderRequest> DecodeRenderRequest(std::string_view payload)
     RenderRequest request;
     const bool whole = forEachField(payload, [&request](unsigned char tag, std::string_view value) {
         switch (tag) {
-        case Url: request.url = value; return true;
-        case Body: request.body = value; return true;
-        case Cookies: request.cookies = value; return true;
-        case UserAgent: request.userAgent = value; return true;
-        case MaxScreens: return takeNumber(value, request.maxScreens);
-        case MaxMilliseconds: return takeNumber(value, request.maxMilliseconds);
-        case QuietMilliseconds: return takeNumber(value, request.quietMilliseconds);
-        default: return true;
+        case Url:
+            request.url = value;
+            return true;
+        case Body:
+            request.body = value;
+            return true;
+        case Cookies:
+            request.cookies = value;
+            return true;
+        case UserAgent:
+            request.userAgent = value;
+            return true;
+        case MaxScreens:
+            return takeNumber(value, request.maxScreens);
+        case MaxMilliseconds:
+            return takeNumber(value, request.maxMilliseconds);
+        case QuietMilliseconds:
+            return takeNumber(value, request.quietMilliseconds);
+        default:
+            return true;
         }
     });
     if (!whole || request.url.empty())
@@ -137,12 +149,23 @@ std::optional<RenderAnswer> DecodeRenderAnswer(std::string_view payload)
             answer.rendered = flag != 0;
             return sawOutcome;
         }
-        case Failure: answer.failure = value; return true;
-        case Html: answer.html = value; return true;
-        case Resource: answer.resources.emplace_back(value); return true;
-        case Link: answer.links.emplace_back(value); return true;
-        case Route: answer.routes.emplace_back(value); return true;
-        default: return true;
+        case Failure:
+            answer.failure = value;
+            return true;
+        case Html:
+            answer.html = value;
+            return true;
+        case Resource:
+            answer.resources.emplace_back(value);
+            return true;
+        case Link:
+            answer.links.emplace_back(value);
+            return true;
+        case Route:
+            answer.routes.emplace_back(value);
+            return true;
+        default:
+            return true;
         }
     });
     if (!whole || !sawOutcome)

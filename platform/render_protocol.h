@@ -25,21 +25,21 @@ inline constexpr std::size_t RenderFrameHeader = 4;
 
 struct RenderRequest {
     std::string url;
-    std::string body;       // the page as the crawl fetched it (UTF-8 or as declared)
-    std::string cookies;    // "name=value; name2=value2", what the crawl sends to url
+    std::string body;    // the page as the crawl fetched it (UTF-8 or as declared)
+    std::string cookies; // "name=value; name2=value2", what the crawl sends to url
     std::string userAgent;
-    std::uint32_t maxScreens = 20;          // scroll steps of one window height
-    std::uint32_t maxMilliseconds = 15000;  // for the whole page
-    std::uint32_t quietMilliseconds = 500;  // no new request for this long: loaded
+    std::uint32_t maxScreens = 20;         // scroll steps of one window height
+    std::uint32_t maxMilliseconds = 15000; // for the whole page
+    std::uint32_t quietMilliseconds = 500; // no new request for this long: loaded
 };
 
 struct RenderAnswer {
     bool rendered = false;
-    std::string failure;                  // why not, when not rendered
-    std::string html;                     // the rendered document, UTF-8, scripts inert
-    std::vector<std::string> resources;   // absolute URLs the page requested
-    std::vector<std::string> links;       // absolute URLs of the rendered document's links
-    std::vector<std::string> routes;      // URLs the page's router put on the history
+    std::string failure;                // why not, when not rendered
+    std::string html;                   // the rendered document, UTF-8, scripts inert
+    std::vector<std::string> resources; // absolute URLs the page requested
+    std::vector<std::string> links;     // absolute URLs of the rendered document's links
+    std::vector<std::string> routes;    // URLs the page's router put on the history
 };
 
 std::string EncodeRenderRequest(const RenderRequest& request);

@@ -13,6 +13,6 @@ inline constexpr std::chrono::seconds MaxRetryAfter{120};
 // ("Wed, 21 Oct 2026 07:28:00 GMT") the time left until then (zero when it has passed).
 // Nothing for a value that is neither.
 [[nodiscard]] std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
-                                                                   std::chrono::system_clock::time_point now);
+                                                                  std::chrono::system_clock::time_point now);
 
 } // namespace vorrabine

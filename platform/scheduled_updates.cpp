@@ -152,7 +152,8 @@ std::string unitFor(const std::string& profile)
     const std::string base = std::string(UnitPrefix) + nameOf(profile);
     std::string unit = base;
     std::error_code error;
-    for (int n = 2; fs::exists(folder / (unit + ".service"), error) || fs::exists(folder / (unit + ".timer"), error); ++n)
+    for (int n = 2; fs::exists(folder / (unit + ".service"), error) || fs::exists(folder / (unit + ".timer"), error);
+         ++n)
         unit = base + "-" + std::to_string(n);
     return unit;
 }
@@ -213,8 +214,8 @@ std::optional<std::string> ServiceUnitText(const ScheduleRequest& request)
 
 std::string TimerUnitText(const ScheduleRequest& request)
 {
-    return "[Unit]\nDescription=Vorrabine update of " + unitValue(request.profile) + "\n\n[Timer]\nOnCalendar="
-        + CalendarOf(request) + "\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
+    return "[Unit]\nDescription=Vorrabine update of " + unitValue(request.profile)
+        + "\n\n[Timer]\nOnCalendar=" + CalendarOf(request) + "\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
 }
 
 std::string CronLine(const ScheduleRequest& request)

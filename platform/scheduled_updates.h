@@ -19,10 +19,10 @@ struct ScheduleRequest {
 
 // A timer found in the user's unit folder.
 struct ScheduledUpdate {
-    std::string unit;     // "vorrabine-update-docs"
-    std::string profile;  // the profile it runs
-    std::string calendar; // its OnCalendar= value
-    std::string lastRun;  // when its service last ended; empty when unknown or never
+    std::string unit;       // "vorrabine-update-docs"
+    std::string profile;    // the profile it runs
+    std::string calendar;   // its OnCalendar= value
+    std::string lastRun;    // when its service last ended; empty when unknown or never
     std::string lastResult; // systemd's word for how ("success", "exit-code"); empty when unknown
 };
 

@@ -34,8 +34,7 @@ public:
     Lookup find(const SecretAttributes& attributes) const;
     // Stores the secret in the default collection, replacing an item with the same
     // attributes; false when it was not stored.
-    [[nodiscard]] bool store(std::string_view label, const SecretAttributes& attributes,
-                             std::string_view secret) const;
+    [[nodiscard]] bool store(std::string_view label, const SecretAttributes& attributes, std::string_view secret) const;
 
     static constexpr int CallTimeoutMs = KeyringCallTimeoutMs;
 

@@ -142,8 +142,7 @@ std::optional<std::string> SecretSessionCipher::open(std::string_view iv, std::s
         || EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
                              bytesOf(cipherText), static_cast<int>(cipherText.size()))
             != 1
-        || EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last)
-            != 1) {
+        || EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1) {
         OPENSSL_cleanse(plain.data(), plain.size());
         return std::nullopt;
     }

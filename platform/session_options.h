@@ -15,8 +15,8 @@ struct SessionOptions {
     static constexpr std::chrono::milliseconds DefaultConnectTimeout{30'000};
     static constexpr std::chrono::milliseconds DefaultStallTimeout{60'000};
 
-    std::string agent;      // User-Agent for requests that add none of their own
-    bool offline = false;   // working offline: no request reaches the network
+    std::string agent;    // User-Agent for requests that add none of their own
+    bool offline = false; // working offline: no request reaches the network
     std::chrono::milliseconds connectTimeout = DefaultConnectTimeout;
     // A transfer that receives nothing for this long ends with InternetError::TimedOut;
     // zero or less waits for ever.

@@ -244,9 +244,8 @@ SingleInstance::Role SingleInstance::start(std::string_view handOffText)
     if (!server->listen(path)) {
         return Role::Failed;
     }
-    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [impl = m_impl.get()] {
-        impl->acceptPending();
-    });
+    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(),
+                     [impl = m_impl.get()] { impl->acceptPending(); });
     m_impl->server = std::move(server);
     return Role::First;
 }
@@ -301,7 +300,8 @@ SingleInstanceStart StartSingleInstance(const std::string& socketPath, std::stri
                                         SingleInstance::HandOffHandler handler)
 {
     SingleInstanceStart started;
-    auto instance = std::make_shared<SingleInstance>(socketPath.empty() ? SingleInstance::DefaultSocketPath() : socketPath);
+    auto instance =
+        std::make_shared<SingleInstance>(socketPath.empty() ? SingleInstance::DefaultSocketPath() : socketPath);
     started.role = instance->start(text);
     if (started.role == SingleInstance::Role::First) {
         instance->setHandOffHandler(std::move(handler));

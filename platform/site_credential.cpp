@@ -68,7 +68,8 @@ std::optional<SiteCredential> UrlCredential(std::string_view url)
     const std::string_view text = url.substr(info->start, info->end - info->start);
     const std::size_t colon = text.find(':');
     SiteCredential credential{PercentDecodeAll(text.substr(0, colon)),
-                              colon == std::string_view::npos ? std::string() : PercentDecodeAll(text.substr(colon + 1))};
+                              colon == std::string_view::npos ? std::string()
+                                                              : PercentDecodeAll(text.substr(colon + 1))};
     if (credential.empty())
         return std::nullopt;
     return credential;

@@ -60,8 +60,7 @@ std::string PercentEncodeUnsafe(std::string_view text, std::string_view alsoEnco
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         const bool unsafe = byte <= FirstPrintable || byte >= Delete
-            || UnsafePrintable.find(c) != std::string_view::npos
-            || alsoEncode.find(c) != std::string_view::npos;
+            || UnsafePrintable.find(c) != std::string_view::npos || alsoEncode.find(c) != std::string_view::npos;
         if (unsafe) {
             out += '%';
             out += HexDigits[byte >> 4];

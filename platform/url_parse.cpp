@@ -146,11 +146,11 @@ std::optional<std::string> wholeUrl(CURLU* handle)
 // A base URL as libcurl writes it, cut where quick combining needs it. Each thread keeps
 // the last base it used, parsed: a page's links are all combined with the same one.
 struct ParsedBase {
-    std::string text;    // the base as given (protected)
+    std::string text; // the base as given (protected)
     UrlHandle handle;
-    std::string origin;  // "http://host:port", or empty when the quick way is not for this base
-    std::string path;    // from its first "/" up to the query
-    std::string query;   // with its "?", or empty
+    std::string origin; // "http://host:port", or empty when the quick way is not for this base
+    std::string path;   // from its first "/" up to the query
+    std::string query;  // with its "?", or empty
 };
 
 ParsedBase* parsedBase(const std::string& base)
@@ -249,7 +249,8 @@ std::optional<std::string> combinePlain(const ParsedBase& base, std::string_view
     const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : relative.substr(hash);
     const std::string_view beforeFragment = relative.substr(0, hash);
     const std::size_t question = beforeFragment.find('?');
-    const std::string_view query = question == std::string_view::npos ? std::string_view() : beforeFragment.substr(question);
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : beforeFragment.substr(question);
     const std::string_view path = beforeFragment.substr(0, question);
     // A scheme ("mailto:"), empty parts, empty segments ("..//c"), dot segments alone before
     // a query ("../?x") and a second "#" are for libcurl to judge.
@@ -276,8 +277,8 @@ std::optional<std::string> combinePlain(const ParsedBase& base, std::string_view
     return combined;
 }
 
-std::optional<std::string> combineUrl(std::string_view base, std::string_view relative,
-                                      const CombineOptions& options, bool quick)
+std::optional<std::string> combineUrl(std::string_view base, std::string_view relative, const CombineOptions& options,
+                                      bool quick)
 {
     if (base.find('\0') != std::string_view::npos || relative.find('\0') != std::string_view::npos)
         return std::nullopt;
@@ -321,8 +322,7 @@ std::optional<std::string> combineUrl(std::string_view base, std::string_view re
 
 } // namespace
 
-std::optional<std::string> CombineUrl(std::string_view base, std::string_view relative,
-                                      const CombineOptions& options)
+std::optional<std::string> CombineUrl(std::string_view base, std::string_view relative, const CombineOptions& options)
 {
     return combineUrl(base, relative, options, true);
 }

@@ -10,9 +10,9 @@ namespace vorrabine {
 
 // The parts of an absolute URL that the crawl relies on.
 struct UrlParts {
-    std::string scheme;   // "http" or "https", lower case
-    std::string host;     // server name as written in the URL
-    std::string object;   // path and query (everything after host and port), at least "/"
+    std::string scheme;      // "http" or "https", lower case
+    std::string host;        // server name as written in the URL
+    std::string object;      // path and query (everything after host and port), at least "/"
     std::uint16_t port = 80; // 80 for http and 443 for https when none is given
 };
 
@@ -23,8 +23,8 @@ struct UrlParts {
 [[nodiscard]] std::optional<UrlParts> ParseUrl(std::string_view url);
 
 struct CombineOptions {
-    bool noEncode = true;          // leave unsafe characters as they stand
-    bool decode = false;           // turn %XX escapes back into bytes (see PercentDecode)
+    bool noEncode = true; // leave unsafe characters as they stand
+    bool decode = false;  // turn %XX escapes back into bytes (see PercentDecode)
 };
 
 // Resolves relative against base, at any length; fails when it cannot be combined.

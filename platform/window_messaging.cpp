@@ -240,8 +240,8 @@ std::optional<WindowHandle> FindWindowByTitle(std::string_view title)
     return window;
 }
 
-std::optional<std::uint32_t> SendWindowMessage(const WindowHandle& window, std::uint32_t message,
-                                               std::uint32_t first, std::uint32_t second, int timeoutMs)
+std::optional<std::uint32_t> SendWindowMessage(const WindowHandle& window, std::uint32_t message, std::uint32_t first,
+                                               std::uint32_t second, int timeoutMs)
 {
     Descriptor fd(connectTo(window.socketPath));
     if (fd.get() < 0)

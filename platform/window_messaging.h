@@ -42,8 +42,8 @@ std::optional<WindowHandle> FindWindowByTitle(std::string_view title);
 
 // Sends a message and waits up to timeoutMs for the window to handle it; its answer, or
 // nothing when the window is gone, belongs to another user or did not answer in time.
-std::optional<std::uint32_t> SendWindowMessage(const WindowHandle& window, std::uint32_t message,
-                                               std::uint32_t first, std::uint32_t second, int timeoutMs);
+std::optional<std::uint32_t> SendWindowMessage(const WindowHandle& window, std::uint32_t message, std::uint32_t first,
+                                               std::uint32_t second, int timeoutMs);
 
 // The socket path that stands for a title.
 std::string WindowSocketPath(std::string_view title);

@@ -40,9 +40,10 @@ std::vector<std::string> toStrings(const QJsonArray& array)
 
 PageRenderer::PageRenderer(QObject* parent)
     : QObject(parent)
-    // Off the record: nothing of one crawl's pages stays on disk for the next.
-    , m_profile(new QWebEngineProfile(this))
-    , m_view(new QWebEngineView(m_profile))
+      // Off the record: nothing of one crawl's pages stays on disk for the next.
+      ,
+      m_profile(new QWebEngineProfile(this)),
+      m_view(new QWebEngineView(m_profile))
 {
     m_profile->setUrlRequestInterceptor(&m_recorder);
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

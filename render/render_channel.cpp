@@ -7,10 +7,7 @@
 
 namespace vorrabine {
 
-RenderChannel::RenderChannel(int fd, QObject* parent)
-    : QObject(parent)
-    , m_fd(fd)
-    , m_notifier(fd, QSocketNotifier::Read)
+RenderChannel::RenderChannel(int fd, QObject* parent) : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read)
 {
     connect(&m_notifier, &QSocketNotifier::activated, this, &RenderChannel::readable);
 }

@@ -7,7 +7,8 @@ void RequestRecorder::interceptRequest(QWebEngineUrlRequestInfo& info)
     m_sinceLast.restart();
     // The engine asks for a favicon of its own accord: the page did not.
     const auto type = info.resourceType();
-    if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame || type == QWebEngineUrlRequestInfo::ResourceTypeFavicon)
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+        || type == QWebEngineUrlRequestInfo::ResourceTypeFavicon)
         return;
     const QUrl url = info.requestUrl();
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))

@@ -23,29 +23,45 @@ constexpr StringEntry Strings[] = {
     {31024, "Status"},
     {31025, "Last Modified"},
     {31026, "Information"},
-    {31028, "Vorrabine is free to use for any lawful purpose. It is provided as it is, without warranty of any kind, express or implied, including the warranties of merchantability and fitness for a particular purpose. In no event shall its authors be liable for any claim, damages or other liability arising from its use.\n\nYou alone are responsible for what you download with it: respect the terms of use and the copyright of every site you copy, and the wishes of its administrators."},
+    {31028,
+     "Vorrabine is free to use for any lawful purpose. It is provided as it is, without warranty of any kind, express "
+     "or implied, including the warranties of merchantability and fitness for a particular purpose. In no event shall "
+     "its authors be liable for any claim, damages or other liability arising from its use.\n\nYou alone are "
+     "responsible for what you download with it: respect the terms of use and the copyright of every site you copy, "
+     "and the wishes of its administrators."},
     {31030, "Download aborted."},
     {31031, "Download complete"},
     {31053, "No URL Selected"},
     {31059, "Select a directory to which the Vorrabine logfile will be written."},
     {31065, "Vorrabine v%s Available"},
     {31068, "No time limit."},
-    {31070, "Vorrabine requires Microsoft Internet Explorer v4 or later to run correctly, but it does not appear to be installed on your system.\n\nSome features may be disabled or the application may not work at all."},
-    {31073, "The local file:\n\n%s\n\ncould not be found. Try re-running the download with different filter settings to ensure this URL is included."},
+    {31070,
+     "Vorrabine requires Microsoft Internet Explorer v4 or later to run correctly, but it does not appear to be "
+     "installed on your system.\n\nSome features may be disabled or the application may not work at all."},
+    {31073,
+     "The local file:\n\n%s\n\ncould not be found. Try re-running the download with different filter settings to "
+     "ensure this URL is included."},
     {31077, "Nothing to do! (perhaps no links matched the filter criteria?)"},
     {31078, " - [Working Offline]"},
     {31080, "Vorrabine Options"},
     {31083, "This filter already exists - are you sure you want to overwrite it?"},
     {31087, "Wizard"},
     {31091, "Read %d entries in batch file '%s'."},
-    {31093, "An error occurred whilst reading your previous session's settings - this may be due to a corrupted registry entry. The original Vorrabine defaults will be used instead."},
+    {31093,
+     "An error occurred whilst reading your previous session's settings - this may be due to a corrupted registry "
+     "entry. The original Vorrabine defaults will be used instead."},
     {31103, "Select a directory in which local sites should be saved"},
     {31109, "Set Internet &Password"},
     {31110, "Set Proxy Pass&word"},
     {31125, "%d threads"},
     {31126, "%s remaining"},
     {31132, "%s/sec"},
-    {31140, "IMPORTANT NOTE: \n\nPlease try to be thoughtful when using Vorrabine. Prolonged downloads on a single site can cause major problems with its server, not to mention the bandwidth strain it can put on the internet in general.\n\nIf you are planning to use Vorrabine to download a large site/archive, please mail the administrator and ask/warn them first. They may even be happy to email a zipped/tar'd version of the information, saving both you and them from having to deal with such excessive bandwidth loads."},
+    {31140,
+     "IMPORTANT NOTE: \n\nPlease try to be thoughtful when using Vorrabine. Prolonged downloads on a single site can "
+     "cause major problems with its server, not to mention the bandwidth strain it can put on the internet in "
+     "general.\n\nIf you are planning to use Vorrabine to download a large site/archive, please mail the administrator "
+     "and ask/warn them first. They may even be happy to email a zipped/tar'd version of the information, saving both "
+     "you and them from having to deal with such excessive bandwidth loads."},
     {31183, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {31215, "Adds a new filter to the filter tree\nAdd Filter"},
     {31216, "Exports all saved filters to a text file\nExport Filters"},

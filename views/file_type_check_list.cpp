@@ -38,19 +38,15 @@ QString majorTypeOf(const QString& type)
 
 } // namespace
 
-FileTypeCheckList::FileTypeCheckList(QWidget* parent)
-    : FileTypeCheckList(KnownFileTypes::instance(), parent)
-{
-}
+FileTypeCheckList::FileTypeCheckList(QWidget* parent) : FileTypeCheckList(KnownFileTypes::instance(), parent) {}
 
 FileTypeCheckList::FileTypeCheckList(KnownFileTypes& types, QWidget* parent)
-    : QListWidget(parent)
-    , m_types(types)
-    , m_menu(new QMenu(MenuTitle, this))
+    : QListWidget(parent), m_types(types), m_menu(new QMenu(MenuTitle, this))
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_menu->addAction(menuText(CheckAllCommand)), &QAction::triggered, this, [this] { setAllChecked(true); });
-    connect(m_menu->addAction(menuText(UncheckAllCommand)), &QAction::triggered, this, [this] { setAllChecked(false); });
+    connect(m_menu->addAction(menuText(UncheckAllCommand)), &QAction::triggered, this,
+            [this] { setAllChecked(false); });
     m_checkType = m_menu->addAction(menuText(CheckTypeCommand));
     m_uncheckType = m_menu->addAction(menuText(UncheckTypeCommand));
     connect(m_checkType, &QAction::triggered, this, [this] { setMajorTypeChecked(selectedMajorType(), true); });

@@ -17,7 +17,7 @@ class FileTypeCheckList : public QListWidget {
 
 public:
     struct Selection {
-        QString checked;   // lower case
+        QString checked; // lower case
         QString unchecked;
     };
 

@@ -20,9 +20,7 @@ constexpr int LineEndRoom = 4;
 } // namespace
 
 LineBar::LineBar(const QString& columnTitle, std::chrono::milliseconds period, QWidget* parent)
-    : QWidget(parent)
-    , m_lines(new TextLineModel(columnTitle, this))
-    , m_view(new QTreeView(this))
+    : QWidget(parent), m_lines(new TextLineModel(columnTitle, this)), m_view(new QTreeView(this))
 {
     m_view->setModel(m_lines);
     m_view->setHeaderHidden(true);

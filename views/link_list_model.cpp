@@ -25,7 +25,8 @@ int compareText(const std::string& a, const std::string& b)
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive);
 }
 
-template <typename T> int compareValues(T a, T b)
+template <typename T>
+int compareValues(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -315,7 +316,7 @@ QVariant LinkListModel::data(const QModelIndex& index, int role) const
         return LinkIcons::instance().icon(*r);
     if (role == Qt::TextAlignmentRole)
         return index.column() == UrlColumn || index.column() == InfoColumn ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                                                            : int(Qt::AlignCenter);
+                                                                           : int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -346,7 +347,8 @@ QVariant LinkListModel::headerData(int section, Qt::Orientation orientation, int
         return ViewText(LoadString(ColumnTitleIds[section]));
     }
     if (role == Qt::TextAlignmentRole)
-        return section == UrlColumn || section == InfoColumn ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+        return section == UrlColumn || section == InfoColumn ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                             : int(Qt::AlignCenter);
     return {};
 }
 

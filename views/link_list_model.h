@@ -75,9 +75,9 @@ private:
     LinkRecord* m_shown = nullptr;
     std::vector<LinkRecord*> m_rows;
     std::unordered_map<const LinkRecord*, int> m_rowOf;
-    std::unordered_map<const LinkRecord*, QString> m_keyOf; // tree order keys of the rows
+    std::unordered_map<const LinkRecord*, QString> m_keyOf;        // tree order keys of the rows
     std::unordered_map<const LinkRecord*, std::int32_t> m_countOf; // pending counts last shown
-    int m_sortColumn = 0; // column + 1; 0: never sorted
+    int m_sortColumn = 0;                                          // column + 1; 0: never sorted
     int m_sortDirection = 0;
 };
 

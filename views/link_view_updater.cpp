@@ -10,21 +10,22 @@
 
 namespace vorrabine {
 
-LinkViewUpdater::LinkViewUpdater(ViewNotificationQueue& queue, CVorrabineTreeView& tree,
-                                 CVorrabineDetailsView& details, std::function<LinkRecord*()> root,
-                                 QObject* parent)
+LinkViewUpdater::LinkViewUpdater(ViewNotificationQueue& queue, CVorrabineTreeView& tree, CVorrabineDetailsView& details,
+                                 std::function<LinkRecord*()> root, QObject* parent)
     : QObject(parent), m_queue(queue), m_tree(tree), m_details(details), m_root(std::move(root))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(BatchDelayMs);
     connect(&m_timer, &QTimer::timeout, this, &LinkViewUpdater::drain);
-    connect(&m_queue, &ViewNotificationQueue::batchReady, this, [this] {
-        if (!m_timer.isActive())
-            m_timer.start();
-    }, Qt::QueuedConnection);
+    connect(
+        &m_queue, &ViewNotificationQueue::batchReady, this,
+        [this] {
+            if (!m_timer.isActive())
+                m_timer.start();
+        },
+        Qt::QueuedConnection);
     connect(&m_queue, &ViewNotificationQueue::crawlEnded, this, &LinkViewUpdater::drain, Qt::QueuedConnection);
-    connect(&m_queue, &ViewNotificationQueue::immediate, this, &LinkViewUpdater::handleImmediate,
-            Qt::DirectConnection);
+    connect(&m_queue, &ViewNotificationQueue::immediate, this, &LinkViewUpdater::handleImmediate, Qt::DirectConnection);
     connect(&m_tree, &CVorrabineTreeView::showRecord, this,
             [this](LinkRecord* record) { m_details.linkModel().list(record); });
 }

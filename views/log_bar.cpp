@@ -29,16 +29,13 @@ QString displayLine(const std::string& text)
 
 } // namespace
 
-LogBar::LogBar(QWidget* parent)
-    : LogBar(LogQueue::instance(), parent)
-{
-}
+LogBar::LogBar(QWidget* parent) : LogBar(LogQueue::instance(), parent) {}
 
 LogBar::LogBar(LogQueue& queue, QWidget* parent)
-    : LineBar(ColumnTitle, RefreshPeriod, parent)
-    , m_queue(queue)
-    , m_menu(new QMenu(MenuTitle, this))
-    , m_clearItem(m_menu->addAction(ClearLogText))
+    : LineBar(ColumnTitle, RefreshPeriod, parent),
+      m_queue(queue),
+      m_menu(new QMenu(MenuTitle, this)),
+      m_clearItem(m_menu->addAction(ClearLogText))
 {
     connect(m_clearItem, &QAction::triggered, this, &LogBar::runClearLog);
 }

@@ -6,8 +6,7 @@
 namespace vorrabine {
 
 TextLineModel::TextLineModel(QString columnTitle, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_columnTitle(std::move(columnTitle))
+    : QAbstractListModel(parent), m_columnTitle(std::move(columnTitle))
 {
 }
 

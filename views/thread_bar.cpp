@@ -14,14 +14,10 @@ const QString ColumnTitle = QStringLiteral("Thread Information");
 
 } // namespace
 
-ThreadBar::ThreadBar(QWidget* parent)
-    : ThreadBar(threadStatusTable(), parent)
-{
-}
+ThreadBar::ThreadBar(QWidget* parent) : ThreadBar(threadStatusTable(), parent) {}
 
 ThreadBar::ThreadBar(ThreadStatusTable& table, QWidget* parent)
-    : LineBar(ColumnTitle, RefreshPeriod, parent)
-    , m_table(table)
+    : LineBar(ColumnTitle, RefreshPeriod, parent), m_table(table)
 {
 }
 

@@ -3,9 +3,9 @@
 #include "views/link_list_model.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScopedValueRollback>
 #include <QStyle>
-#include <QHelpEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -24,8 +24,7 @@ constexpr double UrlShare = 0.6;
 
 } // namespace
 
-CVorrabineDetailsView::CVorrabineDetailsView(QWidget* parent)
-    : CVorrabineView(parent), m_model(new LinkListModel(this))
+CVorrabineDetailsView::CVorrabineDetailsView(QWidget* parent) : CVorrabineView(parent), m_model(new LinkListModel(this))
 {
     setObjectName(QStringLiteral("LinkList"));
     setModel(m_model);
@@ -117,7 +116,7 @@ int CVorrabineDetailsView::headerWidth(int column) const
 {
     const QHeaderView* head = header();
     const int headerRoom = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head)
-                           + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, head);
+        + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, head);
     const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     return head->fontMetrics().horizontalAdvance(title) + headerRoom;
 }

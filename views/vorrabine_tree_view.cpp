@@ -30,11 +30,10 @@ CVorrabineTreeView::CVorrabineTreeView(QWidget* parent) : CVorrabineView(parent)
             m_model->collapse(index);
         }
     });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (LinkRecord* record = m_model->record(current))
-                    emit showRecord(record);
-            });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (LinkRecord* record = m_model->record(current))
+            emit showRecord(record);
+    });
 }
 
 LinkRecord* CVorrabineTreeView::selectedRecord() const

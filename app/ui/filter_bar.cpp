@@ -48,15 +48,15 @@ QString contextText(int command)
 } // namespace
 
 CFilterBar::CFilterBar(QWidget* parent)
-    : QWidget(parent)
-    , m_addButton(new QPushButton(AddText, this))
-    , m_kindList(new QComboBox(this))
-    , m_tree(new FilterTreeWidget(this))
-    , m_menu(new QMenu(QStringLiteral("Filter"), this))
-    , m_addAction(m_menu->addAction(contextText(AddCommand)))
-    , m_modifyAction(m_menu->addAction(contextText(ModifyCommand)))
-    , m_deleteAction(m_menu->addAction(contextText(DeleteCommand)))
-    , m_dialogs(this)
+    : QWidget(parent),
+      m_addButton(new QPushButton(AddText, this)),
+      m_kindList(new QComboBox(this)),
+      m_tree(new FilterTreeWidget(this)),
+      m_menu(new QMenu(QStringLiteral("Filter"), this)),
+      m_addAction(m_menu->addAction(contextText(AddCommand))),
+      m_modifyAction(m_menu->addAction(contextText(ModifyCommand))),
+      m_deleteAction(m_menu->addAction(contextText(DeleteCommand))),
+      m_dialogs(this)
 {
     setObjectName(QStringLiteral("FilterBar"));
     m_addButton->setObjectName(QStringLiteral("button1001"));
@@ -80,8 +80,8 @@ CFilterBar::CFilterBar(QWidget* parent)
     connect(m_addAction, &QAction::triggered, this, &CFilterBar::add);
     connect(m_modifyAction, &QAction::triggered, this, &CFilterBar::modify);
     connect(m_deleteAction, &QAction::triggered, this, &CFilterBar::remove);
-    for (QWidget* control : {static_cast<QWidget*>(m_addButton), static_cast<QWidget*>(m_kindList),
-                             static_cast<QWidget*>(m_tree)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_addButton), static_cast<QWidget*>(m_kindList), static_cast<QWidget*>(m_tree)})
         control->installEventFilter(this);
     layoutControls();
 }
@@ -221,8 +221,8 @@ QSize CFilterBar::sizeHint() const
     const int indentation = m_tree->indentation();
     int widest = 0;
     std::function<void(const FilterCondition&, int)> measure = [&](const FilterCondition& node, int level) {
-        widest = std::max(widest, (level + 1) * indentation
-                                      + m_tree->fontMetrics().horizontalAdvance(ViewText(node.labelText())));
+        widest = std::max(
+            widest, (level + 1) * indentation + m_tree->fontMetrics().horizontalAdvance(ViewText(node.labelText())));
         for (const TreeNode* child : node.children())
             measure(*static_cast<const FilterCondition*>(child), level + 1);
     };

@@ -17,7 +17,8 @@ FilterBarKey FilterBarKeyOf(const QKeyEvent& event)
     }
     if (modifiers == Qt::ControlModifier && (key == Qt::Key_C || key == Qt::Key_Insert))
         return FilterBarKey::Copy;
-    if ((modifiers == Qt::ControlModifier && key == Qt::Key_V) || (modifiers == Qt::ShiftModifier && key == Qt::Key_Insert))
+    if ((modifiers == Qt::ControlModifier && key == Qt::Key_V)
+        || (modifiers == Qt::ShiftModifier && key == Qt::Key_Insert))
         return FilterBarKey::Paste;
     return FilterBarKey::None;
 }

@@ -80,8 +80,8 @@ CFilterWizardPage7::CFilterWizardPage7(FilterWizardAnswers& answers) : m_answers
     setTitle(QStringLiteral("Crawl Depth"));
     auto* layout = new QVBoxLayout(this);
     m_rootPageOnly = addWizardRadio(*layout, "rootPageOnly", QStringLiteral("Root page only (plus embedded objects)"));
-    m_topLevelPages = addWizardRadio(*layout, "topLevelPages",
-                                     QStringLiteral("Top level pages and first layer of sub-pages"));
+    m_topLevelPages =
+        addWizardRadio(*layout, "topLevelPages", QStringLiteral("Top level pages and first layer of sub-pages"));
     m_wholeSite = addWizardRadio(*layout, "wholeSite", QStringLiteral("As much of the website as possible"));
     layout->addStretch(1);
     using Depth = FilterWizardAnswers::Depth;

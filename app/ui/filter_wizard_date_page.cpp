@@ -47,8 +47,8 @@ CFilterWizardPage5::CFilterWizardPage5(FilterWizardAnswers& answers, MessageProm
     using Modification = FilterWizardAnswers::Modification;
     setTitle(QStringLiteral("Last Modification"));
     auto* layout = new QVBoxLayout(this);
-    m_any = addWizardRadio(*layout, "anyDate",
-                           QStringLiteral("Download any file, regardless of last modification date"));
+    m_any =
+        addWizardRadio(*layout, "anyDate", QStringLiteral("Download any file, regardless of last modification date"));
     auto* sinceRow = new QHBoxLayout;
     m_since = addWizardRadio(*sinceRow, "sinceDate", QStringLiteral("Download files which have changed since"));
     m_date->setObjectName(QStringLiteral("date"));

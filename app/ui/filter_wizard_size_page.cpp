@@ -26,11 +26,11 @@ void addLimit(QGridLayout& layout, int row, QCheckBox* box, QComboBox* sizes, bo
 } // namespace
 
 CFilterWizardPage8::CFilterWizardPage8(FilterWizardAnswers& answers)
-    : m_answers(answers)
-    , m_htmlLimit(new QCheckBox(QStringLiteral("Maximum HTML file size"), this))
-    , m_htmlSize(new QComboBox(this))
-    , m_binaryLimit(new QCheckBox(QStringLiteral("Maximum Binary file size"), this))
-    , m_binarySize(new QComboBox(this))
+    : m_answers(answers),
+      m_htmlLimit(new QCheckBox(QStringLiteral("Maximum HTML file size"), this)),
+      m_htmlSize(new QComboBox(this)),
+      m_binaryLimit(new QCheckBox(QStringLiteral("Maximum Binary file size"), this)),
+      m_binarySize(new QComboBox(this))
 {
     setTitle(QStringLiteral("HTML/Binary Limits"));
     m_htmlLimit->setObjectName(QStringLiteral("htmlLimit"));

@@ -13,8 +13,8 @@ CFilterWizardPage6::CFilterWizardPage6(FilterWizardAnswers& answers, KnownFileTy
     setTitle(QStringLiteral("File Types"));
     auto* layout = new QVBoxLayout(this);
     m_allTypes = addWizardRadio(*layout, "allTypes", QStringLiteral("Download all object types"));
-    m_selectedTypes = addWizardRadio(*layout, "selectedTypes",
-                                     QStringLiteral("Download only object types selected below"));
+    m_selectedTypes =
+        addWizardRadio(*layout, "selectedTypes", QStringLiteral("Download only object types selected below"));
     m_list->setObjectName(QStringLiteral("types"));
     layout->addWidget(m_list, 1);
     (answers.allTypes ? m_allTypes : m_selectedTypes)->setChecked(true);

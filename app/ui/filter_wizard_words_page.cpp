@@ -11,12 +11,12 @@
 namespace vorrabine {
 
 CFilterWizardPage4::CFilterWizardPage4(FilterWizardAnswers& answers)
-    : m_answers(answers)
-    , m_words(answers.skipWords)
-    , m_phrase(new QLineEdit(this))
-    , m_add(new QPushButton(QStringLiteral("&Add"), this))
-    , m_delete(new QPushButton(QStringLiteral("&Delete"), this))
-    , m_list(new QListWidget(this))
+    : m_answers(answers),
+      m_words(answers.skipWords),
+      m_phrase(new QLineEdit(this)),
+      m_add(new QPushButton(QStringLiteral("&Add"), this)),
+      m_delete(new QPushButton(QStringLiteral("&Delete"), this)),
+      m_list(new QListWidget(this))
 {
     setTitle(QStringLiteral("URL Restrictions"));
     m_phrase->setObjectName(QStringLiteral("phrase"));

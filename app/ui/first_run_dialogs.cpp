@@ -39,7 +39,8 @@ QString versionText()
 
 QLabel* link(const QString& caption, const QString& target)
 {
-    auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), caption.toHtmlEscaped()));
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), caption.toHtmlEscaped()));
     label->setOpenExternalLinks(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     return label;
@@ -65,7 +66,8 @@ void ShowAboutBox(QWidget* parent)
     head->addWidget(title, 1);
     layout->addLayout(head);
     layout->addWidget(link(QStringLiteral("Vorrabine Home Page"), QString::fromLatin1(HomePageAddress)));
-    layout->addWidget(link(QStringLiteral("Send Feedback"), QStringLiteral("mailto:vorrabine-support@tallmoor.example")));
+    layout->addWidget(
+        link(QStringLiteral("Send Feedback"), QStringLiteral("mailto:vorrabine-support@tallmoor.example")));
     auto* licence = new QPlainTextEdit(text(LicenceTextId));
     licence->setReadOnly(true);
     licence->setMinimumSize(420, 160);

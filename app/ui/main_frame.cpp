@@ -15,9 +15,9 @@
 #include "views/log_bar.h"
 #include "views/thread_bar.h"
 #include "views/view_notification_queue.h"
+#include "views/view_text.h"
 #include "views/vorrabine_details_view.h"
 #include "views/vorrabine_tree_view.h"
-#include "views/view_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +43,6 @@ namespace {
 constexpr QSize DockSize(300, 100);
 // The status bar's panes and their first texts, which give their widths.
 constexpr int PaneTextIds[4] = {31227, 31228, 31229, 31230};
-
 
 // Accelerators beyond the menu texts' own shortcuts.
 struct Accelerator {
@@ -112,7 +111,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->keyCombination() == QKeyCombination(Qt::AltModifier, Qt::Key_A) && widget && widget->window() == this) {
+        if (key->keyCombination() == QKeyCombination(Qt::AltModifier, Qt::Key_A) && widget
+            && widget->window() == this) {
             event->accept();
             if (event->type() == QEvent::KeyPress && action(command::FocusUrlBox)->isEnabled())
                 action(command::FocusUrlBox)->trigger();
@@ -134,7 +134,7 @@ QAction* CMainFrame::addCommand(int command, const QString& iconName)
         const QString both = ViewText(prompt);
         act->setStatusTip(both.section(QLatin1Char('\n'), 0, 0));
         act->setToolTip(both.section(QLatin1Char('\n'), 1, 1).isEmpty() ? act->statusTip()
-                                                                      : both.section(QLatin1Char('\n'), 1, 1));
+                                                                        : both.section(QLatin1Char('\n'), 1, 1));
     }
     if (!iconName.isEmpty())
         act->setIcon(ArtIcon(iconName.toLatin1().constData()));
@@ -233,9 +233,9 @@ void CMainFrame::createViews()
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_treeWidthChosen = true; });
     setCentralWidget(m_splitter);
     m_activeView = m_tree;
-    m_updater = new LinkViewUpdater(m_views, *m_tree, *m_details, [this]() -> LinkRecord* {
-        return m_controller ? &m_controller->tree().root() : nullptr;
-    }, this);
+    m_updater = new LinkViewUpdater(
+        m_views, *m_tree, *m_details,
+        [this]() -> LinkRecord* { return m_controller ? &m_controller->tree().root() : nullptr; }, this);
     connect(m_updater, &LinkViewUpdater::crawlStarted, this, &CMainFrame::onCrawlStarted);
     connect(m_updater, &LinkViewUpdater::crawlFinished, this, &CMainFrame::onCrawlFinished);
     connect(m_updater, &LinkViewUpdater::fontChanged, this, &CMainFrame::applyFont);
@@ -263,13 +263,14 @@ void CMainFrame::createMenus()
     };
     addAll(bar->addMenu(QStringLiteral("&File")),
            {Go, Stop, Options, WorkOffline, 0, OpenProfile, SaveProfileAs, ScheduleUpdates, 0, Exit});
-    addAll(bar->addMenu(QStringLiteral("&View")), {ViewToolbar, ViewStatusBar, 0, ViewFilter, ViewLog, ViewThreads,
-                                                   ViewBatch, 0, AllLinks, LinkTitles, 0, ClearLog,
-                                                   ClearUrlHistory, ClearLinks});
+    addAll(bar->addMenu(QStringLiteral("&View")),
+           {ViewToolbar, ViewStatusBar, 0, ViewFilter, ViewLog, ViewThreads, ViewBatch, 0, AllLinks, LinkTitles, 0,
+            ClearLog, ClearUrlHistory, ClearLinks});
     addAll(bar->addMenu(QStringLiteral("Link")), {OpenLink, OpenLocally, Exclude, SetAsRoot, AddToFavourites});
     addAll(bar->addMenu(QStringLiteral("F&avourites")), {OrganiseFavourites, 0});
-    addAll(bar->addMenu(QStringLiteral("F&ilter")), {FilterWizard, 0, FilterAdd, FilterModify, FilterDelete, 0,
-                                                     FilterSave, FilterLoad, FilterExport, FilterImport});
+    addAll(bar->addMenu(QStringLiteral("F&ilter")),
+           {FilterWizard, 0, FilterAdd, FilterModify, FilterDelete, 0, FilterSave, FilterLoad, FilterExport,
+            FilterImport});
     addAll(bar->addMenu(QStringLiteral("&Window")), {MinimizeToTray, AnimateTrayIcon});
     addAll(bar->addMenu(QStringLiteral("&Help")), {HelpTopics, 0, CheckNewReleases, 0, About});
 
@@ -280,7 +281,8 @@ void CMainFrame::createMenus()
     QAction* titles = m_treeMenu->addAction(QStringLiteral("Show Link T&itles"));
     titles->setCheckable(true);
     connect(titles, &QAction::triggered, action(LinkTitles), &QAction::trigger);
-    connect(m_treeMenu, &QMenu::aboutToShow, this, [this, titles] { titles->setChecked(action(command::LinkTitles)->isChecked()); });
+    connect(m_treeMenu, &QMenu::aboutToShow, this,
+            [this, titles] { titles->setChecked(action(command::LinkTitles)->isChecked()); });
     m_tree->setContextMenu(m_treeMenu);
     m_details->setContextMenu(m_listMenu);
 

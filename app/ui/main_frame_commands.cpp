@@ -2,7 +2,6 @@
 #include "app/ui/batch_window.h"
 #include "app/ui/command_ids.h"
 #include "app/ui/favourites_menu.h"
-#include "views/file_dialog_folder.h"
 #include "app/ui/filter_bar.h"
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/help_topics.h"
@@ -13,6 +12,7 @@
 #include "crawl/crawl_controller.h"
 #include "crawl/link_record.h"
 #include "resources/string_table.h"
+#include "views/file_dialog_folder.h"
 #include "views/link_list_model.h"
 #include "views/link_view_updater.h"
 #include "views/log_bar.h"
@@ -237,7 +237,8 @@ void CMainFrame::saveProfileAs()
 {
     if (!m_document || !idle())
         return;
-    const std::optional<ProfileSaveAs> plan = m_document->prepareSaveProfileAs(m_urlBox->currentText().trimmed().toStdString());
+    const std::optional<ProfileSaveAs> plan =
+        m_document->prepareSaveProfileAs(m_urlBox->currentText().trimmed().toStdString());
     if (!plan)
         return;
     const QString proposed = QDir(FileDialogFolder()).filePath(QString::fromStdString(plan->proposedFileName));
@@ -247,7 +248,8 @@ void CMainFrame::saveProfileAs()
         return;
     RememberFileDialogFolder(path);
     if (!m_document->saveProfile(path.toStdString(), plan->rootUrl))
-        QMessageBox::warning(this, QStringLiteral("Vorrabine"), QStringLiteral("The profile could not be written to %1.").arg(path));
+        QMessageBox::warning(this, QStringLiteral("Vorrabine"),
+                             QStringLiteral("The profile could not be written to %1.").arg(path));
 }
 
 void CMainFrame::saveProfile()
@@ -259,8 +261,9 @@ void CMainFrame::saveProfile()
         return;
     }
     if (!m_document->saveProfile(m_document->path()))
-        QMessageBox::warning(this, QStringLiteral("Vorrabine"),
-                             QStringLiteral("The profile could not be written to %1.").arg(QString::fromStdString(m_document->path())));
+        QMessageBox::warning(
+            this, QStringLiteral("Vorrabine"),
+            QStringLiteral("The profile could not be written to %1.").arg(QString::fromStdString(m_document->path())));
 }
 
 void CMainFrame::clearLinks()

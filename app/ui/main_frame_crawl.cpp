@@ -14,9 +14,9 @@
 #include "resources/string_table.h"
 #include "views/link_list_model.h"
 #include "views/link_view_updater.h"
+#include "views/view_text.h"
 #include "views/vorrabine_details_view.h"
 #include "views/vorrabine_tree_view.h"
-#include "views/view_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -46,7 +46,6 @@ constexpr int CompleteMessage = 31031;
 constexpr int AbortedMessage = 31030;
 constexpr const char* DownloadingMessage = "Download in progress";
 const QString StoppingMessage = QStringLiteral("Stopping \u2013 waiting for %1 running files (Stop again to abort)");
-
 
 QString connectionText(bool offline, bool connected)
 {
@@ -102,8 +101,9 @@ void CMainFrame::saveLayout()
     RegistryWriteBatch batch;
     RegistryStore store;
     WindowPlacement placement;
-    placement.showState = isMaximized() ? WindowPlacement::ShowMaximized
-                                        : (isMinimized() ? WindowPlacement::ShowMinimized : WindowPlacement::ShowNormal);
+    placement.showState = isMaximized()
+        ? WindowPlacement::ShowMaximized
+        : (isMinimized() ? WindowPlacement::ShowMinimized : WindowPlacement::ShowNormal);
     placement.normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     (void)store.writeText(WindowSection, PositionValue, placement.text());
     (void)store.writeText(ToolbarsSection, LayoutValue, saveState().toBase64().toStdString());
@@ -242,7 +242,8 @@ void CMainFrame::onTimer()
 {
     const bool downloading = !idle();
     if (statusBar()->currentMessage().isEmpty())
-        statusBar()->showMessage(downloading ? QString::fromLatin1(DownloadingMessage) : ViewText(LoadString(IdleMessage)));
+        statusBar()->showMessage(downloading ? QString::fromLatin1(DownloadingMessage)
+                                             : ViewText(LoadString(IdleMessage)));
     if (!m_controller)
         return;
     showStopping();

@@ -55,9 +55,8 @@ void CMainFrame::attachIntegrations()
 {
     m_connection->setDocument(m_document);
     CrawlController* controller = m_controller;
-    m_controller->setReleaseAnnouncer(MakeReleaseAnnouncer(this, [controller] {
-        return controller->stopState() != StopState::Running || controller->queue().stopped();
-    }));
+    m_controller->setReleaseAnnouncer(MakeReleaseAnnouncer(
+        this, [controller] { return controller->stopState() != StopState::Running || controller->queue().stopped(); }));
     m_favourites->build();
     // The state outlives the program; a start that finds it on says so.
     if (m_network->isWorkingOffline())
@@ -76,7 +75,8 @@ void CMainFrame::startNetworkMonitor()
 {
     // Changes are posted: the window handles them in its own turn, as any other event.
     m_network->startMonitor([this](bool connected) {
-        QMetaObject::invokeMethod(this, [this, connected] { connectionChanged(connected); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, connected] { connectionChanged(connected); }, Qt::QueuedConnection);
     });
 }
 
@@ -103,14 +103,16 @@ void CMainFrame::addToFavourites()
     const std::string url = record->url();
     const std::string title = record->title();
     bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Add to Favourites"), QStringLiteral("&Name:"),
-                                               QLineEdit::Normal, QString::fromStdString(title.empty() ? url : title), &ok)
-                             .trimmed();
+    const QString name =
+        QInputDialog::getText(this, QStringLiteral("Add to Favourites"), QStringLiteral("&Name:"), QLineEdit::Normal,
+                              QString::fromStdString(title.empty() ? url : title), &ok)
+            .trimmed();
     if (!ok || name.isEmpty())
         return;
     if (!AddFavourite(m_favourites->folder(), name.toStdString(), url)) {
-        QMessageBox::warning(this, QStringLiteral("Vorrabine"), QStringLiteral("The favourite could not be written to %1.")
-                                                                    .arg(QString::fromStdString(m_favourites->folder())));
+        QMessageBox::warning(this, QStringLiteral("Vorrabine"),
+                             QStringLiteral("The favourite could not be written to %1.")
+                                 .arg(QString::fromStdString(m_favourites->folder())));
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -122,14 +124,16 @@ void CMainFrame::organiseFavourites()
 {
     const QString folder = QString::fromStdString(m_favourites->folder());
     if (!EnsureFavouritesFolder(m_favourites->folder())) {
-        QMessageBox::warning(this, QStringLiteral("Vorrabine"), QStringLiteral("The favourites folder %1 cannot be made.").arg(folder));
+        QMessageBox::warning(this, QStringLiteral("Vorrabine"),
+                             QStringLiteral("The favourites folder %1 cannot be made.").arg(folder));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        QMessageBox::information(this, QStringLiteral("Vorrabine"),
-                                 QStringLiteral("No file manager could open the favourites folder. Its shortcuts are in "
-                                                "%1; open that folder with any file manager to rename, move or delete them.")
-                                     .arg(folder));
+        QMessageBox::information(
+            this, QStringLiteral("Vorrabine"),
+            QStringLiteral("No file manager could open the favourites folder. Its shortcuts are in "
+                           "%1; open that folder with any file manager to rename, move or delete them.")
+                .arg(folder));
     m_favourites->build();
 }
 

@@ -19,8 +19,7 @@ void RunOptionsCommand(CMainFrame& frame, ApplicationStartup& application)
     DialogChoosers choosers;
     RegistryStore store;
     CVorrabineDoc& document = application.document();
-    OptionsTarget target{application.controller().settings(), &frame,
-                         [&document] { (void)document.saveSettings(); },
+    OptionsTarget target{application.controller().settings(), &frame, [&document] { (void)document.saveSettings(); },
                          [&application] { application.reopenLogFile(); }};
     OptionsDialogSetup setup{prompt, choosers, KnownFileTypes::instance(), store,
                              [] { return ProcessGetRightHandOff().isInstalled(); }};

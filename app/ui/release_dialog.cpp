@@ -68,17 +68,20 @@ ReleaseAnnouncer MakeReleaseAnnouncer(QWidget* owner, std::function<bool()> craw
     return [owner, crawlStopped](const std::string& release) -> ReleaseAnnouncement {
         auto pending = std::make_shared<PendingAnnouncement>();
         std::future<ReleaseAnnouncement> answer = pending->answer.get_future();
-        const bool posted = QMetaObject::invokeMethod(owner, [pending, release, owner] {
-            {
-                std::lock_guard lock(pending->lock);
-                if (pending->abandoned)
-                    return;
-                pending->opened = true;
-            }
-            CReleaseDialog dialog(release, owner);
-            dialog.exec();
-            pending->answer.set_value({true, dialog.stopNotifying()});
-        }, Qt::QueuedConnection);
+        const bool posted = QMetaObject::invokeMethod(
+            owner,
+            [pending, release, owner] {
+                {
+                    std::lock_guard lock(pending->lock);
+                    if (pending->abandoned)
+                        return;
+                    pending->opened = true;
+                }
+                CReleaseDialog dialog(release, owner);
+                dialog.exec();
+                pending->answer.set_value({true, dialog.stopNotifying()});
+            },
+            Qt::QueuedConnection);
         if (!posted)
             return {};
         while (answer.wait_for(StopPoll) != std::future_status::ready) {

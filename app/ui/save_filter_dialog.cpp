@@ -57,7 +57,7 @@ void CSaveFilterDlg::accept()
     if (savedFilterExists(m_store, text.toStdString())
         && m_prompt.showMessage(LoadString(OverwriteQuestion), MessagePrompt::Icon::Question,
                                 MessagePrompt::Buttons::YesNo)
-               != MessagePrompt::Button::Yes) {
+            != MessagePrompt::Button::Yes) {
         m_name->setFocus();
         m_name->selectAll();
         return;

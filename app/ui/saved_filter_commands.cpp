@@ -60,11 +60,7 @@ std::filesystem::path fileSystemPath(const QString& path)
 } // namespace
 
 SavedFilterCommands::SavedFilterCommands(QWidget* parent, SavedFilterStore& store, FilterTree& tree)
-    : m_parent(parent)
-    , m_store(store)
-    , m_tree(tree)
-    , m_exportFile(chooseExportFile)
-    , m_importFile(chooseImportFile)
+    : m_parent(parent), m_store(store), m_tree(tree), m_exportFile(chooseExportFile), m_importFile(chooseImportFile)
 {
 }
 

@@ -39,8 +39,8 @@ CScheduleDialog::CScheduleDialog(const QString& profile, QWidget* parent) : QDia
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ScheduleList"));
     m_list->setRootIsDecorated(false);
-    m_list->setHeaderLabels({QStringLiteral("Profile"), QStringLiteral("When"), QStringLiteral("Last run"),
-                             QStringLiteral("Result")});
+    m_list->setHeaderLabels(
+        {QStringLiteral("Profile"), QStringLiteral("When"), QStringLiteral("Last run"), QStringLiteral("Result")});
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (const int column : {1, 2, 3})
@@ -117,9 +117,9 @@ void CScheduleDialog::refresh()
 
 void CScheduleDialog::chooseProfile()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Profile to update"),
-                                                        FileDialogStart(m_profile->text()),
-                                                        QStringLiteral("Vorrabine profiles (*.vorr)"));
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Profile to update"), FileDialogStart(m_profile->text()),
+                                     QStringLiteral("Vorrabine profiles (*.vorr)"));
     if (!chosen.isEmpty()) {
         RememberFileDialogFolder(chosen);
         m_profile->setText(chosen);

@@ -8,9 +8,8 @@ namespace vorrabine {
 std::string WindowPlacement::text() const
 {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%u, %u, %d, %d, %d, %d, %d, %d, %d, %d", flags, showState, minX, minY,
-                  maxX, maxY, normal.left(), normal.top(), normal.left() + normal.width(),
-                  normal.top() + normal.height());
+    std::snprintf(buffer, sizeof buffer, "%u, %u, %d, %d, %d, %d, %d, %d, %d, %d", flags, showState, minX, minY, maxX,
+                  maxY, normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height());
     return buffer;
 }
 

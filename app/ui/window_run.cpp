@@ -5,9 +5,9 @@
 #include "app/ui/first_run_dialogs.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/message_box_prompt.h"
-#include "resources/art/art_icon.h"
 #include "crawl/crawl_controller.h"
 #include "crawl/view_sink.h"
+#include "resources/art/art_icon.h"
 #include "views/view_notification_queue.h"
 
 #include <QApplication>

@@ -95,8 +95,8 @@ QDBusConnection connection(const std::string& name)
 }
 
 // A blocking call; an empty list when the call failed or timed out.
-QList<QVariant> call(const QDBusConnection& bus, const QString& path, const QString& interface,
-                     const QString& method, const QList<QVariant>& arguments)
+QList<QVariant> call(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
+                     const QList<QVariant>& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(ServiceName, path, interface, method);
     message.setArguments(arguments);
@@ -120,8 +120,8 @@ QList<QDBusObjectPath> objectPaths(const QVariant& value)
 void dismissPrompt(const QDBusConnection& bus, const QString& prompt)
 {
     if (!prompt.isEmpty() && prompt != NoObject) {
-        QDBusMessage message = QDBusMessage::createMethodCall(ServiceName, prompt, PromptInterface,
-                                                              QStringLiteral("Dismiss"));
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(ServiceName, prompt, PromptInterface, QStringLiteral("Dismiss"));
         (void)bus.send(message);
     }
 }
@@ -196,8 +196,8 @@ SecretLookup SecretServiceBus::find(const SecretAttributes& attributes) const
         return {SecretOutcome::Missing, {}};
     if (unlocked.isEmpty()) {
         // Some keyrings unlock an item for a known client without asking anyone.
-        const QList<QVariant> opened = call(bus, ServicePath, ServiceInterface, QStringLiteral("Unlock"),
-                                            {QVariant::fromValue(locked)});
+        const QList<QVariant> opened =
+            call(bus, ServicePath, ServiceInterface, QStringLiteral("Unlock"), {QVariant::fromValue(locked)});
         if (opened.size() != 2)
             return {};
         unlocked = objectPaths(opened.at(0));
@@ -216,8 +216,7 @@ SecretLookup SecretServiceBus::find(const SecretAttributes& attributes) const
     return {SecretOutcome::Found, std::move(*plain)};
 }
 
-bool SecretServiceBus::store(std::string_view label, const SecretAttributes& attributes,
-                             std::string_view secret) const
+bool SecretServiceBus::store(std::string_view label, const SecretAttributes& attributes, std::string_view secret) const
 {
     if (!answered())
         return false;
@@ -240,9 +239,8 @@ bool SecretServiceBus::store(std::string_view label, const SecretAttributes& att
                       QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
                       QVariant::fromValue(toAttributeMap(attributes)));
-    const QList<QVariant> created =
-        call(bus, collection, CollectionInterface, QStringLiteral("CreateItem"),
-             {properties, QVariant::fromValue(value), true});
+    const QList<QVariant> created = call(bus, collection, CollectionInterface, QStringLiteral("CreateItem"),
+                                         {properties, QVariant::fromValue(value), true});
     if (created.size() != 2)
         return false;
     const QString item = objectPath(created.at(0));
@@ -256,7 +254,8 @@ bool SecretServiceBus::store(std::string_view label, const SecretAttributes& att
 } // namespace
 } // namespace vorrabine
 
-extern "C" __attribute__((visibility("default"))) vorrabine::KeyringClient* vorrabine_open_keyring_1(const char* busAddress)
+extern "C" __attribute__((visibility("default"))) vorrabine::KeyringClient*
+vorrabine_open_keyring_1(const char* busAddress)
 {
     return new vorrabine::SecretServiceBus(busAddress);
 }

@@ -17,12 +17,8 @@ struct ThemeName {
 // The freedesktop names of the actions that every icon theme draws; the program's own
 // mark is installed into the theme under its own name.
 constexpr ThemeName ThemeNames[] = {
-    {"go", "media-playback-start"},
-    {"stop", "process-stop"},
-    {"options", "preferences-system"},
-    {"open-profile", "document-open"},
-    {"save-profile", "document-save"},
-    {"help", "help-contents"},
+    {"go", "media-playback-start"},    {"stop", "process-stop"},          {"options", "preferences-system"},
+    {"open-profile", "document-open"}, {"save-profile", "document-save"}, {"help", "help-contents"},
     {"vorrabine", "vorrabine"},
 };
 

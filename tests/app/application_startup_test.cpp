@@ -242,7 +242,8 @@ TEST_F(ApplicationStartupTest, CredentialSwitchesHoldForTheRunAndLeaveTheStoredS
     ASSERT_TRUE(sealed);
     ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::UserName, "stored-user"));
     ASSERT_TRUE(RegistryStore().writeText(settings_value::Section, settings_value::Credential, *sealed));
-    ASSERT_TRUE(RegistryStore().writeNumber(settings_value::Section, settings_value::RenderPages, Settings::RenderAlways));
+    ASSERT_TRUE(
+        RegistryStore().writeNumber(settings_value::Section, settings_value::RenderPages, Settings::RenderAlways));
     const fs::path passwordFile = saveDir.path() / "password";
     std::ofstream(passwordFile) << "run-pw\n";
 

@@ -50,7 +50,10 @@ public:
     void urlBoxSelected(const std::string& text) override { urlBox = text; }
     void crawlEnded(CrawlOutcome outcome) override { outcomes.push_back(outcome); }
     void filterTreeReplaced() override { ++filterReplacements; }
-    void batchEntryChanged(std::size_t index, BatchEntryState state) override { batchStates.emplace_back(index, state); }
+    void batchEntryChanged(std::size_t index, BatchEntryState state) override
+    {
+        batchStates.emplace_back(index, state);
+    }
     std::vector<std::pair<std::size_t, BatchEntryState>> batchStates;
     std::vector<std::string> captions;
     std::vector<std::string> batchRows;

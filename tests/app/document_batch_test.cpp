@@ -40,8 +40,7 @@ TEST_F(DocumentBatchTest, ThreeEntriesRunOneAfterAnotherWithOneEndMessage)
 {
     serve("/two.html", "<html>2</html>");
     startServer();
-    const std::string batch =
-        writeBatch({server.url("/one.html"), server.url("/two.html"), server.url("/three.html")});
+    const std::string batch = writeBatch({server.url("/one.html"), server.url("/two.html"), server.url("/three.html")});
     OpenInputResult input = doc().openInput(batch, true);
     ASSERT_EQ(input.kind, InputKind::Batch);
     ASSERT_TRUE(input.started);
@@ -115,8 +114,7 @@ TEST_F(DocumentBatchTest, AStopInTheSecondEntryEndsTheBatchAndTheNextGoStartsAga
         res.set_content("<html>2</html>", "text/html");
     });
     startServer();
-    const std::string batch =
-        writeBatch({server.url("/one.html"), server.url("/two.html"), server.url("/three.html")});
+    const std::string batch = writeBatch({server.url("/one.html"), server.url("/two.html"), server.url("/three.html")});
     ASSERT_TRUE(doc().openInput(batch, true).started);
 
     // The first entry ends and the second starts within the document's handling.
@@ -157,8 +155,8 @@ TEST_F(DocumentBatchTest, AProfileEntryBringsItsSettingsBeforeItsCrawlAndABadEnt
     ASSERT_TRUE(WriteProfileFile(profilePath.string(), profile, DataProtection()));
 
     commandLineMode = true; // the folders apply without a question
-    const std::string batch =
-        writeBatch({server.url("/one.html"), profilePath.string(), "mailto:nobody@example.com", server.url("/one.html")});
+    const std::string batch = writeBatch(
+        {server.url("/one.html"), profilePath.string(), "mailto:nobody@example.com", server.url("/one.html")});
     ASSERT_TRUE(doc().openInput(batch, true).started);
     CrawlEnd end = runToEnd();
     ASSERT_EQ(end.kind, CrawlEnd::Kind::Finished);

@@ -149,7 +149,8 @@ TEST_F(DocumentTest, GoExplainsWhyATextIsNotAUrl)
         const char* reason;
     } cases[] = {
         {"htp:/x", "\"htp:/x\" is not a URL: only http and https addresses can be downloaded, not htp."},
-        {"ftp://files.example/", "\"ftp://files.example/\" is not a URL: only http and https addresses can be downloaded, not ftp."},
+        {"ftp://files.example/",
+         "\"ftp://files.example/\" is not a URL: only http and https addresses can be downloaded, not ftp."},
         {"http:/", "\"http:/\" is not a URL: it names no server (a URL looks like https://example.com/)."},
         {"", "No address to download: type one such as https://example.com/ in the URL box."},
     };

@@ -75,8 +75,8 @@ TEST(EndOfDownloadActions, SoundThenWindowThenPowerAndNoPowerAfterAnAbort)
         services.window = [&steps] { steps.done.push_back("window"); };
         services.enableFilterBar = [&steps] { steps.done.push_back("filter bar"); };
         RunEndOfDownloadActions(settings, services, c.aborted);
-        const std::string label = std::string(c.aborted ? "aborted" : "complete") + ", action "
-            + std::to_string(c.action);
+        const std::string label =
+            std::string(c.aborted ? "aborted" : "complete") + ", action " + std::to_string(c.action);
         EXPECT_EQ(steps.done, c.expected) << label;
         const std::vector<std::string> recorded = DryRunPowerRequests();
         const bool powered = !c.aborted && c.power;

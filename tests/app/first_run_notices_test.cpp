@@ -15,7 +15,11 @@ namespace {
 
 class CountingNotices : public FirstRunNotices {
 public:
-    void show() override { order.push_back("notices"); ++shown; }
+    void show() override
+    {
+        order.push_back("notices");
+        ++shown;
+    }
     void warnOldBrowser() override { order.push_back("warning"); }
     int shown = 0;
     std::vector<std::string> order;
@@ -25,7 +29,7 @@ struct FirstRunCase {
     std::optional<std::uint32_t> storedMarker; // nothing: never shown
     std::uint32_t ownVersion;
     bool withNotices;
-    bool deleted;      // the other settings are gone
+    bool deleted; // the other settings are gone
     int shown;
     std::uint32_t markerAfter;
 };
@@ -33,14 +37,14 @@ struct FirstRunCase {
 TEST(FirstRunNoticesTest, ShowsOncePerVersionAndDropsSettingsOfVersionsBefore7)
 {
     const FirstRunCase cases[] = {
-        {std::nullopt, 710, true, false, 1, 710},  // first start of a version
-        {710, 710, true, false, 0, 710},           // the next start shows nothing
-        {700, 710, true, false, 1, 710},           // a newer version shows them again
-        {650, 710, true, true, 1, 710},            // settings before 7.0 are not carried over
-        {650, 710, false, true, 0, 0},             // no window: deleted, nothing shown, no marker
-        {std::nullopt, 710, false, false, 0, 0},   // no window: the first window start shows them
-        {10, 10, true, false, 0, 10},              // a version below 7.0 keeps its own settings
-        {10, 20, true, true, 1, 20},               // ... but not those of an older one
+        {std::nullopt, 710, true, false, 1, 710}, // first start of a version
+        {710, 710, true, false, 0, 710},          // the next start shows nothing
+        {700, 710, true, false, 1, 710},          // a newer version shows them again
+        {650, 710, true, true, 1, 710},           // settings before 7.0 are not carried over
+        {650, 710, false, true, 0, 0},            // no window: deleted, nothing shown, no marker
+        {std::nullopt, 710, false, false, 0, 0},  // no window: the first window start shows them
+        {10, 10, true, false, 0, 10},             // a version below 7.0 keeps its own settings
+        {10, 20, true, true, 1, 20},              // ... but not those of an older one
     };
     for (const FirstRunCase& c : cases) {
         test::ScopedConfigHome home;
@@ -61,7 +65,8 @@ TEST(FirstRunNoticesTest, ShowsOncePerVersionAndDropsSettingsOfVersionsBefore7)
         EXPECT_EQ(notices.shown, c.shown) << label;
         EXPECT_EQ(result.noticesShown, c.shown > 0) << label;
         EXPECT_FALSE(result.browserWarned) << label << ": the HTTP library answers as a current browser";
-        const std::uint32_t expectedMarker = c.markerAfter != 0 ? c.markerAfter : (c.deleted ? 0 : c.storedMarker.value_or(0));
+        const std::uint32_t expectedMarker =
+            c.markerAfter != 0 ? c.markerAfter : (c.deleted ? 0 : c.storedMarker.value_or(0));
         EXPECT_EQ(store.readNumber(ShownDisclaimerSection, ShownDisclaimerValue, 0), expectedMarker) << label;
     }
 }
@@ -79,8 +84,8 @@ TEST(FirstRunNoticesTest, AnOldBrowserIsWarnedOfOnceBeforeTheNotices)
         CountingNotices notices;
         const FirstRunResult first = ApplyFirstRunNotices(store, 710, &notices, c.code);
         EXPECT_EQ(first.browserWarned, c.warned) << c.code;
-        const std::vector<std::string> expected = c.warned ? std::vector<std::string>{"warning", "notices"}
-                                                           : std::vector<std::string>{"notices"};
+        const std::vector<std::string> expected =
+            c.warned ? std::vector<std::string>{"warning", "notices"} : std::vector<std::string>{"notices"};
         EXPECT_EQ(notices.order, expected) << c.code;
         // Only the first start of a version warns.
         const FirstRunResult next = ApplyFirstRunNotices(store, 710, &notices, c.code);

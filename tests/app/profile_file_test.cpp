@@ -87,9 +87,9 @@ TEST(ProfileFileTest, EncodesEveryFieldInFileOrder)
     s.logFile = "l";
 
     const std::string expected = text({0x08, 0x00}) + shortString("http://a/") + shortString("F")
-        + text({0xDD, 0xC4, 0xFA, 0x54}) + shortString("u") + shortString("p") + shortString("c")
-        + shortString("d") + text({0x02, 0x00}) + shortString("t") + text({0x08, 0x07}) + shortString("f")
-        + shortString("a") + text({0x02, 0x01}) + shortString("l");
+        + text({0xDD, 0xC4, 0xFA, 0x54}) + shortString("u") + shortString("p") + shortString("c") + shortString("d")
+        + text({0x02, 0x00}) + shortString("t") + text({0x08, 0x07}) + shortString("f") + shortString("a")
+        + text({0x02, 0x01}) + shortString("l");
     EXPECT_EQ(EncodeProfile(profile), expected);
 }
 
@@ -188,7 +188,8 @@ TEST(ProfileFileTest, OnlyVersionEightIsAProfile)
 {
     std::string bytes = *EncodeProfile(sampleProfile());
     EXPECT_EQ(bytes.substr(0, 2), text({0x08, 0x00}));
-    for (const std::string& version : {text({0x07, 0x00}), text({0x09, 0x00}), text({0x08, 0x01}), text({0x00, 0x08})}) {
+    for (const std::string& version :
+         {text({0x07, 0x00}), text({0x09, 0x00}), text({0x08, 0x01}), text({0x00, 0x08})}) {
         SCOPED_TRACE(testing::PrintToString(version));
         bytes.replace(0, 2, version);
         EXPECT_FALSE(DecodeProfile(bytes));
@@ -230,8 +231,8 @@ TEST(ProfileFileTest, ReadsSixteenBitCharacterStrings)
     std::string bytes = *EncodeProfile(profile);
     ASSERT_EQ(bytes[2], '\0');
     // The empty root URL becomes "http://\xE9/" written in 16-bit characters.
-    const std::string wide = text({0xFF, 0xFE, 0xFF, 0x09, 'h', 0, 't', 0, 't', 0, 'p', 0, ':', 0, '/', 0, '/', 0,
-                                   0xE9, 0x00, '/', 0});
+    const std::string wide =
+        text({0xFF, 0xFE, 0xFF, 0x09, 'h', 0, 't', 0, 't', 0, 'p', 0, ':', 0, '/', 0, '/', 0, 0xE9, 0x00, '/', 0});
     bytes.replace(2, 1, wide);
     const auto decoded = DecodeProfile(bytes);
     ASSERT_TRUE(decoded);

@@ -47,7 +47,7 @@ using namespace std::chrono_literals;
 constexpr auto ProgramTimeout = 60s;
 
 struct ProgramRun {
-    int status = -1; // the exit status, or -1 when it did not exit normally in time
+    int status = -1;    // the exit status, or -1 when it did not exit normally in time
     std::string output; // standard output and standard error
 };
 
@@ -93,8 +93,8 @@ StartedProgram startProgram(const std::vector<std::string>& arguments, const fs:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.outputFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, started.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     // A session of its own, as under cron or CI: no terminal to ask a password on, whatever
     // terminal the tests were started from.
@@ -211,7 +211,8 @@ TEST_F(ProgramTest, DownloadsEveryEntryOfABatchFile)
     EXPECT_TRUE(fs::exists(saved("other.html")));
     EXPECT_TRUE(fs::exists(saved("pic.png")));
     EXPECT_EQ(result.output.find("Download complete"), result.output.rfind("Download complete"))
-        << "one end message for the whole batch\n" << result.output;
+        << "one end message for the whole batch\n"
+        << result.output;
 }
 
 TEST_F(ProgramTest, TheUrlLogSwitchInAnyCaseListsEveryUrlInTheCurrentFolder)
@@ -286,17 +287,33 @@ TEST_F(ProgramTest, ExitStatusTellsHowTheCrawlWent)
     };
     const std::vector<Case> cases = {
         {"every link saved", server.url("/"), ExitComplete, "Download complete", {}},
-        {"a link refused by robots.txt", server.url("/guarded.html"), ExitComplete, "Access denied to /secret/x.html", {}},
-        {"root not found", server.url("/missing.html"), ExitRootFailed,
-         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/missing.html"), {}},
-        {"root refused without credentials", server.url("/locked.html"), ExitRootFailed,
-         "Status: HTTP_STATUS_DENIED - " + server.url("/locked.html"), {}},
+        {"a link refused by robots.txt",
+         server.url("/guarded.html"),
+         ExitComplete,
+         "Access denied to /secret/x.html",
+         {}},
+        {"root not found",
+         server.url("/missing.html"),
+         ExitRootFailed,
+         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/missing.html"),
+         {}},
+        {"root refused without credentials",
+         server.url("/locked.html"),
+         ExitRootFailed,
+         "Status: HTTP_STATUS_DENIED - " + server.url("/locked.html"),
+         {}},
         {"root server refuses connections", closed, ExitRootFailed, "Error downloading " + closed, {}},
         {"root TLS handshake fails", notTls, ExitRootFailed, "Error downloading " + notTls, {}},
-        {"a link not found", server.url("/broken.html"), ExitLinksFailed,
-         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/gone.html"), {}},
-        {"a batch with a failed entry", batch.string(), ExitRootFailed,
-         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/missing.html"), {}},
+        {"a link not found",
+         server.url("/broken.html"),
+         ExitLinksFailed,
+         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/gone.html"),
+         {}},
+        {"a batch with a failed entry",
+         batch.string(),
+         ExitRootFailed,
+         "Status: HTTP_STATUS_NOT_FOUND - " + server.url("/missing.html"),
+         {}},
         {"save folder cannot be made", server.url("/"), ExitWriteFailed, "Failed to open output file for /",
          [&] { writeFile(siteFolder, "a file where the site's folder belongs"); }},
         {"disk full", server.url("/"), ExitWriteFailed,
@@ -305,7 +322,8 @@ TEST_F(ProgramTest, ExitStatusTellsHowTheCrawlWent)
              fs::create_directories(siteFolder);
              fs::create_symlink("/dev/full", siteFolder / "pic.png");
          }},
-        {"time limit", server.url("/trickle.html"), ExitAborted, "Time limit exceeded.", [&] {
+        {"time limit", server.url("/trickle.html"), ExitAborted, "Time limit exceeded.",
+         [&] {
              ASSERT_TRUE(registry.writeText(settings_value::Section, settings_value::Flags,
                                             FlagsToText(Settings::DefaultFlags | Settings::timeLimit)));
              ASSERT_TRUE(registry.writeNumber(settings_value::Section, settings_value::MaxTotalTime, 1));
@@ -426,8 +444,8 @@ TEST_F(ProgramTest, ScheduledUpdatesAreSystemdUserTimers)
     }
     const std::string service = readFile(units / "vorrabine-update-docs_100_.service");
     const std::string timer = readFile(units / "vorrabine-update-docs_100_.timer");
-    EXPECT_NE(service.find("ExecStart=\"" + fs::path(VORRABINE_PROGRAM).parent_path().string()
-                           + "/vorrabine\" -q \"" + folder.string() + "/docs 100%%.vorr\""),
+    EXPECT_NE(service.find("ExecStart=\"" + fs::path(VORRABINE_PROGRAM).parent_path().string() + "/vorrabine\" -q \""
+                           + folder.string() + "/docs 100%%.vorr\""),
               std::string::npos)
         << service;
     EXPECT_NE(timer.find("OnCalendar=*-*-* 04:30:00\nPersistent=true"), std::string::npos) << timer;
@@ -493,8 +511,7 @@ TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
     const fs::path big = saveDir.path() / site.siteFolder() / "big.bin";
     const auto until = std::chrono::steady_clock::now() + 20s;
     std::error_code error;
-    while ((finished().size() < 4 || fs::file_size(big, error) < 64 * 1024)
-           && std::chrono::steady_clock::now() < until)
+    while ((finished().size() < 4 || fs::file_size(big, error) < 64 * 1024) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     ::kill(started.pid, SIGKILL);
     (void)waitForProgram(started);
@@ -703,8 +720,7 @@ TEST_F(ProgramTest, ACommandLineRunBesideARunningInstanceReportsItsOwnCrawl)
     ASSERT_EQ(running.start(""), SingleInstance::Role::First);
     std::vector<std::string> handedOver;
     const auto runBeside = [&](const std::vector<std::string>& arguments) {
-        std::future<ProgramRun> program =
-            std::async(std::launch::async, [&] { return run(arguments, desktop); });
+        std::future<ProgramRun> program = std::async(std::launch::async, [&] { return run(arguments, desktop); });
         while (program.wait_for(0ms) != std::future_status::ready)
             if (std::optional<std::string> text = running.waitForHandOff(50))
                 handedOver.push_back(*text);
@@ -750,7 +766,8 @@ TEST_F(ProgramTest, OnlyTheLogDateFollowsTheUserLocale)
         const ProgramRun result = run({"-q", server.url("/")}, environment);
         ASSERT_EQ(result.status, ExitComplete) << result.output;
         // pic.png and the pages: a little under 2.2Kb in all.
-        const std::regex summary(R"(, \d+\.\dKb downloaded in \d+(\.\d)?s\. Data transfer rate: \d+(\.\d)?[KMG]?b/sec\.)");
+        const std::regex summary(
+            R"(, \d+\.\dKb downloaded in \d+(\.\d)?s\. Data transfer rate: \d+(\.\d)?[KMG]?b/sec\.)");
         EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
         const std::string written = readFile(logFile);
         EXPECT_TRUE(written.starts_with(std::string(date, dateLength) + " ")) << date << "\n" << written;

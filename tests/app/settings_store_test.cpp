@@ -201,10 +201,10 @@ TEST_F(SettingsStoreTest, SaveWritesEveryValueWithItsTypeAndLoadReadsItBack)
         ASSERT_TRUE(stored) << name;
         EXPECT_EQ(stored->type, RegistryValue::Type::Number) << name;
     }
-    for (std::string_view name : {value::Flags, value::UserName, value::Credential, value::ProxyUserName,
-                                  value::ProxyCredential, value::SaveFolder, value::UserAgent, value::SaveFileTypes,
-                                  value::LogFile, value::CookieFile, value::LastFilter, value::SoundFile,
-                                  value::FontName}) {
+    for (std::string_view name :
+         {value::Flags, value::UserName, value::Credential, value::ProxyUserName, value::ProxyCredential,
+          value::SaveFolder, value::UserAgent, value::SaveFileTypes, value::LogFile, value::CookieFile,
+          value::LastFilter, value::SoundFile, value::FontName}) {
         std::optional<RegistryValue> stored = registry.readValue(value::Section, name);
         ASSERT_TRUE(stored) << name;
         EXPECT_EQ(stored->type, RegistryValue::Type::Text) << name;
@@ -283,10 +283,10 @@ TEST_F(SettingsStoreTest, SwitchesAreOnByDefaultAndRoundTripAsNumbers)
         std::string_view name;
         bool Settings::*field;
     };
-    for (const Switch& s : {Switch{value::RobotsStandard, &Settings::robotsStandard},
-                            Switch{value::ModernPages, &Settings::modernPages},
-                            Switch{value::UseSitemaps, &Settings::useSitemaps},
-                            Switch{value::KeepCrawlState, &Settings::keepCrawlState}}) {
+    for (const Switch& s :
+         {Switch{value::RobotsStandard, &Settings::robotsStandard}, Switch{value::ModernPages, &Settings::modernPages},
+          Switch{value::UseSitemaps, &Settings::useSitemaps},
+          Switch{value::KeepCrawlState, &Settings::keepCrawlState}}) {
         SCOPED_TRACE(std::string(s.name));
         ASSERT_TRUE(registry.deleteValue(value::Section, s.name));
         EXPECT_TRUE(Settings().*s.field);
@@ -349,9 +349,9 @@ TEST_F(SettingsStoreTest, EmptiedTextsAreDeletedAndComeBackAsDefaults)
     font.current.reset();
     tree.text.clear();
     ASSERT_TRUE(store.save(settings));
-    for (std::string_view name : {value::UserAgent, value::SoundFile, value::SaveFolder, value::LogFile,
-                                  value::UserName, value::Credential, value::FontName, value::LastFilter,
-                                  value::SaveFileTypes, value::ProxyCredential})
+    for (std::string_view name :
+         {value::UserAgent, value::SoundFile, value::SaveFolder, value::LogFile, value::UserName, value::Credential,
+          value::FontName, value::LastFilter, value::SaveFileTypes, value::ProxyCredential})
         EXPECT_FALSE(registry.contains(value::Section, name)) << name;
 
     const Settings back = loaded();

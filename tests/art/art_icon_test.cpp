@@ -23,9 +23,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("size");
-        for (const char* name : {"go", "stop", "options", "open-profile", "save-profile", "filter-wizard",
-                                 "filter-add", "filter-load", "filter-save", "exclude", "help", "tray-0", "tray-1",
-                                 "tray-2", "tray-3", "tray-4", "tray-5"})
+        for (const char* name :
+             {"go", "stop", "options", "open-profile", "save-profile", "filter-wizard", "filter-add", "filter-load",
+              "filter-save", "exclude", "help", "tray-0", "tray-1", "tray-2", "tray-3", "tray-4", "tray-5"})
             QTest::newRow(name) << QString::fromLatin1(name) << 24;
         for (const char* name : {"overlay-complete", "overlay-failed", "overlay-skipped"})
             QTest::newRow(name) << QString::fromLatin1(name) << 10;

@@ -35,10 +35,7 @@ class HelpPagesTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void init()
-    {
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
-    }
+    void init() { QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively(); }
 
     void topicPage_data()
     {
@@ -48,7 +45,8 @@ private slots:
         QTest::newRow("negative") << -1 << ":/help/index.html";
         QTest::newRow("past the last") << 11 << ":/help/index.html";
         for (int topic = 1; topic <= 10; ++topic)
-            QTest::newRow(qPrintable(QString::number(topic))) << topic << QStringLiteral(":/help/topic-%1.html").arg(topic);
+            QTest::newRow(qPrintable(QString::number(topic)))
+                << topic << QStringLiteral(":/help/topic-%1.html").arg(topic);
     }
 
     void topicPage()

@@ -30,19 +30,22 @@ namespace {
 
 constexpr std::size_t chunkSize = 64 * 1024;
 
-std::int64_t nowNs() {
+std::int64_t nowNs()
+{
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-void sleepUntil(std::int64_t dueNs) {
+void sleepUntil(std::int64_t dueNs)
+{
     const timespec due{static_cast<time_t>(dueNs / 1'000'000'000), static_cast<long>(dueNs % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
     }
 }
 
-void setNoDelay(int fd) {
+void setNoDelay(int fd)
+{
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
@@ -61,12 +64,14 @@ struct Connection {
     Connection(int c, int s) : client(c), server(s) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-    ~Connection() {
+    ~Connection()
+    {
         close(client);
         close(server);
     }
     // Wakes every thread of the connection: blocked reads return 0, writes fail.
-    void abort() const {
+    void abort() const
+    {
         shutdown(client, SHUT_RDWR);
         shutdown(server, SHUT_RDWR);
     }
@@ -81,7 +86,8 @@ struct Direction {
     std::condition_variable ready;
     std::deque<Chunk> queue;
 
-    void push(Chunk chunk) {
+    void push(Chunk chunk)
+    {
         {
             const std::lock_guard lock(mutex);
             queue.push_back(std::move(chunk));
@@ -89,7 +95,8 @@ struct Direction {
         ready.notify_one();
     }
 
-    Chunk pop() {
+    Chunk pop()
+    {
         std::unique_lock lock(mutex);
         ready.wait(lock, [this] { return !queue.empty(); });
         Chunk chunk = std::move(queue.front());
@@ -97,7 +104,8 @@ struct Direction {
         return chunk;
     }
 
-    void read() {
+    void read()
+    {
         for (;;) {
             std::vector<char> data(chunkSize);
             const ssize_t n = recv(from, data.data(), data.size(), 0);
@@ -115,7 +123,8 @@ struct Direction {
         }
     }
 
-    bool sendAll(const std::vector<char>& data) const {
+    bool sendAll(const std::vector<char>& data) const
+    {
         std::size_t sent = 0;
         while (sent < data.size()) {
             const ssize_t n = send(to, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
@@ -128,7 +137,8 @@ struct Direction {
         return true;
     }
 
-    void write() {
+    void write()
+    {
         for (;;) {
             Chunk chunk = pop();
             sleepUntil(chunk.dueNs);
@@ -149,7 +159,8 @@ struct Direction {
     }
 };
 
-void startDirection(const std::shared_ptr<Connection>& connection, int from, int to, std::int64_t delayNs) {
+void startDirection(const std::shared_ptr<Connection>& connection, int from, int to, std::int64_t delayNs)
+{
     auto direction = std::make_shared<Direction>();
     direction->connection = connection;
     direction->from = from;
@@ -159,7 +170,8 @@ void startDirection(const std::shared_ptr<Connection>& connection, int from, int
     std::thread([direction] { direction->write(); }).detach();
 }
 
-int connectTarget(std::uint16_t port) {
+int connectTarget(std::uint16_t port)
+{
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -177,7 +189,8 @@ int connectTarget(std::uint16_t port) {
     return fd;
 }
 
-void serve(int listener, std::uint16_t target, std::int64_t delayNs) {
+void serve(int listener, std::uint16_t target, std::int64_t delayNs)
+{
     for (;;) {
         const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) {
@@ -197,7 +210,8 @@ void serve(int listener, std::uint16_t target, std::int64_t delayNs) {
     }
 }
 
-int openListener(std::uint16_t& port) {
+int openListener(std::uint16_t& port)
+{
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -216,7 +230,8 @@ int openListener(std::uint16_t& port) {
     return fd;
 }
 
-bool writePortFile(const std::string& path, std::uint16_t port) {
+bool writePortFile(const std::string& path, std::uint16_t port)
+{
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "w");
     if (!file)
@@ -227,7 +242,8 @@ bool writePortFile(const std::string& path, std::uint16_t port) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-bool parseNumber(const char* text, long low, long high, long& value) {
+bool parseNumber(const char* text, long low, long high, long& value)
+{
     char* end = nullptr;
     errno = 0;
     value = std::strtol(text, &end, 10);
@@ -236,7 +252,8 @@ bool parseNumber(const char* text, long low, long high, long& value) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     long target = 0;
     long delayMs = 10;
     if (argc < 3 || argc > 4 || !parseNumber(argv[1], 1, 65535, target)

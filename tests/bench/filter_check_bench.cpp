@@ -26,14 +26,14 @@ public:
     {
         (void)m_root->initialise(nullptr, "http://www.example.com/site/", 0);
         static const char* const hosts[] = {"www.example.com", "WWW.EXAMPLE.COM", "cdn.example.net", "ads.example.org"};
-        static const char* const names[] = {"index.html", "photo.jpg", "setup.exe", "cgi-bin/run?x=1", "style.css",
-                                            "archive.zip", "news/today.html", "search?q=term"};
+        static const char* const names[] = {"index.html", "photo.jpg",   "setup.exe",       "cgi-bin/run?x=1",
+                                            "style.css",  "archive.zip", "news/today.html", "search?q=term"};
         LinkRecord* parent = m_root.get();
         for (int i = 0; i < PoolSize; ++i) {
             if (i % ChainLength == 0)
                 parent = m_root.get();
-            const std::string url = std::string("http://") + hosts[i % 4] + "/site/p" + std::to_string(i) + "/"
-                + names[i % 8];
+            const std::string url =
+                std::string("http://") + hosts[i % 4] + "/site/p" + std::to_string(i) + "/" + names[i % 8];
             auto record = std::make_unique<LinkRecord>(m_context);
             if (!record->initialise(parent, url, 0))
                 continue;
@@ -82,8 +82,9 @@ void WizardDefaultTree(benchmark::State& state)
 
 void TenNodeTree(benchmark::State& state)
 {
-    checkMillion(state, "{9;0;1{5;1;cgi,search,banner,ads{8;1;.exe,.iso,.msi{6;6;1"
-                        "{3;0{1;1,512000}}{3;1{1;1,102400}{7;60}}{4;text/html;image/gif;image/jpeg}}}}}");
+    checkMillion(state,
+                 "{9;0;1{5;1;cgi,search,banner,ads{8;1;.exe,.iso,.msi{6;6;1"
+                 "{3;0{1;1,512000}}{3;1{1;1,102400}{7;60}}{4;text/html;image/gif;image/jpeg}}}}}");
 }
 
 } // namespace

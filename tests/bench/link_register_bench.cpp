@@ -25,8 +25,8 @@ std::vector<std::string> makeLinkTexts()
     char buffer[96];
     for (int i = 0; i < LinkCount; ++i) {
         // "http://www.example-site.com/section17/articles/item0012345.html": 63 characters
-        std::snprintf(buffer, sizeof buffer, "http://www.example-site.com/section%02d/articles/item%07d.html",
-                      i % 97, i);
+        std::snprintf(buffer, sizeof buffer, "http://www.example-site.com/section%02d/articles/item%07d.html", i % 97,
+                      i);
         texts.emplace_back(buffer);
     }
     return texts;

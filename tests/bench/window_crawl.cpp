@@ -155,9 +155,10 @@ int main(int argc, char** argv)
     std::printf("%s: %zu links registered, wall %.2f s, peak %ld MB", window ? "window" : "headless", registered,
                 double(wallMs) / 1000.0, peakKilobytes() / 1024);
     if (window) {
-        std::printf(", window thread CPU %.0f ms, longest timer gap %lld ms (ending %.2f s into the crawl), tree rows %zu",
-                    windowCpuMs, static_cast<long long>(longestGap), double(longestGapAt) / 1000.0,
-                    frame->treeView().linkModel().rowsHeld());
+        std::printf(
+            ", window thread CPU %.0f ms, longest timer gap %lld ms (ending %.2f s into the crawl), tree rows %zu",
+            windowCpuMs, static_cast<long long>(longestGap), double(longestGapAt) / 1000.0,
+            frame->treeView().linkModel().rowsHeld());
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -28,7 +28,8 @@ std::string flashMovie(const std::vector<std::string>& urls, const char* signatu
         actions += "\x83" + u16(static_cast<std::uint32_t>(url.size() + 7)) + url + '\0' + "_self" + '\0';
     actions += '\0';
     constexpr std::uint32_t DoAction = 12;
-    const std::string doAction = u16((DoAction << 6) | 0x3F) + u32(static_cast<std::uint32_t>(actions.size())) + actions;
+    const std::string doAction =
+        u16((DoAction << 6) | 0x3F) + u32(static_cast<std::uint32_t>(actions.size())) + actions;
     // Frame rectangle 0..11000 x 0..8000 twips in fields of 15 bits.
     std::string rect;
     {
@@ -73,8 +74,10 @@ TEST_F(CrawlContent, EmbeddedObjectsAreFetchedBeforePages)
 TEST_F(CrawlContent, NoFollowPageHasItsLinksRewrittenButNotFetched)
 {
     startServer();
-    serve("/", "<html><head><meta name=\"robots\" content=\"nofollow\"></head><body>"
-               "<a href=\"" + server.url("/a.html") + "\">a</a><img src=\"pic.gif\"></body></html>");
+    serve("/",
+          "<html><head><meta name=\"robots\" content=\"nofollow\"></head><body>"
+          "<a href=\""
+              + server.url("/a.html") + "\">a</a><img src=\"pic.gif\"></body></html>");
     serve("/a.html", "<html>a</html>");
     serve("/pic.gif", "GIF89a", "image/gif");
 
@@ -99,8 +102,9 @@ TEST_F(CrawlContent, StyleSheetReferencesAndImportsAreFetchedAndRewritten)
     startServer();
     serve("/", R"(<html><head><link rel="stylesheet" href="css/main.css">
 <style>@import "css/inline.css";</style></head><body>x</body></html>)");
-    serve("/css/main.css", "@import \"print.css\";\n@import url(" + server.url("/css/abs.css")
-                               + ");\nbody { background: url(\"/img/bg.png\") }\n",
+    serve("/css/main.css",
+          "@import \"print.css\";\n@import url(" + server.url("/css/abs.css")
+              + ");\nbody { background: url(\"/img/bg.png\") }\n",
           "text/css");
     serve("/css/print.css", "h1 { background: url(../img/h.gif) }", "text/css");
     serve("/css/abs.css", "p { color: red }", "text/css");
@@ -110,8 +114,8 @@ TEST_F(CrawlContent, StyleSheetReferencesAndImportsAreFetchedAndRewritten)
 
     EXPECT_EQ(crawl("/"), CrawlOutcome::Complete);
 
-    for (const char* file : {"css/main.css", "css/print.css", "css/abs.css", "css/inline.css", "img/bg.png",
-                             "img/h.gif"})
+    for (const char* file :
+         {"css/main.css", "css/print.css", "css/abs.css", "css/inline.css", "img/bg.png", "img/h.gif"})
         EXPECT_TRUE(fs::exists(savedPath(file))) << file;
     const std::string main = saved("css/main.css");
     EXPECT_NE(main.find("@import \"print.css\";"), std::string::npos) << main;
@@ -160,7 +164,8 @@ TEST_F(CrawlContent, CompressedMovieFailsAndOtherByteStreamsAreStoredAsTheyCame)
 {
     const std::string compressed = flashMovie({"x.html"}, "CWS");
     const std::string data = std::string("PK\x03\x04", 4) + std::string(5000, 'z');
-    serve("/", R"(<html><body><embed src="packed.swf"><a href="data.zip">zip</a><a href="tiny.dat">t</a></body></html>)");
+    serve("/",
+          R"(<html><body><embed src="packed.swf"><a href="data.zip">zip</a><a href="tiny.dat">t</a></body></html>)");
     serve("/packed.swf", compressed, "application/x-shockwave-flash");
     serve("/data.zip", data, "application/octet-stream");
     serve("/tiny.dat", "ab", "application/octet-stream");
@@ -236,16 +241,17 @@ TEST_F(CrawlContent, HostilePathsStayUnderTheSaveFolder)
     const fs::path root = outer.path() / "a" / "b" / "c" / "save";
     controller.settings().saveFolder = root.string();
     startServer();
-    serve("/", "<html><body>"
-               "<a href=\"/../../../esc1.html\">1</a>"
-               "<a href=\"/%2e%2e/%2e%2e/%2e%2e/esc2.html\">2</a>"
-               "<a href=\"/x/..%2f..%2f..%2f..%2fesc3.html\">3</a>"
-               "<a href=\"/y/\\..\\..\\..\\..\\esc4.html\">4</a>"
-               "<img src=\"/%2E%2E%5C%2E%2E%5Cesc5.gif\">"
-               "<a href=\"/moved.html\">5</a>"
-               "<a href=\"/located.html\">6</a>"
-               "<a href=\"/located2.html\">7</a>"
-               "</body></html>");
+    serve("/",
+          "<html><body>"
+          "<a href=\"/../../../esc1.html\">1</a>"
+          "<a href=\"/%2e%2e/%2e%2e/%2e%2e/esc2.html\">2</a>"
+          "<a href=\"/x/..%2f..%2f..%2f..%2fesc3.html\">3</a>"
+          "<a href=\"/y/\\..\\..\\..\\..\\esc4.html\">4</a>"
+          "<img src=\"/%2E%2E%5C%2E%2E%5Cesc5.gif\">"
+          "<a href=\"/moved.html\">5</a>"
+          "<a href=\"/located.html\">6</a>"
+          "<a href=\"/located2.html\">7</a>"
+          "</body></html>");
     serveWith("/moved.html", [this](const httplib::Request&, httplib::Response& res) {
         res.status = 302;
         res.set_header("Location", server.url("/z/%2e%2e/%2e%2e/%2e%2e/%2e%2e/esc6.html"));
@@ -292,7 +298,8 @@ TEST_F(CrawlContent, HostilePathsStayUnderTheSaveFolder)
 
 TEST_F(CrawlContent, WorkerPauseChangesNothingButTime)
 {
-    const std::string home = R"(<html><body><a href="a.html">a</a><a href="b/c.html">c</a><img src="i.gif"></body></html>)";
+    const std::string home =
+        R"(<html><body><a href="a.html">a</a><a href="b/c.html">c</a><img src="i.gif"></body></html>)";
     serve("/", home);
     serve("/a.html", R"(<html><a href="b/c.html">c</a></html>)");
     serve("/b/c.html", R"(<html><a href="../a.html">a</a><img src="../i.gif"></html>)");

@@ -139,8 +139,8 @@ TEST_F(CrawlCookies, ExpiredPathBoundAndCancelledCookiesAreSentOnlyWhereTheyBelo
         bool toB;
     };
     const Case cases[] = {
-        {"KeepValue", true, true},   {"LaterValue", true, true},  {"DeepValue", false, true},
-        {"OldValue", false, false},  {"GoneValue", false, false}, {"OtherValue", false, false},
+        {"KeepValue", true, true},  {"LaterValue", true, true},  {"DeepValue", false, true},
+        {"OldValue", false, false}, {"GoneValue", false, false}, {"OtherValue", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -173,8 +173,7 @@ TEST_F(CrawlCookies, SecureCookieNeverGoesOverHttp)
     } catch (const std::exception&) {
         GTEST_SKIP() << "no second loopback address here";
     }
-    controller.settings().cookieFile
-        = writeCookieFile("127.0.0.2\tFALSE\t/\tTRUE\t0\tfiled\tFiledSecureValue\n");
+    controller.settings().cookieFile = writeCookieFile("127.0.0.2\tFALSE\t/\tTRUE\t0\tfiled\tFiledSecureValue\n");
 
     EXPECT_EQ(RunCrawl(controller, plain.url("/"), CrawlTimeout), CrawlOutcome::Complete) << log.dump();
     plain.stop();
@@ -189,10 +188,10 @@ TEST_F(CrawlCookies, CookieFileLetsTheCrawlThroughPagesThatNeedTheSession)
 {
     serveGuarded("/", R"(<html><body><a href="inside.html">in</a></body></html>)", Session);
     serveGuarded("/inside.html", "<html><body>inside</body></html>", Session);
-    controller.settings().cookieFile = writeCookieFile(
-        "# Netscape HTTP Cookie File\n"
-        "\n"
-        "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tS3ssionSecret\r\n");
+    controller.settings().cookieFile =
+        writeCookieFile("# Netscape HTTP Cookie File\n"
+                        "\n"
+                        "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tS3ssionSecret\r\n");
 
     EXPECT_EQ(crawl(), CrawlOutcome::Complete);
     EXPECT_EQ(record("/inside.html")->state(), LinkState::Complete) << record("/inside.html")->info();
@@ -207,12 +206,11 @@ TEST_F(CrawlCookies, DamagedCookieFileLinesAreLoggedByNumberAndTheCrawlGoesOn)
 {
     serveGuarded("/", R"(<html><body><a href="second.html">2</a></body></html>)", "first=FirstValue");
     serveGuarded("/second.html", "<html><body>second</body></html>", "second=SecondValue");
-    const std::string path = writeCookieFile(
-        "# comment\n"
-        "127.0.0.1\tFALSE\t/\tFALSE\t0\tfirst\tFirstValue\n"
-        "127.0.0.1\tFALSE\t/\tFALSE\tsoon\tbroken\tBrokenValue\n"
-        "127.0.0.1 FALSE / FALSE 0 spaced SpacedValue\n"
-        "127.0.0.1\tFALSE\t/\tFALSE\t0\tsecond\tSecondValue\n");
+    const std::string path = writeCookieFile("# comment\n"
+                                             "127.0.0.1\tFALSE\t/\tFALSE\t0\tfirst\tFirstValue\n"
+                                             "127.0.0.1\tFALSE\t/\tFALSE\tsoon\tbroken\tBrokenValue\n"
+                                             "127.0.0.1 FALSE / FALSE 0 spaced SpacedValue\n"
+                                             "127.0.0.1\tFALSE\t/\tFALSE\t0\tsecond\tSecondValue\n");
     controller.settings().cookieFile = path;
 
     EXPECT_EQ(crawl(), CrawlOutcome::Complete);
@@ -226,8 +224,7 @@ TEST_F(CrawlCookies, DamagedCookieFileLinesAreLoggedByNumberAndTheCrawlGoesOn)
 
     controller.settings().cookieFile = (cookieDir.path() / "missing.txt").string();
     EXPECT_EQ(crawl("/second.html"), CrawlOutcome::Complete);
-    EXPECT_EQ(log.countContaining("Cannot read the cookie file " + controller.settings().cookieFile), 1)
-        << log.dump();
+    EXPECT_EQ(log.countContaining("Cannot read the cookie file " + controller.settings().cookieFile), 1) << log.dump();
     EXPECT_EQ(record("/second.html")->state(), LinkState::Failed);
 }
 

@@ -157,9 +157,10 @@ public:
     TinyProxy() : m_port(closedPort())
     {
         const fs::path config = m_folder.path() / "tinyproxy.conf";
-        writeFile(config, "Port " + std::to_string(m_port)
-                              + "\nListen 127.0.0.1\nTimeout 30\nBasicAuth px proxy-pw\nAllow 127.0.0.1\n"
-                                "MaxClients 20\nLogLevel Critical\n");
+        writeFile(config,
+                  "Port " + std::to_string(m_port)
+                      + "\nListen 127.0.0.1\nTimeout 30\nBasicAuth px proxy-pw\nAllow 127.0.0.1\n"
+                        "MaxClients 20\nLogLevel Critical\n");
         m_pid = ::fork();
         if (m_pid == 0) {
             ::execlp("tinyproxy", "tinyproxy", "-d", "-c", config.c_str(), static_cast<char*>(nullptr));

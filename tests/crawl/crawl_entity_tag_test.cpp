@@ -17,8 +17,9 @@ protected:
     void SetUp() override
     {
         CrawlFixture::SetUp();
-        page("/", R"(<html><head><link rel="stylesheet" href="s.css"></head><body>)"
-                  R"(<a href="a.html">a</a> <img src="p.gif"></body></html>)");
+        page("/",
+             R"(<html><head><link rel="stylesheet" href="s.css"></head><body>)"
+             R"(<a href="a.html">a</a> <img src="p.gif"></body></html>)");
         page("/a.html", "<html><body>a</body></html>");
         page("/s.css", "body { color: red }", "text/css");
         page("/p.gif", "GIF89a-p", "image/gif");

@@ -18,10 +18,12 @@ class CrawlFailureReport : public CrawlFixture {};
 TEST_F(CrawlFailureReport, EveryFailedLinkLogsItsCauseOnceAndCountsAsFailed)
 {
     const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/elsewhere.html";
-    serve("/", R"(<html><body><a href="/basic.html">b</a> <a href="/digest.html">d</a>)"
-               R"( <a href="/loop.html">l</a> <a href="/ping.html">p</a>)"
-               R"( <a href="/tick.html">t</a> <a href="/tock.html">t</a>)"
-               R"( <a href=")" + closed + R"(">c</a></body></html>)");
+    serve("/",
+          R"(<html><body><a href="/basic.html">b</a> <a href="/digest.html">d</a>)"
+          R"( <a href="/loop.html">l</a> <a href="/ping.html">p</a>)"
+          R"( <a href="/tick.html">t</a> <a href="/tock.html">t</a>)"
+          R"( <a href=")"
+              + closed + R"(">c</a></body></html>)");
     serveWith("/basic.html", [](const httplib::Request&, httplib::Response& res) {
         res.status = 401;
         res.set_header("WWW-Authenticate", "Basic realm=\"x\"");

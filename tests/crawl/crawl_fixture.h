@@ -30,10 +30,7 @@ class CrawlFixture : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds CrawlTimeout{60};
 
-    void SetUp() override
-    {
-        UseTestSettings(controller.settings(), saveDir.str());
-    }
+    void SetUp() override { UseTestSettings(controller.settings(), saveDir.str()); }
 
     // Handlers may use members of a derived fixture, which go before the server does.
     void TearDown() override { server.stop(); }

@@ -189,8 +189,11 @@ TEST(CrawlJournalReader, PassesOverWhatItCannotTrust)
         {"a child of an unknown record", {crawl, root, entry::registered(8, 99, 0, "http://h/x")}, 1, ""},
         {"a record named twice", {crawl, root, entry::registered(7, 7, 0, "http://h/x")}, 1, ""},
         {"a second root", {crawl, root, entry::registered(8, -1, 0, "http://h/x")}, 1, ""},
-        {"a kind out of range", {crawl, root, entry::registered(8, 7, 0, "http://h/x"),
-                                 entry::done(8, 0, static_cast<LinkKind>(9), 0, 0, {}, "h/x", {})}, 2, ""},
+        {"a kind out of range",
+         {crawl, root, entry::registered(8, 7, 0, "http://h/x"),
+          entry::done(8, 0, static_cast<LinkKind>(9), 0, 0, {}, "h/x", {})},
+         2,
+         ""},
         {"an entry of no known kind", {crawl, root, "Zjunk", entry::registered(8, 7, 0, "http://h/x")}, 1, ""},
         {"an entry longer than it says", {crawl, root, entry::queued(7, false) + "x"}, 1, ""},
     };

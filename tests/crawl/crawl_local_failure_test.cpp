@@ -74,7 +74,8 @@ TEST_F(CrawlLocalFailure, AFullDiskStopsTheCrawlAndLeavesNoTruncatedCopy)
 
     EXPECT_EQ(crawl("/"), CrawlOutcome::Aborted) << log.dump();
     EXPECT_TRUE(controller.localWriteFailed());
-    EXPECT_EQ(log.countContaining("No space left on device"), 2) << "the failed file and the stop, once each\n" << log.dump();
+    EXPECT_EQ(log.countContaining("No space left on device"), 2) << "the failed file and the stop, once each\n"
+                                                                 << log.dump();
     EXPECT_GT(controller.resumeListSize(), 0u) << "the links left are kept for resuming";
     EXPECT_LT(dataRequests(), 12) << "the crawl stopped at the first failure";
     int failed = 0;

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 // candidate, url(...) and quoted @import names.
 std::vector<std::string> AllReferences(const std::string& text)
 {
-    static const std::regex attribute(R"re([\s<](href|src|data-src|poster|data|content|srcset|data-srcset)="([^"]*)")re",
-                                      std::regex::icase);
+    static const std::regex attribute(
+        R"re([\s<](href|src|data-src|poster|data|content|srcset|data-srcset)="([^"]*)")re", std::regex::icase);
     static const std::regex url(R"re(url\(\s*['"]?([^'")]+)['"]?\s*\))re", std::regex::icase);
     static const std::regex import(R"re(@import\s+"([^"]+)")re", std::regex::icase);
     std::vector<std::string> out;
@@ -135,12 +135,15 @@ protected:
             "<video poster=\"img/poster.png\" src=\"media/v.mp4\"></video>\n"
             "<object data=\"img/o.svg\"></object>\n"
             "<a href=\"list.php?page=2\">next</a> <a href=\"about\">about</a>\n"
-            "<script>var app = \"" + server.url("/js/app.js") + "\";</script>\n"
-            "</body></html>";
+            "<script>var app = \""
+            + server.url("/js/app.js")
+            + "\";</script>\n"
+              "</body></html>";
         serve("/sub/page.html", page);
         serve("/", "<html><body>root</body></html>");
-        serve("/css/theme.css", "@font-face { src: url(../fonts/f.woff2?#iefix) format(\"woff2\"), "
-                                "url('../fonts/f.woff2') }\nh1 { background: url(../img/h.png) }",
+        serve("/css/theme.css",
+              "@font-face { src: url(../fonts/f.woff2?#iefix) format(\"woff2\"), "
+              "url('../fonts/f.woff2') }\nh1 { background: url(../img/h.png) }",
               "text/css");
         serve("/css/print.css", "p { color: black }", "text/css");
         serve("/list.php", "<html><body><a href=\"about\">about</a></body></html>");
@@ -151,11 +154,11 @@ protected:
             serve(path, std::string("bytes of ") + path, "application/x-test");
     }
 
-    const std::vector<std::string> m_objects{"/favicon.ico", "/img/og.png", "/img/bg.png", "/img/body.png",
-                                             "/img/a.png", "/img/a,2x.png", "/img/p.webp", "/img/p.png",
-                                             "/img/lazy.png", "/img/poster.png", "/img/o.svg", "/img/h.png",
-                                             "/fonts/f.woff2", "/media/v.mp4", "/js/app.js", "/css/theme.css",
-                                             "/css/print.css", "/list.php", "/about"};
+    const std::vector<std::string> m_objects{"/favicon.ico",   "/img/og.png",     "/img/bg.png", "/img/body.png",
+                                             "/img/a.png",     "/img/a,2x.png",   "/img/p.webp", "/img/p.png",
+                                             "/img/lazy.png",  "/img/poster.png", "/img/o.svg",  "/img/h.png",
+                                             "/fonts/f.woff2", "/media/v.mp4",    "/js/app.js",  "/css/theme.css",
+                                             "/css/print.css", "/list.php",       "/about"};
 };
 
 TEST_F(CrawlModernPages, EveryReferenceOfAModernPageIsSavedOnceAndResolvesFromDisk)
@@ -214,8 +217,10 @@ TEST_F(CrawlModernPages, LinksToWhatWasNotSavedLeadToTheLiveSite)
     const std::string index = "<html><body><a href=\"missing.html#part\">404</a>\n"
                               "<a href=\"private/secret.html\">robots</a>\n"
                               "<img src=\"img/filtered.png\">\n"
-                              "<a href=\"" + other.url("/page.html") + "\">other</a>\n"
-                              "<a href=\"b.html\">b</a> <img src=\"img/ok.png\"></body></html>";
+                              "<a href=\""
+        + other.url("/page.html")
+        + "\">other</a>\n"
+          "<a href=\"b.html\">b</a> <img src=\"img/ok.png\"></body></html>";
     serve("/", index);
     serve("/robots.txt", "User-agent: *\nDisallow: /private/\n", "text/plain");
     serve("/b.html", "<html><body><a href=\"/\">home</a><img src=\"img/ok.png\"></body></html>");
@@ -227,8 +232,8 @@ TEST_F(CrawlModernPages, LinksToWhatWasNotSavedLeadToTheLiveSite)
     ASSERT_NE(RunCrawl(controller, server.url("/"), CrawlTimeout, &watch), CrawlOutcome::NothingToDo);
     const std::string page = saved("index.html");
     const std::vector<std::string> expectedUrls = {server.url("/missing.html") + "#part",
-                                                   server.url("/private/secret.html"),
-                                                   server.url("/img/filtered.png"), other.url("/page.html")};
+                                                   server.url("/private/secret.html"), server.url("/img/filtered.png"),
+                                                   other.url("/page.html")};
     std::vector<std::string> urls;
     for (const std::string& reference : AllReferences(page)) {
         if (IsAbsolute(reference))
@@ -306,8 +311,9 @@ protected:
     void crawlWithTheTargetMissing()
     {
         serveWith("/", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body><a href=\"later.html#top\">later</a> <a href=\"now.html\">now</a></body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><body><a href=\"later.html#top\">later</a> <a href=\"now.html\">now</a></body></html>",
+                "text/html");
         });
         serve("/now.html", "<html>now</html>");
         serveWith("/later.html", [this](const httplib::Request&, httplib::Response& res) {

@@ -51,8 +51,9 @@ TEST_F(CrawlOfflineReference, EveryRewrittenReferenceReachesTheSavedFile)
 
 TEST_F(CrawlOfflineReference, CharacterReferencesInLinksAreReadAsBrowsersReadThem)
 {
-    serve("/", "<html><body><a href=\"q&#46;html\">1</a> <a href=\"p.html?a=1&#38;b=2\">2</a> "
-               "<a href=\"d&lt;e&gt;.html\">3</a> <a href='s&amp;t.html'>4</a></body></html>");
+    serve("/",
+          "<html><body><a href=\"q&#46;html\">1</a> <a href=\"p.html?a=1&#38;b=2\">2</a> "
+          "<a href=\"d&lt;e&gt;.html\">3</a> <a href='s&amp;t.html'>4</a></body></html>");
     serve("/q.html", "<html><body>q</body></html>");
     serveWith("/p.html", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content("<html><body>a=" + req.get_param_value("a") + " b=" + req.get_param_value("b")
@@ -70,8 +71,9 @@ TEST_F(CrawlOfflineReference, CharacterReferencesInLinksAreReadAsBrowsersReadThe
     std::set<std::string> reached;
     for (const std::string& ref : References(page))
         reached.insert(readFile(FileOfReference(savedPath("index.html").parent_path(), ref)));
-    EXPECT_EQ(reached, (std::set<std::string>{"<html><body>q</body></html>", "<html><body>a=1 b=2</body></html>",
-                                              "<html><body>d</body></html>"}))
+    EXPECT_EQ(reached,
+              (std::set<std::string>{"<html><body>q</body></html>", "<html><body>a=1 b=2</body></html>",
+                                     "<html><body>d</body></html>"}))
         << page;
     const std::size_t single = page.find("href='");
     ASSERT_NE(single, std::string::npos) << page;
@@ -82,8 +84,10 @@ TEST_F(CrawlOfflineReference, CharacterReferencesInLinksAreReadAsBrowsersReadThe
 TEST_F(CrawlOfflineReference, APageWithABaseElementKeepsItsLinksOffline)
 {
     startServer();
-    serve("/dir/page.html", "<html><head><base href=\"" + server.url("/other/") + "\"></head><body>"
-                            "<a href=\"x.html\">x</a> <img src=\"/img/p.gif\"></body></html>");
+    serve("/dir/page.html",
+          "<html><head><base href=\"" + server.url("/other/")
+              + "\"></head><body>"
+                "<a href=\"x.html\">x</a> <img src=\"/img/p.gif\"></body></html>");
     serve("/dir/x.html", "<html><body>x</body></html>");
     serve("/img/p.gif", "GIF89a", "image/gif");
     serve("/other/", "<html><body>other</body></html>");

@@ -31,7 +31,8 @@ std::string xhtmlPage(int n, const std::string& extra = {})
                        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Page "
         + std::to_string(n) + "</title><link rel=\"stylesheet\" href=\"/s.css\"/></head><body>" + extra;
     for (int k = 1; k <= 3; ++k)
-        body += "<a href=\"p" + std::to_string((n + k) % PageCount == 0 ? 1 : (n + k) % PageCount) + ".html\">next</a> ";
+        body +=
+            "<a href=\"p" + std::to_string((n + k) % PageCount == 0 ? 1 : (n + k) % PageCount) + ".html\">next</a> ";
     if (n == 0)
         body += "<a href=\"list.php?page=2\">a page named for a browser</a>";
     body += "<img src=\"/i" + std::to_string(n % 4) + ".png\"/></body></html>";
@@ -57,17 +58,22 @@ protected:
             m_answers.push_back({req.path, res.status, req.has_header("If-Modified-Since")});
         });
         for (int n = 0; n < PageCount; ++n)
-            staticFile(pageName(n), [n, this] { return xhtmlPage(n, n == 0 ? m_rootExtra : std::string()); },
-                       "text/html", [n, this] { return n == 0 ? m_rootDate : std::string(LastModified); });
-        staticFile("/s.css", [] { return std::string("body { background: url(bg.png) }"); }, "text/css");
-        staticFile("/list.php", [] { return std::string("<html><body><a href=\"p2.html\">2</a></body></html>"); },
-                   "text/html");
+            staticFile(
+                pageName(n), [n, this] { return xhtmlPage(n, n == 0 ? m_rootExtra : std::string()); }, "text/html",
+                [n, this] { return n == 0 ? m_rootDate : std::string(LastModified); });
+        staticFile(
+            "/s.css", [] { return std::string("body { background: url(bg.png) }"); }, "text/css");
+        staticFile(
+            "/list.php", [] { return std::string("<html><body><a href=\"p2.html\">2</a></body></html>"); },
+            "text/html");
         for (const char* picture : {"/i0.png", "/i1.png", "/i2.png", "/i3.png", "/bg.png"})
-            staticFile(picture, [picture] { return std::string("PNG-") + picture; }, "image/png");
+            staticFile(
+                picture, [picture] { return std::string("PNG-") + picture; }, "image/png");
     }
 
-    void staticFile(const std::string& path, std::function<std::string()> body, const std::string& type,
-                    std::function<std::string()> date = [] { return std::string(LastModified); })
+    void staticFile(
+        const std::string& path, std::function<std::string()> body, const std::string& type,
+        std::function<std::string()> date = [] { return std::string(LastModified); })
     {
         serveWith(path, [this, body, type, date](const httplib::Request& req, httplib::Response& res) {
             if (m_delay.count() > 0)
@@ -155,7 +161,8 @@ TEST_F(CrawlRecrawl, AnUnchangedSiteIsVisitedWholeWithOnlyConditionalRequests)
         bool resumePartialFiles;
         bool offline;
     };
-    for (const Case c : {Case{"resume on", true, false}, Case{"resume off", false, false}, Case{"offline", true, true}}) {
+    for (const Case c :
+         {Case{"resume on", true, false}, Case{"resume off", false, false}, Case{"offline", true, true}}) {
         SCOPED_TRACE(c.name);
         CrawlController again;
         UseTestSettings(again.settings(), saveDir.str());
@@ -276,20 +283,23 @@ TEST_F(CrawlRecrawl, APartialCopyLeftByAKillIsResumedFromTheSameVersionOnly)
         const char* journalVersion;
         bool resumed;
     };
-    for (const Case c : {Case{"same version", LastModified, true}, Case{"other version", "Tue, 20 Oct 2015 07:28:00 GMT", false}}) {
+    for (const Case c :
+         {Case{"same version", LastModified, true}, Case{"other version", "Tue, 20 Oct 2015 07:28:00 GMT", false}}) {
         SCOPED_TRACE(c.name);
         const TempDir folder;
         fs::create_directories(folder.path() / server.siteFolder() / "files");
         // What a killed crawl leaves: half the body, the time of the kill, the journal line.
         std::ofstream(folder.path() / relative, std::ios::binary) << big.substr(0, 250000);
-        std::ofstream(folder.path() / std::string(PartialCopies::FileName)) << "+" << relative << "\t" << c.journalVersion << "\n";
+        std::ofstream(folder.path() / std::string(PartialCopies::FileName))
+            << "+" << relative << "\t" << c.journalVersion << "\n";
         CrawlController again;
         UseTestSettings(again.settings(), folder.str());
         const std::size_t before = requestHeader("/files/big.bin", "Range").size();
         ASSERT_EQ(RunCrawl(again, server.url("/files/"), CrawlTimeout), CrawlOutcome::Complete) << log.dump();
         EXPECT_TRUE(readFile(folder.path() / relative) == big) << "the copy is the served body";
         const std::vector<std::string> ranges = requestHeader("/files/big.bin", "Range");
-        const bool asked = std::find(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end(), "bytes=250000-")
+        const bool asked =
+            std::find(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end(), "bytes=250000-")
             != ranges.end();
         EXPECT_EQ(asked, c.resumed);
         if (c.resumed) {
@@ -328,7 +338,8 @@ TEST_F(CrawlRecrawl, TheJournalNamesACopyWhileItsBodyIsWritten)
     std::thread crawler([this] { (void)RunCrawl(controller, server.url("/files/"), CrawlTimeout); });
     bool listed = false;
     for (int i = 0; i < 2000 && !listed; ++i) {
-        listed = readFile(journal).find("+" + server.siteFolder() + "/files/slow.bin\t" + LastModified) != std::string::npos;
+        listed =
+            readFile(journal).find("+" + server.siteFolder() + "/files/slow.bin\t" + LastModified) != std::string::npos;
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_TRUE(listed) << readFile(journal);

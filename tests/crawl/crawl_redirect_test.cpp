@@ -13,8 +13,9 @@ protected:
     // of a page that has a record of its own, and a moved download.
     void serveMovedSite()
     {
-        serve("/", R"(<html><body><a href="docs">docs</a> <a href="/old.html">old</a> )"
-                   R"(<a href="/alias.html">alias</a> <a href="/new.html">new</a> <img src="logo.png"></body></html>)");
+        serve("/",
+              R"(<html><body><a href="docs">docs</a> <a href="/old.html">old</a> )"
+              R"(<a href="/alias.html">alias</a> <a href="/new.html">new</a> <img src="logo.png"></body></html>)");
         moved("/docs", "/docs/");
         serve("/docs/", R"(<html><body><a href="../">up</a> <a href="page.html">page</a></body></html>)");
         serve("/docs/page.html", "<html><body>page</body></html>");

@@ -27,8 +27,7 @@ std::string pattern(std::size_t size)
 
 void setFileTime(const fs::path& path, std::time_t when)
 {
-    fs::last_write_time(path, std::chrono::file_clock::from_sys(
-                                  std::chrono::system_clock::from_time_t(when)));
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
 }
 
 // Polls until the condition holds or a few seconds have passed.
@@ -163,7 +162,8 @@ TEST_P(CrawlResumeRanges, HalfDownloadedBinaryIsResumedByteForByte)
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete);
 
     EXPECT_TRUE(saved("big.bin") == body) << "the resumed file is not the served one";
-    const std::string resuming = "Resuming /big.bin (" + FormatSize(Held) + " of " + FormatSize(Size) + " already read)";
+    const std::string resuming =
+        "Resuming /big.bin (" + FormatSize(Held) + " of " + FormatSize(Size) + " already read)";
     EXPECT_EQ(log.count(resuming), 1) << log.dump();
     ASSERT_NE(record("/big.bin"), nullptr);
     EXPECT_EQ(record("/big.bin")->info(), "Resumed as " + server.siteFolder() + "/big.bin");
@@ -179,10 +179,9 @@ TEST_P(CrawlResumeRanges, HalfDownloadedBinaryIsResumedByteForByte)
     EXPECT_TRUE(answer->body == (honourRanges ? body.substr(Held) : body));
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, CrawlResumeRanges, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "HonouringRanges" : "IgnoringRanges");
-                         });
+INSTANTIATE_TEST_SUITE_P(Server, CrawlResumeRanges, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "HonouringRanges" : "IgnoringRanges");
+});
 
 TEST_F(CrawlResume, StoppedCrawlResumesAndEndsWithEverythingSaved)
 {

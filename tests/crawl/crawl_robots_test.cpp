@@ -50,14 +50,15 @@ private:
 TEST_F(CrawlRobots, ClassicRulesForThisProgramRefuseEverythingBelowAnyRule)
 {
     controller.settings().robotsStandard = false;
-    serve("/robots.txt", "User-agent: OtherBot\n"
-                         "Disallow: /\n"
-                         "\n"
-                         "User-agent: *\n"
-                         "Disallow: /private\n"
-                         "Disallow: /CGI-BIN/\n"
-                         "Disallow: /a\n"
-                         "Disallow: /a/b/c\n",
+    serve("/robots.txt",
+          "User-agent: OtherBot\n"
+          "Disallow: /\n"
+          "\n"
+          "User-agent: *\n"
+          "Disallow: /private\n"
+          "Disallow: /CGI-BIN/\n"
+          "Disallow: /a\n"
+          "Disallow: /a/b/c\n",
           "text/plain");
     const std::vector<std::string> allowed = {"/privateer.html", "/open.html"};
     const std::vector<std::string> denied = {"/private/p.html", "/cgi-bin/x.html", "/a/x.html", "/a/b/x.html",
@@ -119,16 +120,16 @@ TEST_P(CrawlRobotsCases, DecideWhetherAPageIsFetched)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, CrawlRobotsCases,
-    ::testing::Values(
-        RobotsCase{"AnyAgent", "User-agent: *\nDisallow: /x/\n", false},
-        RobotsCase{"OwnNameInAnyCase", "User-agent: Mozilla\nDisallow: /\nUser-agent: VORRABINE/2.0\nDisallow: /X\n",
-                   false},
-        RobotsCase{"OtherAgentOnly", "User-agent: googlebot\nDisallow: /x\n", true},
-        RobotsCase{"EmptyDisallowLiftsEarlierRules", "User-agent: *\nDisallow: /x\nDisallow:\n", true},
-        RobotsCase{"RulesAfterAnEmptyDisallowCount", "User-agent: *\nDisallow:\nDisallow: /x/page.html\n", false},
-        RobotsCase{"NoLeadingSlash", "User-agent: *\nDisallow: x\n", false},
-        RobotsCase{"SiblingPrefixIsNoMatch", "User-agent: *\nDisallow: /xy\n", true},
-        RobotsCase{"CarriageReturnLineEnds", "User-agent: *\r\nDisallow: /x\r\n", false}),
+    ::testing::Values(RobotsCase{"AnyAgent", "User-agent: *\nDisallow: /x/\n", false},
+                      RobotsCase{"OwnNameInAnyCase",
+                                 "User-agent: Mozilla\nDisallow: /\nUser-agent: VORRABINE/2.0\nDisallow: /X\n", false},
+                      RobotsCase{"OtherAgentOnly", "User-agent: googlebot\nDisallow: /x\n", true},
+                      RobotsCase{"EmptyDisallowLiftsEarlierRules", "User-agent: *\nDisallow: /x\nDisallow:\n", true},
+                      RobotsCase{"RulesAfterAnEmptyDisallowCount", "User-agent: *\nDisallow:\nDisallow: /x/page.html\n",
+                                 false},
+                      RobotsCase{"NoLeadingSlash", "User-agent: *\nDisallow: x\n", false},
+                      RobotsCase{"SiblingPrefixIsNoMatch", "User-agent: *\nDisallow: /xy\n", true},
+                      RobotsCase{"CarriageReturnLineEnds", "User-agent: *\r\nDisallow: /x\r\n", false}),
     [](const ::testing::TestParamInfo<RobotsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CrawlRobots, DisallowingTheRootBlocksTheWholeServer)
@@ -187,8 +188,8 @@ TEST_P(CrawlRobotsReadings, RequestExactlyTheAllowedPages)
           "Disallow: /%7Etilde/\r",
           "text/plain");
     const std::vector<std::string> pages = {
-        "/a/x.html", "/a/b/x.html", "/a/open/p.html", "/ab.html",  "/c/x.html",      "/doc.pdf",
-        "/doc.pdf.html", "/page.html", "/page.html?session=1", "/~tilde/t.html", "/star-only/s.html", "/other.html",
+        "/a/x.html",     "/a/b/x.html", "/a/open/p.html",       "/ab.html",       "/c/x.html",         "/doc.pdf",
+        "/doc.pdf.html", "/page.html",  "/page.html?session=1", "/~tilde/t.html", "/star-only/s.html", "/other.html",
     };
     std::string root = "<html><body>";
     for (const std::string& page : pages) {
@@ -216,14 +217,13 @@ TEST_P(CrawlRobotsReadings, RequestExactlyTheAllowedPages)
 
 INSTANTIATE_TEST_SUITE_P(
     Robots, CrawlRobotsReadings,
-    ::testing::Values(ReadingCase{"Standard",
-                                  true,
-                                  {"/a/open/p.html", "/doc.pdf.html", "/page.html", "/star-only/s.html",
-                                   "/other.html"}},
-                      ReadingCase{"Classic",
-                                  false,
-                                  {"/ab.html", "/c/x.html", "/doc.pdf", "/doc.pdf.html", "/page.html",
-                                   "/page.html?session=1", "/~tilde/t.html", "/other.html"}}),
+    ::testing::Values(
+        ReadingCase{
+            "Standard", true, {"/a/open/p.html", "/doc.pdf.html", "/page.html", "/star-only/s.html", "/other.html"}},
+        ReadingCase{"Classic",
+                    false,
+                    {"/ab.html", "/c/x.html", "/doc.pdf", "/doc.pdf.html", "/page.html", "/page.html?session=1",
+                     "/~tilde/t.html", "/other.html"}}),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CrawlRobots, ServerErrorForTheFileRefusesTheServerForTheCrawl)
@@ -261,8 +261,7 @@ TEST_F(CrawlRobots, ARootServerThatIsDownIsAConnectionFailure)
         EXPECT_EQ(log.countContaining("robots.txt"), 0) << log.dump();
         EXPECT_EQ(log.countContaining("Access denied"), 0) << log.dump();
         EXPECT_EQ(controller.tree().root().state(), LinkState::Failed);
-        EXPECT_EQ(controller.tree().root().info().find("robots"), std::string::npos)
-            << controller.tree().root().info();
+        EXPECT_EQ(controller.tree().root().info().find("robots"), std::string::npos) << controller.tree().root().info();
         EXPECT_FALSE(controller.tree().root().info().empty());
         EXPECT_EQ(controller.resumeListSize(), 1u);
         EXPECT_EQ(controller.robots().size(), 0u) << "nothing is known of the server";
@@ -320,9 +319,8 @@ TEST_F(CrawlRobots, MissingFileAllowsEverything)
 
 TEST_F(CrawlRobots, RedirectedFileIsFollowedInTheStandardReading)
 {
-    serveWith("/robots.txt", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("/moved/robots.txt", 301);
-    });
+    serveWith("/robots.txt",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/moved/robots.txt", 301); });
     serve("/moved/robots.txt", "User-agent: *\nDisallow: /x/\n", "text/plain");
     serveSite({"/x/page.html", "/y.html"});
 

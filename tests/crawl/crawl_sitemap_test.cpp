@@ -33,13 +33,14 @@ protected:
         for (const char* path : {"/a.html", "/b.html", "/c.html", "/private/p.html"})
             serve(path, std::string("<html><body>") + path + "</body></html>");
         serveWith("/robots.txt", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content("User-agent: *\nDisallow: /private/\n# the index\nsitemap: " + server.url("/maps/index.xml.gz")
-                                + "\n",
-                            "text/plain");
+            res.set_content(
+                "User-agent: *\nDisallow: /private/\n# the index\nsitemap: " + server.url("/maps/index.xml.gz") + "\n",
+                "text/plain");
         });
         serveWith("/maps/index.xml.gz", [this](const httplib::Request&, httplib::Response& res) {
-            const std::string index = "<?xml version=\"1.0\"?>\n<sitemapindex><sitemap><loc>" + server.url("/maps/one.xml")
-                + "</loc></sitemap>\n<sitemap><loc>" + server.url("/maps/two.xml.gz") + "</loc></sitemap></sitemapindex>";
+            const std::string index = "<?xml version=\"1.0\"?>\n<sitemapindex><sitemap><loc>"
+                + server.url("/maps/one.xml") + "</loc></sitemap>\n<sitemap><loc>" + server.url("/maps/two.xml.gz")
+                + "</loc></sitemap></sitemapindex>";
             res.set_content(Gzip(index), "application/gzip");
         });
         serveWith("/maps/one.xml", [this](const httplib::Request&, httplib::Response& res) {
@@ -107,9 +108,8 @@ TEST_F(CrawlSitemap, WithoutSitemapLinesTheUsualNameIsReadAndSwitchedOffNothingI
     startServer();
     // A second server: robots.txt names no sitemap, so "/sitemap.xml" is read.
     TestServer plain;
-    plain.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html></html>", "text/html");
-    });
+    plain.server().Get(
+        "/", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html></html>", "text/html"); });
     plain.server().Get("/listed.html", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html>listed</html>", "text/html");
     });
@@ -130,12 +130,12 @@ TEST_F(CrawlSitemap, WithoutSitemapLinesTheUsualNameIsReadAndSwitchedOffNothingI
 
 TEST(SitemapParse, UrlSetsIndexesAndTextAreRead)
 {
-    const SitemapContent set = ParseSitemap(
-        "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- <url><loc>http://h/commented</loc></url> -->\n"
-        "<sm:urlset xmlns:sm=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
-        "<sm:url><sm:loc> http://h/a?x=1&amp;y=2 </sm:loc><sm:lastmod>2024-03-07</sm:lastmod></sm:url>"
-        "<url><loc><![CDATA[http://h/b]]></loc><lastmod>not a date</lastmod></url>"
-        "<url><loc>ftp://h/c</loc></url><url><loc>http://h/caf&#xE9;</loc></url><url/></sm:urlset>");
+    const SitemapContent set =
+        ParseSitemap("\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- <url><loc>http://h/commented</loc></url> -->\n"
+                     "<sm:urlset xmlns:sm=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
+                     "<sm:url><sm:loc> http://h/a?x=1&amp;y=2 </sm:loc><sm:lastmod>2024-03-07</sm:lastmod></sm:url>"
+                     "<url><loc><![CDATA[http://h/b]]></loc><lastmod>not a date</lastmod></url>"
+                     "<url><loc>ftp://h/c</loc></url><url><loc>http://h/caf&#xE9;</loc></url><url/></sm:urlset>");
     ASSERT_EQ(set.pages.size(), 3u);
     EXPECT_EQ(set.pages[0].url, "http://h/a?x=1&y=2");
     ASSERT_TRUE(set.pages[0].lastModified);

@@ -202,8 +202,8 @@ TEST_F(CrawlStatus, ServiceUnavailableIsRetriedUntilTheAttemptsRunOut)
 
     EXPECT_EQ(requests("/busy.html"), 5);
     for (int left = 4; left >= 1; --left) {
-        const std::string line = "Retrying /busy.html - Service temporarily unavailable (" + std::to_string(left)
-            + " attempts remaining)";
+        const std::string line =
+            "Retrying /busy.html - Service temporarily unavailable (" + std::to_string(left) + " attempts remaining)";
         EXPECT_EQ(log.count(line), 1) << line << "\n" << log.dump();
     }
     EXPECT_EQ(log.countContaining("Retrying /busy.html"), 4) << "the last answer is followed by no retry";
@@ -235,8 +235,10 @@ TEST_F(CrawlStatus, ServiceUnavailableOnceThenServedCompletes)
 TEST_F(CrawlStatus, RefusedConnectionToAnotherServerFailsOnlyThatLink)
 {
     const std::string elsewhere = "http://127.0.0.1:" + std::to_string(closedPort()) + "/gone.html";
-    serve("/", "<html><body><a href=\"" + elsewhere + "\">x</a><a href=\"/a.html\">a</a>"
-               "<a href=\"/b.html\">b</a></body></html>");
+    serve("/",
+          "<html><body><a href=\"" + elsewhere
+              + "\">x</a><a href=\"/a.html\">a</a>"
+                "<a href=\"/b.html\">b</a></body></html>");
     serve("/a.html", "<html>a</html>");
     serve("/b.html", "<html>b</html>");
     controller.settings().maxThreads = 1;

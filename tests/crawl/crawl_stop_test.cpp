@@ -13,8 +13,9 @@ protected:
     // A page of a hundred read blocks, saved by a first crawl without pauses.
     void saveLargePage()
     {
-        serve("/", "<html><head><title>Large</title></head><body>" + std::string(100 * ThreadBuffer::ReadBufferSize, 'x')
-                       + "</body></html>");
+        serve("/",
+              "<html><head><title>Large</title></head><body>" + std::string(100 * ThreadBuffer::ReadBufferSize, 'x')
+                  + "</body></html>");
         ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
     }
 

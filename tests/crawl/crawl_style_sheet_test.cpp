@@ -19,8 +19,9 @@ TEST_F(CrawlStyleSheet, OnlyUrlFunctionsAreReferences)
         std::lock_guard guard(lock);
         asked.insert(req.path);
     });
-    serve("/", "<html><head><link rel=\"stylesheet\" href=\"lib/themes/theme.css\"></head>"
-               "<body style=\"--url-shade: var(--shade)\">x</body></html>");
+    serve("/",
+          "<html><head><link rel=\"stylesheet\" href=\"lib/themes/theme.css\"></head>"
+          "<body style=\"--url-shade: var(--shade)\">x</body></html>");
     serve("/lib/themes/theme.css",
           ":root{--codeblock-operator:#9a6e3a}\n"
           ".token.url{color:var(--codeblock-operator)}\n"

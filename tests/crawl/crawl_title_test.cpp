@@ -30,8 +30,9 @@ TEST_F(CrawlTitle, ReferencesAreDecodedAndTheServersCharacterSetIsRead)
                         "<body><a href=\"a.html\">a</a></body></html>",
                         "text/html; charset=ISO-8859-1");
     });
-    serve("/a.html", "<html><head><meta charset=\"windows-1252\"><title>\x93Quoted\x94 &ndash; &copy; 2024"
-                     "</title></head><body>a</body></html>");
+    serve("/a.html",
+          "<html><head><meta charset=\"windows-1252\"><title>\x93Quoted\x94 &ndash; &copy; 2024"
+          "</title></head><body>a</body></html>");
 
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
 
@@ -46,9 +47,10 @@ TEST_F(CrawlTitle, ReferencesAreDecodedAndTheServersCharacterSetIsRead)
 
 TEST_F(CrawlTitle, ThePythonManualsTitleReadsAsInABrowser)
 {
-    serve("/", "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n"
-               "<title>About these documents &#8212; Python 3.11.2 documentation</title>\n"
-               "</head><body><svg><title>Copy</title></svg></body></html>");
+    serve("/",
+          "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\" />\n"
+          "<title>About these documents &#8212; Python 3.11.2 documentation</title>\n"
+          "</head><body><svg><title>Copy</title></svg></body></html>");
 
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
 

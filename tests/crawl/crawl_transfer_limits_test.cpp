@@ -134,8 +134,7 @@ TEST_F(CrawlTransferLimits, ABodyPastTheSizeLimitsFailsAndLeavesNoFile)
             continue;
         }
         EXPECT_EQ(controller.tree().root().state(), LinkState::Failed);
-        EXPECT_EQ(log.countContaining("Error downloading " + server.url(c.path) + " - " + c.failure), 1)
-            << log.dump();
+        EXPECT_EQ(log.countContaining("Error downloading " + server.url(c.path) + " - " + c.failure), 1) << log.dump();
         EXPECT_FALSE(fs::exists(file)) << "no partial file is left";
         EXPECT_EQ(controller.stats().failed(), 1);
     }

@@ -21,8 +21,9 @@ protected:
     void SetUp() override
     {
         CrawlFixture::SetUp();
-        setBody("/", R"(<html><body><a href="a.html">a</a> <a href="b.html">b</a> <a href="c.html">c</a> )"
-                     R"(<a href="e.html">e</a></body></html>)");
+        setBody("/",
+                R"(<html><body><a href="a.html">a</a> <a href="b.html">b</a> <a href="c.html">c</a> )"
+                R"(<a href="e.html">e</a></body></html>)");
         for (const char* path : {"/a.html", "/b.html", "/c.html", "/d.html", "/e.html"})
             setBody(path, std::string("<html><body>") + path + "</body></html>");
         for (const char* path : {"/", "/a.html", "/b.html", "/c.html", "/d.html", "/e.html"})
@@ -57,8 +58,9 @@ protected:
     // The second version of the site.
     void changeSite()
     {
-        setBody("/", R"(<html><body><a href="a.html">a</a> <a href="b.html">b</a> <a href="c.html">c</a> )"
-                     R"(<a href="d.html">d</a></body></html>)");
+        setBody("/",
+                R"(<html><body><a href="a.html">a</a> <a href="b.html">b</a> <a href="c.html">c</a> )"
+                R"(<a href="d.html">d</a></body></html>)");
         setBody("/b.html", "<html><body>b, changed</body></html>");
         remove("/c.html");
     }
@@ -76,7 +78,8 @@ protected:
         std::map<std::string, std::string> out;
         for (const QJsonValue& entry : report.value(QLatin1String(list)).toArray()) {
             const std::string url = entry.toObject().value(QLatin1String("url")).toString().toStdString();
-            out[url.substr(server.url("").size())] = entry.toObject().value(QLatin1String("path")).toString().toStdString();
+            out[url.substr(server.url("").size())] =
+                entry.toObject().value(QLatin1String("path")).toString().toStdString();
         }
         return out;
     }
@@ -161,9 +164,9 @@ TEST(MoveGoneFiles, NoLocalPathLeadsOutOfTheSaveFolder)
     fs::create_symlink(outside.path() / "victim.html", folder.path() / "site/link.html");
     const std::string escape = fs::relative(outside.path() / "victim.html", folder.path()).generic_string();
     UpdateReport report;
-    for (const std::string& path : {std::string("site/gone.html"), escape, outside.str() + "/victim.html",
-                                    std::string("site/../../victim.html"), std::string("site/link.html"),
-                                    std::string(""), std::string(".removed/x")})
+    for (const std::string& path :
+         {std::string("site/gone.html"), escape, outside.str() + "/victim.html", std::string("site/../../victim.html"),
+          std::string("site/link.html"), std::string(""), std::string(".removed/x")})
         report.gone.push_back({"http://h/x", path, 0, 0, {}});
     EXPECT_EQ(MoveGoneFiles(report, folder.str(), "2026-12-17"), 1u);
     EXPECT_EQ(readFile(folder.path() / ".removed/2026-12-17/site/gone.html"), "gone");
@@ -185,7 +188,12 @@ TEST(UpdateReportText, HostileNamesStayText)
     const QJsonObject added = document.object().value(QLatin1String("new")).toArray().at(0).toObject();
     EXPECT_EQ(added.value(QLatin1String("url")).toString(), QStringLiteral("http://h/<script>\"x\""));
     EXPECT_EQ(added.value(QLatin1String("modified")).toString(), QStringLiteral("1970-01-02T00:00:00Z"));
-    EXPECT_EQ(document.object().value(QLatin1String("failed")).toArray().at(0).toObject().value(QLatin1String("reason"))
+    EXPECT_EQ(document.object()
+                  .value(QLatin1String("failed"))
+                  .toArray()
+                  .at(0)
+                  .toObject()
+                  .value(QLatin1String("reason"))
                   .toString(),
               QStringLiteral("line\nbreak\t\x01"));
     const std::string page = UpdateReportPage(report);

@@ -22,10 +22,11 @@ protected:
             std::lock_guard lock(m_targetLock);
             m_targets.insert(req.target);
         });
-        page("/", R"(<html><head><link rel="stylesheet" href="s.css"></head><body>)"
-                  R"(<a href="x.php?id=3">x</a> <a href="sub/">sub</a> <a href="caf%C3%A9.html">cafe</a> )"
-                  R"(<a href="my%20page.html#top">mine</a> <a href="old.html">old</a> <img src="img/p.gif">)"
-                  R"(</body></html>)");
+        page("/",
+             R"(<html><head><link rel="stylesheet" href="s.css"></head><body>)"
+             R"(<a href="x.php?id=3">x</a> <a href="sub/">sub</a> <a href="caf%C3%A9.html">cafe</a> )"
+             R"(<a href="my%20page.html#top">mine</a> <a href="old.html">old</a> <img src="img/p.gif">)"
+             R"(</body></html>)");
         page("/x.php", R"(<html><body><a href="/">home</a> <a href="sub/">sub</a></body></html>)");
         page("/sub/", R"(<html><body><a href="../x.php?id=3">x</a> <a href="../my page.html">mine</a></body></html>)");
         page("/caf\xC3\xA9.html", "<html><body>cafe</body></html>");

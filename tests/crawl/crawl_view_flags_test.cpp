@@ -26,7 +26,8 @@ TEST_F(CrawlViewFlags, ViewFlagsToggledDuringACrawl)
     Settings& settings = controller.settings();
     const std::uint32_t before = settings.flags;
 
-    auto crawling = std::async(std::launch::async, [this] { return RunCrawl(controller, server.url("/"), CrawlTimeout); });
+    auto crawling =
+        std::async(std::launch::async, [this] { return RunCrawl(controller, server.url("/"), CrawlTimeout); });
     int toggles = 0;
     while (crawling.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || toggles < 2) {
         (void)settings.toggleFlag(Settings::showLinkTitles);

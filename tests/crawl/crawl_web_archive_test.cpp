@@ -69,7 +69,8 @@ std::string headerOf(const std::string& head, const std::string& name)
 // Checks what every record must hold, whatever its type; the records by their ids.
 std::map<std::string, const WarcRecordRead*> checkRecordFields(const WarcFileRead& read)
 {
-    static const std::regex recordId(R"(<urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}>)");
+    static const std::regex recordId(
+        R"(<urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}>)");
     static const std::regex date(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z)");
     std::map<std::string, const WarcRecordRead*> byId;
     for (const WarcRecordRead& record : read.records) {
@@ -205,9 +206,8 @@ TEST_F(CrawlWebArchive, EveryExchangeIsKeptAsSentAndReceivedAndTheCopyIsUnchange
         res.status = 404;
         res.set_content("not here", "text/plain");
     });
-    serveWith("/moved", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect(server.url("/s.css"), 302);
-    });
+    serveWith("/moved",
+              [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(server.url("/s.css"), 302); });
     controller.settings().setFlag(Settings::saveAllTypes, true);
 
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
@@ -353,8 +353,8 @@ TEST_F(CrawlWebArchive, TheRangedRestOfAPartialCopyIsKeptAsReceived)
         res.set_content(body, "application/x-data");
     });
     writeFile(savedPath("big.bin"), body.substr(0, Held));
-    fs::last_write_time(savedPath("big.bin"), std::chrono::file_clock::from_sys(
-                                                  std::chrono::system_clock::from_time_t(LastModifiedTime)));
+    fs::last_write_time(savedPath("big.bin"),
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(LastModifiedTime)));
     ASSERT_EQ(crawl("/"), CrawlOutcome::Complete) << log.dump();
     ASSERT_TRUE(saved("big.bin") == body);
 
@@ -410,8 +410,8 @@ TEST_F(CrawlWebArchive, TheSettingsWriteOneArchivePerCrawlNamedAfterTheHostAndIt
     std::set<std::string> names;
     for (const auto& [name, data] : *entries)
         names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{archiveEntry, "indexes/index.cdxj", "pages/pages.jsonl",
-                                            "datapackage.json"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{archiveEntry, "indexes/index.cdxj", "pages/pages.jsonl", "datapackage.json"}));
     EXPECT_TRUE(entries->at(archiveEntry) == readFile(archives[0]));
     EXPECT_EQ(entries->at("indexes/index.cdxj"), readFile(index));
     const std::string& pages = entries->at("pages/pages.jsonl");
@@ -422,10 +422,11 @@ TEST_F(CrawlWebArchive, TheSettingsWriteOneArchivePerCrawlNamedAfterTheHostAndIt
     EXPECT_NE(manifest.find("\"wacz_version\": \"1.1.1\""), std::string::npos) << manifest;
     for (const auto& [name, data] : *entries)
         if (name != "datapackage.json") {
-            EXPECT_NE(manifest.find("\"path\": \"" + name + "\", \"hash\": \"" + Sha256HexOf(data) + "\", \"bytes\": "
-                                    + std::to_string(data.size())),
+            EXPECT_NE(manifest.find("\"path\": \"" + name + "\", \"hash\": \"" + Sha256HexOf(data)
+                                    + "\", \"bytes\": " + std::to_string(data.size())),
                       std::string::npos)
-                << name << "\n" << manifest;
+                << name << "\n"
+                << manifest;
         }
 }
 

@@ -13,8 +13,9 @@ protected:
         CrawlFixture::SetUp();
         // Every request the server sees, robots.txt and unknown paths included.
         server.server().set_logger([this](const httplib::Request&, const httplib::Response&) { ++accesses; });
-        serve("/", "<html><head><title>Home</title><link rel=stylesheet href=\"s.css\"></head>"
-                   "<body><a href=\"a.html\">a</a> <img src=\"p.gif\"></body></html>");
+        serve("/",
+              "<html><head><title>Home</title><link rel=stylesheet href=\"s.css\"></head>"
+              "<body><a href=\"a.html\">a</a> <img src=\"p.gif\"></body></html>");
         serve("/a.html", "<html><body><a href=\"b.html\">b</a></body></html>");
         serve("/b.html", "<html><body>b</body></html>");
         serve("/s.css", "body { background: url(bg.gif) }", "text/css");

@@ -11,8 +11,7 @@ namespace {
 
 using Link = RecordingLinkSink::Link;
 
-std::string scanCss(RecordingLinkSink& sink, std::string_view sheet, std::size_t blockSize,
-                    CssScanOptions options = {})
+std::string scanCss(RecordingLinkSink& sink, std::string_view sheet, std::size_t blockSize, CssScanOptions options = {})
 {
     CssScanner scanner(sink, options);
     std::string out;
@@ -50,11 +49,14 @@ TEST(CssScanner, RewritesUrlReferencesKeepingQuotesAndBlanks)
         {"/* url */ a{color:rgb(1,2,3)}", "/* url */ a{color:rgb(1,2,3)}", {}},
         {".token.url{color:var(--codeblock-operator)}", ".token.url{color:var(--codeblock-operator)}", {}},
         {"a{--url-color:var(--x);b:myurl(y.png);c:url (z.png);d:url-x(w.png)}",
-         "a{--url-color:var(--x);b:myurl(y.png);c:url (z.png);d:url-x(w.png)}", {}},
-        {"a{b:_url(y.png);c:\xc3\xa9url(z.png);d:url2(w.png)}", "a{b:_url(y.png);c:\xc3\xa9url(z.png);d:url2(w.png)}",
+         "a{--url-color:var(--x);b:myurl(y.png);c:url (z.png);d:url-x(w.png)}",
+         {}},
+        {"a{b:_url(y.png);c:\xc3\xa9url(z.png);d:url2(w.png)}",
+         "a{b:_url(y.png);c:\xc3\xa9url(z.png);d:url2(w.png)}",
          {}},
         {".url,.x{b:Url(img/a.png)}", ".url,.x{b:Url(../img/a.png)}", {{"img/a.png", 0}}},
-        {"a{b:calc(1px) url(img/a.png),url(other.png)}", "a{b:calc(1px) url(../img/a.png),url(other.png)}",
+        {"a{b:calc(1px) url(img/a.png),url(other.png)}",
+         "a{b:calc(1px) url(../img/a.png),url(other.png)}",
          {{"img/a.png", 0}, {"other.png", 0}}},
         {"a{content:\"u r l\"} b{c:calc(1px)}", "a{content:\"u r l\"} b{c:calc(1px)}", {}},
         // Unfinished at the end of the sheet: written as found.
@@ -63,9 +65,8 @@ TEST(CssScanner, RewritesUrlReferencesKeepingQuotesAndBlanks)
     };
     for (const Case& c : cases) {
         RecordingLinkSink sink;
-        sink.replacements = {{"img/a.png", "../img/a.png"},
-                             {"root.png", "/abs/root.png"},
-                             {"print.css", "css/print.css"}};
+        sink.replacements = {
+            {"img/a.png", "../img/a.png"}, {"root.png", "/abs/root.png"}, {"print.css", "css/print.css"}};
         EXPECT_EQ(scanCss(sink, c.sheet, 4096), c.out) << c.sheet;
         EXPECT_EQ(sink.links, c.links) << c.sheet;
     }
@@ -86,7 +87,8 @@ TEST(CssScanner, FeedingTheSheetInSmallBlocksGivesTheSameCopy)
     };
     // Modern sheets also name a.png, b.png and d.png; of the names holding "url" only the
     // last one's "Url(" is a reference.
-    for (const Case& c : {Case{{true, false}, 5}, Case{{false, false}, 5}, Case{{true, true}, 8}, Case{{false, true}, 8}}) {
+    for (const Case& c :
+         {Case{{true, false}, 5}, Case{{false, false}, 5}, Case{{true, true}, 8}, Case{{false, true}, 8}}) {
         RecordingLinkSink reference;
         reference.replacements = {{"img/bg.png", "bg.png"}, {"print.css", "p.css"}, {"b.png", "B.png"}};
         const std::string whole = scanCss(reference, sheet, sheet.size(), c.options);

@@ -126,13 +126,12 @@ TEST(HtmlScanner, WritesTheSinksReplacementsIntoTheCopy)
                          {"same.html", "same.html"},
                          {"m.swf", "../flash/m.swf"},
                          {"a b.html", "a%20b.html"}};
-    const std::string page =
-        "<html><body>\n"
-        "<p>See <a href=\"http://h/x.html\" class=k>this</a> and <img src=pic.gif alt='p'>.</p>\n"
-        "<a href='same.html'>same</a> <a href=\"http://h/x.html#part\">part</a>\n"
-        "<a href=\"a b.html\">spaced</a>\n"
-        "<object><param name=\"movie\" value=\"m.swf\"></object>\n"
-        "</body></html>\n";
+    const std::string page = "<html><body>\n"
+                             "<p>See <a href=\"http://h/x.html\" class=k>this</a> and <img src=pic.gif alt='p'>.</p>\n"
+                             "<a href='same.html'>same</a> <a href=\"http://h/x.html#part\">part</a>\n"
+                             "<a href=\"a b.html\">spaced</a>\n"
+                             "<object><param name=\"movie\" value=\"m.swf\"></object>\n"
+                             "</body></html>\n";
     const Scanned scanned = scanWhole(sink, page);
     ASSERT_TRUE(scanned.ok);
     EXPECT_EQ(scanned.out,
@@ -250,7 +249,11 @@ TEST(HtmlScanner, TheTitleIsReadInThePagesCharacterSet)
         // The server's charset goes first.
         {"<meta charset=utf-8><title>Caf\xe9</title>", "iso-8859-1", "Caf\xc3\xa9"},
         // Other sets through the system's converter.
-        {"<meta charset=iso-8859-2><title>\xa3\xf3" "d\xbc</title>", "", "\xc5\x81\xc3\xb3" "d\xc5\xba"},
+        {"<meta charset=iso-8859-2><title>\xa3\xf3"
+         "d\xbc</title>",
+         "",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba"},
         {"<meta charset=koi8-r><title>\xf0\xd2\xc9\xd7\xc5\xd4</title>", "",
          "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"},
         // No charset: UTF-8 when the bytes are UTF-8, else windows-1252.
@@ -432,16 +435,15 @@ TEST(HtmlScanner, CharacterReferencesInValuesAreDecodedAndRewrittenValuesEncoded
 {
     struct Case {
         const char* page;
-        const char* found;   // what the sink is asked
-        const char* answer;  // its replacement, or "" for none
-        const char* copy;    // the copy of the page
+        const char* found;  // what the sink is asked
+        const char* answer; // its replacement, or "" for none
+        const char* copy;   // the copy of the page
     };
     const Case cases[] = {
         {"<a href=\"q&#46;html\">", "q.html", "", "<a href=\"q&#46;html\">"},
         {"<a href=\"p.html?a=1&#38;b=2\">", "p.html?a=1&b=2", "p.html@a=1&b=2.html",
          "<a href=\"p.html@a=1&amp;b=2.html\">"},
-        {"<a href='x.html?a=1&amp;b=2'>", "x.html?a=1&b=2", "x@a=1&b=2.html",
-         "<a href='x@a=1&amp;b=2.html'>"},
+        {"<a href='x.html?a=1&amp;b=2'>", "x.html?a=1&b=2", "x@a=1&b=2.html", "<a href='x@a=1&amp;b=2.html'>"},
         {"<a href=d&lt;e&gt;.html>", "d<e>.html", "d%3Ce%3E.html", "<a href=d%3Ce%3E.html>"},
         {"<a href=\"r.html?x=1&copy=2\">", "r.html?x=1&copy=2", "", "<a href=\"r.html?x=1&copy=2\">"},
         {"<a href=\"&#x2F;abs.html\">", "/abs.html", "abs.html", "<a href=\"abs.html\">"},
@@ -469,12 +471,11 @@ TEST(HtmlScanner, ReferencesInSrcsetAndStyleValuesAreDecoded)
     RecordingLinkSink sink;
     sink.replacements = {{"a.png?s=1&t=2", "a@s=1&t=2.png"}, {"b\".png", "b%22.png"}};
     const Scanned scanned = scanWhole(sink,
-        "<img srcset=\"a.png?s=1&amp;t=2 1x, c&#46;png 2x\">"
-        "<p style=\"font-family:&quot;Serif&quot;; background:url('b&quot;.png')\">",
-        HtmlScanOptions{.modern = true});
+                                      "<img srcset=\"a.png?s=1&amp;t=2 1x, c&#46;png 2x\">"
+                                      "<p style=\"font-family:&quot;Serif&quot;; background:url('b&quot;.png')\">",
+                                      HtmlScanOptions{.modern = true});
     ASSERT_TRUE(scanned.ok);
-    EXPECT_EQ(sink.links, (std::vector<Link>{{"a.png?s=1&t=2", Embedded}, {"c.png", Embedded},
-                                             {"b\".png", Embedded}}));
+    EXPECT_EQ(sink.links, (std::vector<Link>{{"a.png?s=1&t=2", Embedded}, {"c.png", Embedded}, {"b\".png", Embedded}}));
     EXPECT_EQ(scanned.out,
               "<img srcset=\"a@s=1&amp;t=2.png 1x, c.png 2x\">"
               "<p style=\"font-family:&quot;Serif&quot;; background:url('b%22.png')\">");

@@ -324,7 +324,8 @@ TEST_F(LinkRecordTest, TextsCanBeReadWhileAWorkerWritesThem)
         const std::string info = record->info();
         const std::string title = record->title();
         const std::string label = record->label();
-        if ((info != shortInfo && info != longInfo && !info.empty()) || (title != shortInfo && title != longInfo && !title.empty()))
+        if ((info != shortInfo && info != longInfo && !info.empty())
+            || (title != shortInfo && title != longInfo && !title.empty()))
             ++bad;
         if (label.rfind(shortInfo, 0) != 0 && label.rfind(longInfo, 0) != 0 && label != "www.x.com/page.html")
             ++bad;

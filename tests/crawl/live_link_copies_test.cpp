@@ -24,7 +24,10 @@ TEST(LiveLinkCopies, LinesNamingPathsOutsideTheFolderOrMissingAFieldAreIgnored)
         {"a.html\thttp://h/x\na.html\thttp://h/x", {{"a.html", {"http://h/x"}}}},
         {"no tab\n\thttp://h/x\na.html\t\na.html\n", {}},
         {"../up.html\thttp://h/x\n/etc/passwd\thttp://h/x\na/../../b\thttp://h/x\n./a\thttp://h/x\n", {}},
-        {"a\\b.html\thttp://h/x\n" "c.html\thttp://h/x\t y\n" "d.html\thttp://h/x\r\n", {{"a\\b.html", {"http://h/x"}}}},
+        {"a\\b.html\thttp://h/x\n"
+         "c.html\thttp://h/x\t y\n"
+         "d.html\thttp://h/x\r\n",
+         {{"a\\b.html", {"http://h/x"}}}},
         {"", {}},
     };
     for (const Case& c : cases)

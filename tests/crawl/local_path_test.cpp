@@ -18,8 +18,8 @@ LocalNamingOptions defaults(std::string root = "/save")
     return options;
 }
 
-std::string pathOf(std::string_view hostAndObject, const LocalNamingOptions& options,
-                   std::string_view contentType = {}, bool embedded = false)
+std::string pathOf(std::string_view hostAndObject, const LocalNamingOptions& options, std::string_view contentType = {},
+                   bool embedded = false)
 {
     const auto made = MakeLocalPath(hostAndObject, options, contentType, embedded);
     return made ? made->path : std::string("<none>");
@@ -93,7 +93,8 @@ TEST(LocalPath, FlagsChangeTheName)
     auto options = defaults();
     options.renameScriptPages = false;
     EXPECT_EQ(pathOf("www.x.com/dir/", options), "/save/www.x.com/dir/.html");
-    EXPECT_EQ(pathOf("www.x.com/page.asp", options), "/save/www.x.com/page.html"); // script pages are renamed whatever the flag says
+    EXPECT_EQ(pathOf("www.x.com/page.asp", options),
+              "/save/www.x.com/page.html"); // script pages are renamed whatever the flag says
 
     options = defaults();
     options.fullPaths = false;
@@ -187,7 +188,8 @@ TEST(LocalPath, PathsLongerThanTheFileSystemTakesGetNoName)
         object += "/" + std::string(200, 'p');
     EXPECT_FALSE(MakeLocalPath(object, options, {}, false));
     // Long but within the limit is fine.
-    EXPECT_TRUE(MakeLocalPath("www.x.com/" + std::string(1000, 'a') + "/" + std::string(1000, 'b'), options, {}, false));
+    EXPECT_TRUE(
+        MakeLocalPath("www.x.com/" + std::string(1000, 'a') + "/" + std::string(1000, 'b'), options, {}, false));
 }
 
 TEST(RelativeReference, RewritesBetweenTwoLocalPaths)

@@ -50,8 +50,7 @@ TEST(ModernPageScan, FindsTheReferencesOfTodaysPagesWithTheirFlags)
         {R"~(<img data-srcset="q.jpg 2x,r.jpg," data-src="s.jpg">)~",
          {{"s.jpg", Embedded}, {"q.jpg", Embedded}, {"r.jpg", Embedded}},
          {}},
-        {R"~(<video poster="v.jpg" src="v.mp4">)~", {{"v.mp4", Embedded}, {"v.jpg", Embedded}},
-         {{"v.mp4", Embedded}}},
+        {R"~(<video poster="v.jpg" src="v.mp4">)~", {{"v.mp4", Embedded}, {"v.jpg", Embedded}}, {{"v.mp4", Embedded}}},
         {R"~(<object data="o.svg">)~", {{"o.svg", Embedded}}, {}},
         {R"~(<embed src="e.swf"><track src="t.vtt"><audio src=a.mp3>)~",
          {{"e.swf", Embedded}, {"t.vtt", Embedded}, {"a.mp3", Embedded}},
@@ -71,7 +70,8 @@ TEST(ModernPageScan, FindsTheReferencesOfTodaysPagesWithTheirFlags)
         {R"~(<a onclick="go()" href="x.html">)~", {{"x.html", 0}}, {{"x.html", 0}, {"go()", 0}}},
         {R"~(<div style="background:url('bg.png')">)~", {{"bg.png", Embedded}}, {{"bg.png", Embedded}}},
         {R"~(<div style="--url-x:var(--y); b:url(g.png)">)~", {{"g.png", Embedded}}, {{"g.png", Embedded}}},
-        {R"~(<param name="movie" value="m.swf">)~", {{"m.swf", FoundLinkFlags::FlashParameter}},
+        {R"~(<param name="movie" value="m.swf">)~",
+         {{"m.swf", FoundLinkFlags::FlashParameter}},
          {{"m.swf", FoundLinkFlags::FlashParameter}}},
     };
     for (const PageCase& c : cases) {
@@ -87,8 +87,12 @@ TEST(ModernPageScan, FindsTheReferencesOfTodaysPagesWithTheirFlags)
 TEST(ModernPageScan, RewritesCandidatesStylesAndStyleElementsInPlace)
 {
     RecordingLinkSink sink;
-    sink.replacements = {{"a.jpg", "L/a.jpg"}, {"x,1.jpg", "L/x%2C1.jpg"}, {"bg.png", "L/bg.png"},
-                         {"print.css", "L/print.css"}, {"hi.png", "L/hi.png"}, {"lo.png", "L/lo.png"},
+    sink.replacements = {{"a.jpg", "L/a.jpg"},
+                         {"x,1.jpg", "L/x%2C1.jpg"},
+                         {"bg.png", "L/bg.png"},
+                         {"print.css", "L/print.css"},
+                         {"hi.png", "L/hi.png"},
+                         {"lo.png", "L/lo.png"},
                          {"font.woff2?#iefix", "L/font.woff2#iefix"}};
     const std::string page = "<img srcset=\"a.jpg 1x,  x,1.jpg 2x\">"
                              "<div style=\"color:red; background: url(bg.png)\">"
@@ -218,8 +222,8 @@ TEST(ModernPageScan, ImageSetNamesInStyleSheetsAreModernOnly)
         std::string out;
         ASSERT_TRUE(scanner.scanBlock(sheet, out) && scanner.finish(out));
         EXPECT_EQ(out, sheet);
-        const std::vector<Link> expected = modern ? std::vector<Link>{{"x.png", Embedded}, {"y.png", Embedded}}
-                                                  : std::vector<Link>{};
+        const std::vector<Link> expected =
+            modern ? std::vector<Link>{{"x.png", Embedded}, {"y.png", Embedded}} : std::vector<Link>{};
         EXPECT_EQ(sink.links, expected) << modern;
     }
 }

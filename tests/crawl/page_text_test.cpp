@@ -58,7 +58,10 @@ TEST(PageText, CharacterSets)
     EXPECT_EQ(TextToUtf8("Caf\xc3\xa9", "utf-8"), "Caf\xc3\xa9");
     EXPECT_EQ(TextToUtf8("Caf\xe9!", "UTF-8"), "Caf\xef\xbf\xbd!");
     // A byte not in the set.
-    EXPECT_EQ(TextToUtf8("a\x80z", "iso-8859-7-nonsense"), "a\xe2\x82\xac" "z") << "unknown label: guessed";
+    EXPECT_EQ(TextToUtf8("a\x80z", "iso-8859-7-nonsense"),
+              "a\xe2\x82\xac"
+              "z")
+        << "unknown label: guessed";
     EXPECT_EQ(TextToUtf8("\xff", "us-ascii"), "\xc3\xbf");
     // No label or an unknown one: UTF-8 when the bytes are UTF-8, else windows-1252.
     EXPECT_EQ(TextToUtf8("Caf\xc3\xa9", ""), "Caf\xc3\xa9");
@@ -73,9 +76,15 @@ TEST(PageText, TitleTextAsATabShowsIt)
     EXPECT_EQ(TitleText("About these documents &#8212; Python 3.11.2 documentation", ""),
               "About these documents \xe2\x80\x94 Python 3.11.2 documentation");
     EXPECT_EQ(TitleText("\n\t  Two \r\n  lines &#10; here \f", ""), "Two lines here");
-    EXPECT_EQ(TitleText("a&#1;b\x7f" "c", ""), "abc");
+    EXPECT_EQ(TitleText("a&#1;b\x7f"
+                        "c",
+                        ""),
+              "abc");
     EXPECT_EQ(TitleText("Caf\xe9 &ndash; cr\xe8me", "iso-8859-1"), "Caf\xc3\xa9 \xe2\x80\x93 cr\xc3\xa8me");
-    EXPECT_EQ(TitleText("a&nbsp;b", ""), "a\xc2\xa0" "b") << "a no-break space is no blank";
+    EXPECT_EQ(TitleText("a&nbsp;b", ""),
+              "a\xc2\xa0"
+              "b")
+        << "a no-break space is no blank";
     EXPECT_EQ(TitleText("", "utf-8"), "");
 }
 

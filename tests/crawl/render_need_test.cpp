@@ -21,9 +21,11 @@ TEST(RenderNeed, PagesBuiltByScriptsNeedRenderingAndPagesWithTextDoNot)
         {"Next.js root", "<body><div id=\"__next\"></div><script src=a.js></script>", true},
         {"script and a loading text", "<body><main>Loading…</main><script src=\"/app.js\"></script></body>", true},
         {"noscript asking for JavaScript",
-         "<body><noscript>You need to enable JavaScript to run this app.</noscript><p>" + text + "</p><script></script>",
+         "<body><noscript>You need to enable JavaScript to run this app.</noscript><p>" + text
+             + "</p><script></script>",
          true},
-        {"manual page with scripts", "<body><h1>Manual</h1><p>" + text + "</p><script>var a = 1;</script></body>", false},
+        {"manual page with scripts", "<body><h1>Manual</h1><p>" + text + "</p><script>var a = 1;</script></body>",
+         false},
         {"short page without scripts", "<body><p>Hello</p></body>", false},
         {"text only in scripts and styles",
          "<head><title>" + text + "</title><style>" + text + "</style></head><body><script>" + text + "</script>",

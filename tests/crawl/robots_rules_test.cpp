@@ -78,7 +78,8 @@ TEST(RobotsRules, ClassicReadingDecidesEveryCaseOfTheTable)
         // Line ends.
         {"CRLF lines", "User-agent: *\r\nDisallow: /a\r\n", "/a/x", false},
         {"CR lines", "User-agent: OtherBot\rDisallow: /a\rUser-agent: *\rDisallow: /b\r", "/b", false},
-        {"CR lines keep records apart", "User-agent: OtherBot\rDisallow: /a\rUser-agent: *\rDisallow: /b\r", "/a", true},
+        {"CR lines keep records apart", "User-agent: OtherBot\rDisallow: /a\rUser-agent: *\rDisallow: /b\r", "/a",
+         true},
         {"no final line end", "User-agent: *\nDisallow: /a", "/a", false},
         // Garbage.
         {"empty body", "", "/a", true},
@@ -186,8 +187,7 @@ TEST(RobotsRules, StandardReadingDecidesEveryCaseOfTheTable)
         {"star in the middle", site, "/shop/42/cart", false},
         {"star in the middle, other end", site, "/shop/42/basket", true},
         {"own group beside star", site, "/index.html", true},
-        {"star group when no own group", "User-agent: other\nDisallow: /\nUser-agent: *\nDisallow: /b\n", "/b",
-         false},
+        {"star group when no own group", "User-agent: other\nDisallow: /\nUser-agent: *\nDisallow: /b\n", "/b", false},
         {"other group never counts", "User-agent: other\nDisallow: /\nUser-agent: *\nDisallow: /b\n", "/a", true},
         {"own name in a longer word", "User-agent: NotVorrabine\nDisallow: /\n", "/a", true},
         {"own name in any case", "USER-AGENT: VORRABINE\nDISALLOW: /x\n", "/x", false},
@@ -205,8 +205,7 @@ TEST(RobotsRules, StandardReadingDecidesEveryCaseOfTheTable)
         {"CR lines", "User-agent: other\rDisallow: /a\rUser-agent: *\rDisallow: /b\r", "/b", false},
         {"CR lines keep groups apart", "User-agent: other\rDisallow: /a\rUser-agent: *\rDisallow: /b\r", "/a", true},
         {"CRLF lines", "User-agent: *\r\nDisallow: /a\r\n", "/a/x", false},
-        {"byte-order mark", "\xEF\xBB\xBFUser-agent: other\nDisallow: /\nUser-agent: *\nDisallow: /b\n", "/a",
-         true},
+        {"byte-order mark", "\xEF\xBB\xBFUser-agent: other\nDisallow: /\nUser-agent: *\nDisallow: /b\n", "/a", true},
         {"byte-order mark, first group read", "\xEF\xBB\xBFUser-agent: *\nDisallow: /b\n", "/b", false},
         // Garbage.
         {"empty body", "", "/a", true},

@@ -28,18 +28,18 @@ TEST(Settings, ConstructedWithTheBuiltInDefaults)
 TEST(Settings, DefaultFlagsHaveTheDocumentedBits)
 {
     const Settings settings;
-    for (std::uint32_t on : {Settings::notifyNewRelease, Settings::fullPaths, Settings::saveToDisk,
-                             Settings::saveAllTypes, Settings::showLinkTitles, Settings::showAllLinks,
-                             Settings::promptForPassword, Settings::autoDial, Settings::adjustLinks,
-                             Settings::resumePartialFiles, Settings::minimizeToTray, Settings::restoreWhenDone,
-                             Settings::animateTrayIcon, Settings::finishCurrentOnStop, Settings::keepLineEnds,
-                             Settings::getRightBinaryOnly, Settings::renameScriptPages, Settings::addHtmlExtension})
+    for (std::uint32_t on :
+         {Settings::notifyNewRelease, Settings::fullPaths, Settings::saveToDisk, Settings::saveAllTypes,
+          Settings::showLinkTitles, Settings::showAllLinks, Settings::promptForPassword, Settings::autoDial,
+          Settings::adjustLinks, Settings::resumePartialFiles, Settings::minimizeToTray, Settings::restoreWhenDone,
+          Settings::animateTrayIcon, Settings::finishCurrentOnStop, Settings::keepLineEnds,
+          Settings::getRightBinaryOnly, Settings::renameScriptPages, Settings::addHtmlExtension})
         EXPECT_TRUE(settings.testFlag(on)) << std::hex << on;
-    for (std::uint32_t off : {Settings::showInfoEntries, Settings::dialledHere, Settings::resumeLocalFiles,
-                              Settings::timeLimit, Settings::saveToIeCache, Settings::stripHtmlTags,
-                              Settings::hangUpWhenDone, Settings::reservedBit16, Settings::playSoundWhenDone,
-                              Settings::useGetRight, Settings::getRightOwnFolder, Settings::powerActionWhenDone,
-                              Settings::dateInFolderName, Settings::reservedBit31})
+    for (std::uint32_t off :
+         {Settings::showInfoEntries, Settings::dialledHere, Settings::resumeLocalFiles, Settings::timeLimit,
+          Settings::saveToIeCache, Settings::stripHtmlTags, Settings::hangUpWhenDone, Settings::reservedBit16,
+          Settings::playSoundWhenDone, Settings::useGetRight, Settings::getRightOwnFolder,
+          Settings::powerActionWhenDone, Settings::dateInFolderName, Settings::reservedBit31})
         EXPECT_FALSE(settings.testFlag(off)) << std::hex << off;
 }
 

@@ -88,8 +88,10 @@ SwfOutcome rewriteInBlocks(RecordingLinkSink& sink, const std::string& input, st
 TEST(SwfRewriter, RewritesGetUrlActionsAndFixesEveryLength)
 {
     const std::string big(70, 'B');
-    const std::string input = movie(31, shortTag(12, getUrl("a.html", "_self") + "\x06" + "\x81" + u16(2) + u16(1) + EndAction)
-                                            + longTag(9, "\x10\x20\x30") + longTag(21, big) + EndTag);
+    const std::string input =
+        movie(31,
+              shortTag(12, getUrl("a.html", "_self") + "\x06" + "\x81" + u16(2) + u16(1) + EndAction)
+                  + longTag(9, "\x10\x20\x30") + longTag(21, big) + EndTag);
 
     RecordingLinkSink sink;
     sink.replacements = {{"a.html", "pages/a.html"}};
@@ -97,8 +99,9 @@ TEST(SwfRewriter, RewritesGetUrlActionsAndFixesEveryLength)
     ASSERT_EQ(rewriteSwf(input, sink, output), SwfOutcome::Done);
 
     const std::string rect = bits({{15, 5}, {0, 15}, {11000, 15}, {0, 15}, {8000, 15}});
-    const std::string tags = longTag(12, getUrl("pages/a.html", "_self") + "\x06" + "\x81" + u16(2) + u16(1) + EndAction)
-                             + shortTag(9, "\x10\x20\x30") + longTag(21, big) + EndTag;
+    const std::string tags =
+        longTag(12, getUrl("pages/a.html", "_self") + "\x06" + "\x81" + u16(2) + u16(1) + EndAction)
+        + shortTag(9, "\x10\x20\x30") + longTag(21, big) + EndTag;
     const std::string body = rect + u16(12 << 8) + u16(1) + tags;
     const std::string expected = "FWS\x06" + u32(static_cast<uint32_t>(8 + body.size())) + body;
     EXPECT_EQ(output, expected);
@@ -107,8 +110,9 @@ TEST(SwfRewriter, RewritesGetUrlActionsAndFixesEveryLength)
 
 TEST(SwfRewriter, AMovieFedInSmallBlocksComesOutTheSame)
 {
-    const std::string input = movie(20, shortTag(1, "") + shortTag(12, getUrl("http://h/x.html", "") + EndAction)
-                                            + longTag(2, std::string(300, 'S')) + EndTag + "trailing bytes");
+    const std::string input = movie(20,
+                                    shortTag(1, "") + shortTag(12, getUrl("http://h/x.html", "") + EndAction)
+                                        + longTag(2, std::string(300, 'S')) + EndTag + "trailing bytes");
     RecordingLinkSink reference;
     reference.replacements = {{"http://h/x.html", "x.html"}};
     std::string whole;
@@ -143,8 +147,8 @@ TEST(SwfRewriter, OnlyUncompressedMoviesAreAccepted)
 
 TEST(SwfRewriter, ATruncatedMovieFailsAtEveryLength)
 {
-    const std::string input = movie(31, shortTag(12, getUrl("a.html", "_self") + EndAction) + longTag(2, std::string(80, 'S'))
-                                            + EndTag);
+    const std::string input =
+        movie(31, shortTag(12, getUrl("a.html", "_self") + EndAction) + longTag(2, std::string(80, 'S')) + EndTag);
     for (std::size_t length = 0; length < input.size(); ++length) {
         RecordingLinkSink sink;
         std::string output = "untouched";
@@ -203,7 +207,8 @@ TEST(SwfRewriter, Button2ConditionOffsetsFollowTheNewLengths)
     const auto button2 = [&](const std::string& first, const std::string& second) {
         const std::string condition1 = u16(0x0008) + getUrl(first, "") + EndAction;
         const std::string condition2 = u16(0x0004) + getUrl(second, "_blank") + EndAction;
-        const std::string conditions = u16(static_cast<uint32_t>(2 + condition1.size())) + condition1 + u16(0) + condition2;
+        const std::string conditions =
+            u16(static_cast<uint32_t>(2 + condition1.size())) + condition1 + u16(0) + condition2;
         return u16(9) + '\0' + u16(static_cast<uint32_t>(2 + records.size())) + records + conditions;
     };
     const std::string input = movie(15, shortTag(34, button2("x.html", "y.html")) + EndTag);
@@ -212,7 +217,8 @@ TEST(SwfRewriter, Button2ConditionOffsetsFollowTheNewLengths)
     std::string output;
     ASSERT_EQ(rewriteSwf(input, sink, output), SwfOutcome::Done);
     EXPECT_NE(output.find(longTag(34, button2("folder/x.html", "y2.html")) + EndTag), std::string::npos);
-    EXPECT_EQ(sink.links, (std::vector<Link>{{"x.html", FoundLinkFlags::Embedded}, {"y.html", FoundLinkFlags::Embedded}}));
+    EXPECT_EQ(sink.links,
+              (std::vector<Link>{{"x.html", FoundLinkFlags::Embedded}, {"y.html", FoundLinkFlags::Embedded}}));
 }
 
 TEST(SwfRewriter, ActionsInsideSpritesAreRewritten)

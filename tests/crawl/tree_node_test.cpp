@@ -40,10 +40,14 @@ TEST(TreeNode, ChildrenAreKeptSortedAndEqualLabelsKeepTheirOrder)
 
 TEST(TreeNode, LabelOrderIsBytewiseUnsigned)
 {
-    struct Case { const char* a; const char* b; bool aAfterB; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool aAfterB;
+    };
     const Case cases[] = {
-        {"ab", "abc", false}, {"abc", "ab", true}, {"b", "a", true},
-        {"a", "a", false}, {"\xC3\xA9", "z", true}, {"B", "a", false}, {"", "a", false},
+        {"ab", "abc", false},    {"abc", "ab", true}, {"b", "a", true}, {"a", "a", false},
+        {"\xC3\xA9", "z", true}, {"B", "a", false},   {"", "a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(labelSortsAfter(c.a, c.b), c.aAfterB) << c.a << " vs " << c.b;

@@ -35,10 +35,7 @@ TEST(EvaluateSize, ComparesTheLengthStrictlyInBothForms)
         bool largerPasses;
     } cases[] = {
         {0, true, false}, // unknown length: "larger" rejects at queue time
-        {51199, true, false},
-        {51200, false, false},
-        {51201, false, true},
-        {60000, false, true},
+        {51199, true, false}, {51200, false, false}, {51201, false, true}, {60000, false, true},
     };
     for (const auto& c : cases) {
         record.setContentLength(c.length);
@@ -229,8 +226,8 @@ TEST(EvaluateUrl, IncludeAndExcludeLists)
     EXPECT_TRUE(need->evaluate(search));
     EXPECT_FALSE(need->evaluate(page));
 
-    EXPECT_FALSE(makeCondition(FilterKind::Url, "0;")->evaluate(page)); // empty include list
-    EXPECT_TRUE(makeCondition(FilterKind::Url, "1;")->evaluate(page));  // empty exclude list
+    EXPECT_FALSE(makeCondition(FilterKind::Url, "0;")->evaluate(page));         // empty include list
+    EXPECT_TRUE(makeCondition(FilterKind::Url, "1;")->evaluate(page));          // empty exclude list
     EXPECT_TRUE(makeCondition(FilterKind::Url, "0;nothing,,")->evaluate(page)); // an empty item matches
     EXPECT_FALSE(makeCondition(FilterKind::Url, "1;nothing,,")->evaluate(page));
 }
@@ -241,9 +238,16 @@ TEST(PathExtension, ScansBackToTheSecondCharacter)
         const char* path;
         const char* extension;
     } cases[] = {
-        {"/docs/Report.PDF", ".PDF"}, {"/dir.v2/file", ""}, {"/a.tar.gz", ".gz"}, {"/.htaccess", ".htaccess"},
-        {".b", ""},                   {"a.b", ".b"},        {"c:x", ""},          {"dir\\file", ""},
-        {"/", ""},                    {"", ""},
+        {"/docs/Report.PDF", ".PDF"},
+        {"/dir.v2/file", ""},
+        {"/a.tar.gz", ".gz"},
+        {"/.htaccess", ".htaccess"},
+        {".b", ""},
+        {"a.b", ".b"},
+        {"c:x", ""},
+        {"dir\\file", ""},
+        {"/", ""},
+        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pathExtension(c.path), c.extension) << c.path;
@@ -284,10 +288,8 @@ TEST(EvaluateDepth, CountsPagesAwayFromTheRootWithEmbeddedObjectsAtTheirPagesDep
     } cases[] = {
         {"0;1", {true, false, false, false}}, // the root page only, with what it embeds
         {"1;1", {true, true, true, false}},   // "no more than 1": the root and the pages it links to
-        {"2;1", {true, true, true, true}},
-        {"1;0", {false, true, true, true}},   // "at least 1"
-        {"2;0", {false, false, false, true}},
-        {"0;0", {true, true, true, true}},
+        {"2;1", {true, true, true, true}},    {"1;0", {false, true, true, true}}, // "at least 1"
+        {"2;0", {false, false, false, true}}, {"0;0", {true, true, true, true}},
     };
     for (const auto& c : cases)
         for (std::size_t i = 0; i < std::size(order); ++i)

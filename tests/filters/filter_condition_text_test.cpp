@@ -77,39 +77,27 @@ TEST_P(ParameterTextRoundTrip, ReadsAndWritesBack)
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, ParameterTextRoundTrip,
     ::testing::Values(
-        TextCase{FilterKind::NoFilter, "", ""},
-        TextCase{FilterKind::NoFilter, "anything at all", ""},
-        TextCase{FilterKind::Size, "1,51200", "1,51200"},
-        TextCase{FilterKind::Size, "0,1024", "0,1024"},
+        TextCase{FilterKind::NoFilter, "", ""}, TextCase{FilterKind::NoFilter, "anything at all", ""},
+        TextCase{FilterKind::Size, "1,51200", "1,51200"}, TextCase{FilterKind::Size, "0,1024", "0,1024"},
         TextCase{FilterKind::Size, "1,-2147483648", "1,-2147483648"}, // 2 GB
         TextCase{FilterKind::Size, "1,2147483648", "1,-2147483648"},
         TextCase{FilterKind::Size, "1,4294967295", "1,-1"}, // 4 GB less one byte
         TextCase{FilterKind::Size, "1,-1", "1,-1"},
         TextCase{FilterKind::ModifiedDate, "0,45123.500000", "0,45123.500000"},
         TextCase{FilterKind::ModifiedDate, "1,45123.123456", "1,45123.123456"},
-        TextCase{FilterKind::ModifiedDate, "1,-1.250000", "1,-1.250000"},
-        TextCase{FilterKind::ObjectType, "1", "1"},
-        TextCase{FilterKind::ObjectType, "0", "0"},
-        TextCase{FilterKind::ObjectType, "html", "0"},
+        TextCase{FilterKind::ModifiedDate, "1,-1.250000", "1,-1.250000"}, TextCase{FilterKind::ObjectType, "1", "1"},
+        TextCase{FilterKind::ObjectType, "0", "0"}, TextCase{FilterKind::ObjectType, "html", "0"},
         TextCase{FilterKind::MimeType, "text/html;image/gif", "text/html;image/gif"},
-        TextCase{FilterKind::MimeType, "", ""},
-        TextCase{FilterKind::Url, "0;%root%", "0;%root%"},
+        TextCase{FilterKind::MimeType, "", ""}, TextCase{FilterKind::Url, "0;%root%", "0;%root%"},
         TextCase{FilterKind::Url, "1;cgi,search", "1;cgi,search"},
         TextCase{FilterKind::Url, "a,b", "1;a,b"}, // without ";" exclude keeps its value
-        TextCase{FilterKind::Url, "0;a,,b,", "0;a,,b"},
-        TextCase{FilterKind::Url, "0;,", "0;"}, // one empty item
-        TextCase{FilterKind::Depth, "3;1", "3;1"},
-        TextCase{FilterKind::Depth, "2;0", "2;0"},
-        TextCase{FilterKind::DownloadTime, "20", "20"},
-        TextCase{FilterKind::DownloadTime, "-5", "-5"},
-        TextCase{FilterKind::DownloadTime, "soon", "20"},
-        TextCase{FilterKind::Extension, "1;.gif,.jpg", "1;.gif,.jpg"},
-        TextCase{FilterKind::ServerDepth, "0;1", "0;1"},
-        TextCase{FilterKind::ServerDepth, "2;0", "2;0"},
-        TextCase{FilterKind::RecentChange, "30", "30"},
-        TextCase{FilterKind::Keyword, "0;two words;1", "0;two words;1"},
-        TextCase{FilterKind::Keyword, "0;a;b;0", "0;a;b;0"},
-        TextCase{FilterKind::Keyword, "1;solo", "1;solo;0"},
+        TextCase{FilterKind::Url, "0;a,,b,", "0;a,,b"}, TextCase{FilterKind::Url, "0;,", "0;"}, // one empty item
+        TextCase{FilterKind::Depth, "3;1", "3;1"}, TextCase{FilterKind::Depth, "2;0", "2;0"},
+        TextCase{FilterKind::DownloadTime, "20", "20"}, TextCase{FilterKind::DownloadTime, "-5", "-5"},
+        TextCase{FilterKind::DownloadTime, "soon", "20"}, TextCase{FilterKind::Extension, "1;.gif,.jpg", "1;.gif,.jpg"},
+        TextCase{FilterKind::ServerDepth, "0;1", "0;1"}, TextCase{FilterKind::ServerDepth, "2;0", "2;0"},
+        TextCase{FilterKind::RecentChange, "30", "30"}, TextCase{FilterKind::Keyword, "0;two words;1", "0;two words;1"},
+        TextCase{FilterKind::Keyword, "0;a;b;0", "0;a;b;0"}, TextCase{FilterKind::Keyword, "1;solo", "1;solo;0"},
         TextCase{FilterKind::Keyword, "x;phrase;y", "0;phrase;0"}));
 
 TEST(ParameterText, KeywordTextsReadAsPhraseAndNegation)
@@ -183,20 +171,18 @@ TEST_P(ParameterTextRefused, FailsAndKeepsWhatTheRulesSay)
 
 INSTANTIATE_TEST_SUITE_P(
     BadTexts, ParameterTextRefused,
-    ::testing::Values(
-        RefusedCase{FilterKind::Size, "1", "0,0"}, // both fields 0
-        RefusedCase{FilterKind::Size, "abc", "0,0"},
-        RefusedCase{FilterKind::Size, "1,4294967296", "0,0"}, // does not fit in 32 bits
-        RefusedCase{FilterKind::Size, "1;51200", "0,0"},
-        RefusedCase{FilterKind::ModifiedDate, "1", "1,"}, // before is kept
-        RefusedCase{FilterKind::ModifiedDate, "1,abc", "1,"},
-        RefusedCase{FilterKind::ModifiedDate, "1,nan", "1,"},
-        RefusedCase{FilterKind::ModifiedDate, "0,1e300", "0,"},
-        RefusedCase{FilterKind::Depth, "3", "3;1"}, // a first number already read stays
-        RefusedCase{FilterKind::Depth, "x;0", "0;1"},
-        RefusedCase{FilterKind::ServerDepth, "abc", "0;1"},
-        RefusedCase{FilterKind::RecentChange, "week", "7"},
-        RefusedCase{FilterKind::Keyword, "no separator", "0;;0"}));
+    ::testing::Values(RefusedCase{FilterKind::Size, "1", "0,0"}, // both fields 0
+                      RefusedCase{FilterKind::Size, "abc", "0,0"},
+                      RefusedCase{FilterKind::Size, "1,4294967296", "0,0"}, // does not fit in 32 bits
+                      RefusedCase{FilterKind::Size, "1;51200", "0,0"},
+                      RefusedCase{FilterKind::ModifiedDate, "1", "1,"}, // before is kept
+                      RefusedCase{FilterKind::ModifiedDate, "1,abc", "1,"},
+                      RefusedCase{FilterKind::ModifiedDate, "1,nan", "1,"},
+                      RefusedCase{FilterKind::ModifiedDate, "0,1e300", "0,"},
+                      RefusedCase{FilterKind::Depth, "3", "3;1"}, // a first number already read stays
+                      RefusedCase{FilterKind::Depth, "x;0", "0;1"}, RefusedCase{FilterKind::ServerDepth, "abc", "0;1"},
+                      RefusedCase{FilterKind::RecentChange, "week", "7"},
+                      RefusedCase{FilterKind::Keyword, "no separator", "0;;0"}));
 
 TEST(ParameterText, RecentChangeDateFollowsTheDays)
 {
@@ -227,44 +213,44 @@ TEST_P(DescriptionAndReason, MatchTheParameters)
 // Dates show in the C locale's date format, which the tests run in.
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, DescriptionAndReason,
-    ::testing::Values(
-        DescriptionCase{FilterKind::NoFilter, "", "All objects", "No info."},
-        DescriptionCase{FilterKind::Size, "1,51200", "Objects smaller than 50.0Kb", "Too big."},
-        DescriptionCase{FilterKind::Size, "0,1024", "Objects larger than 1.0Kb", "Too small."},
-        DescriptionCase{FilterKind::Size, "1,-2147483648", "Objects smaller than 2.0Gb", "Too big."},
-        DescriptionCase{FilterKind::ModifiedDate, "1,45123.5", "Objects modified before 07/16/23",
-                        "Object not modified before 07/16/23"},
-        DescriptionCase{FilterKind::ModifiedDate, "0,45123.5", "Objects modified since 07/16/23",
-                        "Object not modified since 07/16/23"},
-        DescriptionCase{FilterKind::ObjectType, "1", "HTML pages", "Binary object."},
-        DescriptionCase{FilterKind::ObjectType, "0", "Binary objects", "HTML object."},
-        DescriptionCase{FilterKind::MimeType, "text/html;image/gif", "Objects of type text/html;image/gif",
-                        "Unwanted MIME type."},
-        DescriptionCase{FilterKind::Url, "0;a,b,c", "URLs containing 'a', 'b' or 'c'", "URL contents."},
-        DescriptionCase{FilterKind::Url, "0;a,b", "URLs containing 'a' or 'b'", "URL contents."},
-        DescriptionCase{FilterKind::Url, "1;%root%", "URLs not containing 'Root URL'", "URL contents."},
-        DescriptionCase{FilterKind::Depth, "0;1", "Root page only (plus embedded objects)", "Too deep."},
-        DescriptionCase{FilterKind::Depth, "0;0", "At least 0 pages from the root", "Not deep enough."},
-        DescriptionCase{FilterKind::Depth, "1;1", "At most 1 pages from the root", "Too deep."},
-        DescriptionCase{FilterKind::Depth, "3;0", "At least 3 pages from the root", "Not deep enough."},
-        DescriptionCase{FilterKind::DownloadTime, "20", "Objects with a download time greater than 20s",
-                        "Download time."},
-        DescriptionCase{FilterKind::DownloadTime, "125", "Objects with a download time greater than 2m 5s",
-                        "Download time."},
-        DescriptionCase{FilterKind::Extension, "1;.gif,.jpg", "Not file extensions of '.gif' or '.jpg'",
-                        "Unwanted file extension."},
-        DescriptionCase{FilterKind::Extension, "0;.pdf", "File extensions of '.pdf'", "Unwanted file extension."},
-        DescriptionCase{FilterKind::ServerDepth, "0;1", "Links on this server", "Server depth."},
-        DescriptionCase{FilterKind::ServerDepth, "2;1", "Objects no more than 2 servers 'away' from the root",
-                        "Server depth."},
-        DescriptionCase{FilterKind::ServerDepth, "2;0", "Objects at least 2 servers 'away' from the root",
-                        "Server depth."},
-        DescriptionCase{FilterKind::RecentChange, "30", "Objects modified in the last 30 days",
-                        "Object not modified in the last 30 days"},
-        DescriptionCase{FilterKind::Keyword, "0;abc;0", "Pages  containing the phrase 'abc'",
-                        "Keyword abc not found in page."},
-        DescriptionCase{FilterKind::Keyword, "0;abc;1", "Pages  not containing the phrase 'abc'",
-                        "Keyword abc found in page."}));
+    ::testing::Values(DescriptionCase{FilterKind::NoFilter, "", "All objects", "No info."},
+                      DescriptionCase{FilterKind::Size, "1,51200", "Objects smaller than 50.0Kb", "Too big."},
+                      DescriptionCase{FilterKind::Size, "0,1024", "Objects larger than 1.0Kb", "Too small."},
+                      DescriptionCase{FilterKind::Size, "1,-2147483648", "Objects smaller than 2.0Gb", "Too big."},
+                      DescriptionCase{FilterKind::ModifiedDate, "1,45123.5", "Objects modified before 07/16/23",
+                                      "Object not modified before 07/16/23"},
+                      DescriptionCase{FilterKind::ModifiedDate, "0,45123.5", "Objects modified since 07/16/23",
+                                      "Object not modified since 07/16/23"},
+                      DescriptionCase{FilterKind::ObjectType, "1", "HTML pages", "Binary object."},
+                      DescriptionCase{FilterKind::ObjectType, "0", "Binary objects", "HTML object."},
+                      DescriptionCase{FilterKind::MimeType, "text/html;image/gif",
+                                      "Objects of type text/html;image/gif", "Unwanted MIME type."},
+                      DescriptionCase{FilterKind::Url, "0;a,b,c", "URLs containing 'a', 'b' or 'c'", "URL contents."},
+                      DescriptionCase{FilterKind::Url, "0;a,b", "URLs containing 'a' or 'b'", "URL contents."},
+                      DescriptionCase{FilterKind::Url, "1;%root%", "URLs not containing 'Root URL'", "URL contents."},
+                      DescriptionCase{FilterKind::Depth, "0;1", "Root page only (plus embedded objects)", "Too deep."},
+                      DescriptionCase{FilterKind::Depth, "0;0", "At least 0 pages from the root", "Not deep enough."},
+                      DescriptionCase{FilterKind::Depth, "1;1", "At most 1 pages from the root", "Too deep."},
+                      DescriptionCase{FilterKind::Depth, "3;0", "At least 3 pages from the root", "Not deep enough."},
+                      DescriptionCase{FilterKind::DownloadTime, "20", "Objects with a download time greater than 20s",
+                                      "Download time."},
+                      DescriptionCase{FilterKind::DownloadTime, "125",
+                                      "Objects with a download time greater than 2m 5s", "Download time."},
+                      DescriptionCase{FilterKind::Extension, "1;.gif,.jpg", "Not file extensions of '.gif' or '.jpg'",
+                                      "Unwanted file extension."},
+                      DescriptionCase{FilterKind::Extension, "0;.pdf", "File extensions of '.pdf'",
+                                      "Unwanted file extension."},
+                      DescriptionCase{FilterKind::ServerDepth, "0;1", "Links on this server", "Server depth."},
+                      DescriptionCase{FilterKind::ServerDepth, "2;1",
+                                      "Objects no more than 2 servers 'away' from the root", "Server depth."},
+                      DescriptionCase{FilterKind::ServerDepth, "2;0", "Objects at least 2 servers 'away' from the root",
+                                      "Server depth."},
+                      DescriptionCase{FilterKind::RecentChange, "30", "Objects modified in the last 30 days",
+                                      "Object not modified in the last 30 days"},
+                      DescriptionCase{FilterKind::Keyword, "0;abc;0", "Pages  containing the phrase 'abc'",
+                                      "Keyword abc not found in page."},
+                      DescriptionCase{FilterKind::Keyword, "0;abc;1", "Pages  not containing the phrase 'abc'",
+                                      "Keyword abc found in page."}));
 
 TEST(Conditions, IconsAreNormalAndSelected)
 {

@@ -103,8 +103,8 @@ TEST_P(DepthCrawl, PagesUpToTheLimitAreSavedWithWhatTheyEmbed)
     ASSERT_NO_FATAL_FAILURE(crawl("{6;" + std::to_string(limit) + ";1}"));
 
     // Pages away from the root of each path; what a page embeds counts as the page.
-    const std::map<std::string, int> away = {{"/s.css", 0},   {"/p.png", 0},  {"/bg.png", 0}, {"/d1.html", 1},
-                                             {"/d1.css", 1},  {"/d1.js", 1},  {"/d2.html", 2}};
+    const std::map<std::string, int> away = {{"/s.css", 0},  {"/p.png", 0}, {"/bg.png", 0}, {"/d1.html", 1},
+                                             {"/d1.css", 1}, {"/d1.js", 1}, {"/d2.html", 2}};
     for (const auto& [path, depth] : away) {
         const bool wanted = depth <= limit;
         EXPECT_EQ(requests[path], wanted ? 1 : 0) << path << " at limit " << limit;
@@ -126,8 +126,9 @@ TEST_P(BelowRootCrawl, PagesBelowTheRootKeepTheirStyleSheetsAndScriptsOnModernPa
 {
     const bool modern = GetParam();
     controller.settings().modernPages = modern;
-    page("/docs/", R"(<link rel="stylesheet" href="/static/site.css"><script src="/js/app.js"></script>)"
-                   R"(<a href="guide.html">guide</a> <a href="/other/page.html">other</a>)",
+    page("/docs/",
+         R"(<link rel="stylesheet" href="/static/site.css"><script src="/js/app.js"></script>)"
+         R"(<a href="guide.html">guide</a> <a href="/other/page.html">other</a>)",
          "text/html");
     page("/static/site.css", "body { background: url(/img/bg.png) }", "text/css");
     page("/js/app.js", "var x;", "text/javascript");

@@ -69,18 +69,17 @@ TEST_P(TreeTextRoundTrip, ReadsAndWritesTheSameText)
     EXPECT_EQ(again.writeTreeText(), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ExampleTexts, TreeTextRoundTrip,
-    ::testing::Values("{9;0;1}", "{5;0;%root%{5;1;cgi,search{6;3;1}}}", "{3;0}{3;1{1;1,51200}}",
-                      "{9;0;1{6;3;1}}", "{5;0;%root%{5;1;cgi,search{10;30{6;2;1}}}}",
-                      "{9;0;1{6;3;1{3;0}{3;1{1;1,51200}}}}",
-                      "{9;0;1{6;3;1{3;0{1;1,512000}}{3;1{1;1,5120}}}}",
-                      // every kind once, with its children in label order
-                      "{0;{3;0}{1;0,1024}{2;1,45123.500000}{4;text/html}}"
-                      "{8;0;.gif{9;2;0{10;30}{11;1;two words;1}}}{5;1;cgi{6;3;1{7;20}}}",
-                      // siblings with equal labels keep their written order
-                      "{3;1{1;1,5120}}{3;1{6;2;1}}", "{3;1{6;2;1}}{3;1{1;1,5120}}",
-                      "{3;1{8;0;.a}}{3;1{8;0;.b}}{3;1{8;0;.c}}{3;1}"));
+INSTANTIATE_TEST_SUITE_P(ExampleTexts, TreeTextRoundTrip,
+                         ::testing::Values("{9;0;1}", "{5;0;%root%{5;1;cgi,search{6;3;1}}}", "{3;0}{3;1{1;1,51200}}",
+                                           "{9;0;1{6;3;1}}", "{5;0;%root%{5;1;cgi,search{10;30{6;2;1}}}}",
+                                           "{9;0;1{6;3;1{3;0}{3;1{1;1,51200}}}}",
+                                           "{9;0;1{6;3;1{3;0{1;1,512000}}{3;1{1;1,5120}}}}",
+                                           // every kind once, with its children in label order
+                                           "{0;{3;0}{1;0,1024}{2;1,45123.500000}{4;text/html}}"
+                                           "{8;0;.gif{9;2;0{10;30}{11;1;two words;1}}}{5;1;cgi{6;3;1{7;20}}}",
+                                           // siblings with equal labels keep their written order
+                                           "{3;1{1;1,5120}}{3;1{6;2;1}}", "{3;1{6;2;1}}{3;1{1;1,5120}}",
+                                           "{3;1{8;0;.a}}{3;1{8;0;.b}}{3;1{8;0;.c}}{3;1}"));
 
 TEST(FilterTreeText, StructureOfTheTwoBranchExample)
 {
@@ -235,8 +234,7 @@ TEST(FilterCheck, ReasonIsTheLastFailingNodeInVisitingOrder)
     // order, gives the reason.
     ASSERT_TRUE(tree.replaceFromTreeText("{3;0}{9;0;1}{6;1;1}"));
     ASSERT_EQ(childLabels(tree.root()),
-              (std::vector<std::string>{"At most 1 pages from the root", "Binary objects",
-                                        "Links on this server"}));
+              (std::vector<std::string>{"At most 1 pages from the root", "Binary objects", "Links on this server"}));
     RecordFixture records;
     LinkRecord& page = records.add(records.add("http://elsewhere.org/"), "http://elsewhere.org/a.html");
     page.setKind(LinkKind::Html);

@@ -39,68 +39,67 @@ TEST_P(FilterWizardTable, BuildsAndStoresTheTree)
 
 INSTANTIATE_TEST_SUITE_P(
     AnswerSets, FilterWizardTable,
-    ::testing::Values(
-        WizardCase{"defaults", [](Answers&) {}, "{9;0;1{6;1;1}}"},
-        WizardCase{"whole site", [](Answers& a) { a.depth = Answers::Depth::WholeSite; }, "{9;0;1}"},
-        WizardCase{"anything",
-                   [](Answers& a) {
-                       a.rootServerOnly = false;
-                       a.depth = Answers::Depth::WholeSite;
-                   },
-                   ""},
-        WizardCase{"below root, skip words, last days, root page",
-                   [](Answers& a) {
-                       a.subDirectoriesOnly = true;
-                       a.skipWords = {"cgi", "search"};
-                       a.modification = Answers::Modification::LastDays;
-                       a.days = 30;
-                       a.depth = Answers::Depth::RootPageOnly;
-                   },
-                   "{5;0;%root%{5;1;cgi,search{10;30{6;0;1}}}}"},
-        WizardCase{"HTML limit 50K",
-                   [](Answers& a) {
-                       a.htmlLimitOn = true;
-                       a.htmlLimitChoice = 1;
-                   },
-                   "{9;0;1{6;1;1{3;0}{3;1{1;1,51200}}}}"},
-        WizardCase{"both limits",
-                   [](Answers& a) {
-                       a.htmlLimitOn = true;
-                       a.htmlLimitChoice = 0;
-                       a.binaryLimitOn = true;
-                       a.binaryLimitChoice = 3;
-                   },
-                   "{9;0;1{6;1;1{3;0{1;1,512000}}{3;1{1;1,5120}}}}"},
-        WizardCase{"binary limit only",
-                   [](Answers& a) {
-                       a.binaryLimitOn = true;
-                       a.binaryLimitChoice = 2;
-                   },
-                   "{9;0;1{6;1;1{3;0{1;1,102400}}{3;1}}}"},
-        WizardCase{"sub-directories ignore the server answer",
-                   [](Answers& a) {
-                       a.subDirectoriesOnly = true;
-                       a.rootServerOnly = false;
-                   },
-                   "{5;0;%root%{6;1;1}}"},
-        WizardCase{"selected types, nothing checked",
-                   [](Answers& a) {
-                       a.allTypes = false;
-                       a.depth = Answers::Depth::WholeSite;
-                   },
-                   "{9;0;1{4;}}"},
-        WizardCase{"selected types",
-                   [](Answers& a) {
-                       a.allTypes = false;
-                       a.typeSelection = "text/html;image/gif";
-                   },
-                   "{9;0;1{4;text/html;image/gif{6;1;1}}}"},
-        WizardCase{"since a date",
-                   [](Answers& a) {
-                       a.modification = Answers::Modification::Since;
-                       a.since = {45123.5, true};
-                   },
-                   "{9;0;1{2;0,45123.500000{6;1;1}}}"}),
+    ::testing::Values(WizardCase{"defaults", [](Answers&) {}, "{9;0;1{6;1;1}}"},
+                      WizardCase{"whole site", [](Answers& a) { a.depth = Answers::Depth::WholeSite; }, "{9;0;1}"},
+                      WizardCase{"anything",
+                                 [](Answers& a) {
+                                     a.rootServerOnly = false;
+                                     a.depth = Answers::Depth::WholeSite;
+                                 },
+                                 ""},
+                      WizardCase{"below root, skip words, last days, root page",
+                                 [](Answers& a) {
+                                     a.subDirectoriesOnly = true;
+                                     a.skipWords = {"cgi", "search"};
+                                     a.modification = Answers::Modification::LastDays;
+                                     a.days = 30;
+                                     a.depth = Answers::Depth::RootPageOnly;
+                                 },
+                                 "{5;0;%root%{5;1;cgi,search{10;30{6;0;1}}}}"},
+                      WizardCase{"HTML limit 50K",
+                                 [](Answers& a) {
+                                     a.htmlLimitOn = true;
+                                     a.htmlLimitChoice = 1;
+                                 },
+                                 "{9;0;1{6;1;1{3;0}{3;1{1;1,51200}}}}"},
+                      WizardCase{"both limits",
+                                 [](Answers& a) {
+                                     a.htmlLimitOn = true;
+                                     a.htmlLimitChoice = 0;
+                                     a.binaryLimitOn = true;
+                                     a.binaryLimitChoice = 3;
+                                 },
+                                 "{9;0;1{6;1;1{3;0{1;1,512000}}{3;1{1;1,5120}}}}"},
+                      WizardCase{"binary limit only",
+                                 [](Answers& a) {
+                                     a.binaryLimitOn = true;
+                                     a.binaryLimitChoice = 2;
+                                 },
+                                 "{9;0;1{6;1;1{3;0{1;1,102400}}{3;1}}}"},
+                      WizardCase{"sub-directories ignore the server answer",
+                                 [](Answers& a) {
+                                     a.subDirectoriesOnly = true;
+                                     a.rootServerOnly = false;
+                                 },
+                                 "{5;0;%root%{6;1;1}}"},
+                      WizardCase{"selected types, nothing checked",
+                                 [](Answers& a) {
+                                     a.allTypes = false;
+                                     a.depth = Answers::Depth::WholeSite;
+                                 },
+                                 "{9;0;1{4;}}"},
+                      WizardCase{"selected types",
+                                 [](Answers& a) {
+                                     a.allTypes = false;
+                                     a.typeSelection = "text/html;image/gif";
+                                 },
+                                 "{9;0;1{4;text/html;image/gif{6;1;1}}}"},
+                      WizardCase{"since a date",
+                                 [](Answers& a) {
+                                     a.modification = Answers::Modification::Since;
+                                     a.since = {45123.5, true};
+                                 },
+                                 "{9;0;1{2;0,45123.500000{6;1;1}}}"}),
     [](const ::testing::TestParamInfo<WizardCase>& info) {
         std::string name;
         for (const char c : std::string(info.param.what))

@@ -93,8 +93,8 @@ TEST_F(FilterExportImport, ExportWritesNonEmptyFiltersAsCrLfLines)
     const ExportResult result = exportSavedFilters(source, path);
     EXPECT_EQ(result.outcome, ExportOutcome::Written);
     EXPECT_EQ(result.written, 3);
-    EXPECT_EQ(test::readFile(path), "site={9;0;1{6;3;1}}\r\ntwo branches={3;0}{3;1{1;1,51200}}\r\n" + longName + "="
-                                        + longText + "\r\n");
+    EXPECT_EQ(test::readFile(path),
+              "site={9;0;1{6;3;1}}\r\ntwo branches={3;0}{3;1{1;1,51200}}\r\n" + longName + "=" + longText + "\r\n");
     EXPECT_EQ(lastFilterExportPath(source), path.string());
 }
 
@@ -142,7 +142,9 @@ TEST(FilterImport, LinesSplitAtTheFirstEqualsSign)
 TEST(FilterImport, AByteOrderMarkIsNoPartOfTheFirstNameAndOneWriteTakesEveryLine)
 {
     MemoryFilterStore store;
-    const ImportResult result = importSavedFiltersText(store, "\xEF\xBB\xBF" "first={3;1}\r\nsecond={3;0}\r\n");
+    const ImportResult result = importSavedFiltersText(store,
+                                                       "\xEF\xBB\xBF"
+                                                       "first={3;1}\r\nsecond={3;0}\r\n");
     EXPECT_EQ(result.imported, 2);
     EXPECT_EQ(savedFilterNames(store), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(savedFilterText(store, "first"), "{3;1}");

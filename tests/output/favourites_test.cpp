@@ -63,8 +63,13 @@ TEST_F(FavouritesTest, ASubFolderBecomesASubMenuAndUnreadableShortcutsKeepTheNum
     EXPECT_FALSE(list.entries[3].folder) << "a link is an item, never a folder to walk into";
 
     // Building order: alpha, Broken, news/daily, news/empty, news/weekly, news link, Oversized, zeta.
-    const std::vector<std::string> urls = {"http://alpha.example/", "", "http://daily.example/", "",
-                                           "http://weekly.example/", fs::canonical(root / "news").string(), "",
+    const std::vector<std::string> urls = {"http://alpha.example/",
+                                           "",
+                                           "http://daily.example/",
+                                           "",
+                                           "http://weekly.example/",
+                                           fs::canonical(root / "news").string(),
+                                           "",
                                            "http://zeta.example/"};
     EXPECT_EQ(list.urls, urls);
     EXPECT_EQ(list.entries[0].command, 33000);
@@ -83,7 +88,8 @@ TEST_F(FavouritesTest, FiftyFavouritesEndAt33049AndCancellingStopsAtEveryLevel)
     for (int i = 0; i < 50; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "site%02d.url", i);
-        writeFile(root / name, i == 7 ? std::string("garbage") : Shortcut("http://site" + std::to_string(i) + ".example/"));
+        writeFile(root / name,
+                  i == 7 ? std::string("garbage") : Shortcut("http://site" + std::to_string(i) + ".example/"));
     }
     const FavouritesList all = ReadFavourites(folder);
     ASSERT_EQ(all.urls.size(), 50u);

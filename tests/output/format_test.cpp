@@ -22,10 +22,10 @@ TEST(FormatSize, EveryRowAndLimit)
         {1023, "1023b"},
         {1024, "1.0Kb"},
         {1536, "1.5Kb"},
-        {1075, "1.0Kb"},   // 1.0498: rounds down
-        {1076, "1.1Kb"},   // 1.0508: rounds up
+        {1075, "1.0Kb"}, // 1.0498: rounds down
+        {1076, "1.1Kb"}, // 1.0508: rounds up
         {101277, "98.9Kb"},
-        {101278, "98Kb"},  // whole Kb, cut off, not rounded
+        {101278, "98Kb"}, // whole Kb, cut off, not rounded
         {102399, "99Kb"},
         {102400, "100Kb"},
         {524287, "511Kb"},
@@ -85,7 +85,7 @@ TEST(FormatRate, BytesPerSecondAsASize)
         const char* expected;
     };
     const Case cases[] = {
-        {3000000, 12.5, "234Kb"},      // 240000 bytes per second
+        {3000000, 12.5, "234Kb"}, // 240000 bytes per second
         {3000000, 0, "0b"},
         {0, 0, "0b"},
         {1023, 1, "1023b"},

@@ -32,10 +32,10 @@ class FakeMonitor {
 public:
     explicit FakeMonitor(std::string title = std::string(g::MonitorTitle))
         : m_window(std::move(title), [this](std::uint32_t message, std::uint32_t first, std::uint32_t second) {
-            if (message == g::HandOffMessage && first == 0 && second == 0)
-                record();
-            return 0u;
-        })
+              if (message == g::HandOffMessage && first == 0 && second == 0)
+                  record();
+              return 0u;
+          })
     {
     }
     bool isOpen() const { return m_window.isOpen(); }
@@ -78,9 +78,14 @@ protected:
     void configureGetRight()
     {
         ASSERT_TRUE(user.writeText(g::Config, g::DefaultDir, "/home/user/Downloads/"));
-        for (const auto& [name, number] : std::vector<std::pair<std::string_view, std::uint32_t>>{
-                 {g::NoFilenamePrompt, 0}, {g::DirOne, 0}, {g::DirByType, 1}, {g::DirUseLast, 1},
-                 {g::PromptToDownload, 1}, {g::DownloadNow, 0}, {g::FmlSameFilename, 5}})
+        for (const auto& [name, number] :
+             std::vector<std::pair<std::string_view, std::uint32_t>>{{g::NoFilenamePrompt, 0},
+                                                                     {g::DirOne, 0},
+                                                                     {g::DirByType, 1},
+                                                                     {g::DirUseLast, 1},
+                                                                     {g::PromptToDownload, 1},
+                                                                     {g::DownloadNow, 0},
+                                                                     {g::FmlSameFilename, 5}})
             ASSERT_TRUE(user.writeNumber(g::Config, name, number));
     }
     void expectGetRightsOwnConfig() const

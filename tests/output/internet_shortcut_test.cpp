@@ -92,15 +92,19 @@ TEST_F(InternetShortcutTest, ReadsTheUrlOfShortcutsWrittenElsewhere)
         std::optional<std::string> target;
     };
     const Case cases[] = {
-        {"windows form", "[DEFAULT]\r\nBASEURL=http://base/\r\n[InternetShortcut]\r\nURL=http://example.com/\r\nIconIndex=0\r\n",
+        {"windows form",
+         "[DEFAULT]\r\nBASEURL=http://base/\r\n[InternetShortcut]\r\nURL=http://example.com/\r\nIconIndex=0\r\n",
          "http://example.com/"},
-        {"case and blanks", "\xEF\xBB\xBF[ internetshortcut ]\n  url = http://example.com/a b \n", "http://example.com/a b"},
-        {"key in another section", "[Other]\nURL=http://wrong/\n[InternetShortcut]\nURL=http://right/\n", "http://right/"},
+        {"case and blanks", "\xEF\xBB\xBF[ internetshortcut ]\n  url = http://example.com/a b \n",
+         "http://example.com/a b"},
+        {"key in another section", "[Other]\nURL=http://wrong/\n[InternetShortcut]\nURL=http://right/\n",
+         "http://right/"},
         {"first of two", "[InternetShortcut]\nURL=http://first/\nURL=http://second/\n", "http://first/"},
         {"empty URL", "[InternetShortcut]\nURL=\n", std::nullopt},
         {"no section", "URL=http://example.com/\n", std::nullopt},
         {"binary", std::string("\x00\x01\x02[Internet", 12), std::nullopt},
-        {"overlong URL cut", "[InternetShortcut]\nURL=" + std::string(600, 'u') + "\n", std::string(kMaxShortcutUrlChars, 'u')},
+        {"overlong URL cut", "[InternetShortcut]\nURL=" + std::string(600, 'u') + "\n",
+         std::string(kMaxShortcutUrlChars, 'u')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,7 +12,7 @@ namespace {
 
 using Types = std::vector<std::string>;
 
-const Types BuiltIn = {"text/html", "text/plain", "image/jpeg", "image/gif",
+const Types BuiltIn = {"text/html", "text/plain",      "image/jpeg", "image/gif",
                        "audio/wav", "application/zip", "video/mpeg", "audio/midi"};
 
 Types storedTypes(const RegistryStore& store)

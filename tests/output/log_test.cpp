@@ -18,8 +18,8 @@
 namespace vorrabine {
 namespace {
 
-using test::TempDir;
 using test::readFile;
+using test::TempDir;
 
 // The log is process-wide: every case starts and ends with an empty queue, no file, no
 // listener and information entries on, as at program start.

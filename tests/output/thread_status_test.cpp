@@ -16,14 +16,16 @@ TEST(ThreadStatusTable, FourWorkersShowFourNumberedLines)
     EXPECT_EQ(table.takeChangedLines(), std::nullopt);
     for (int slot = 0; slot < 4; ++slot)
         table.set(slot, "Downloading /page" + std::to_string(slot));
-    EXPECT_EQ(table.takeChangedLines(),
-              (Lines{"1: Downloading /page0", "2: Downloading /page1", "3: Downloading /page2", "4: Downloading /page3"}));
+    EXPECT_EQ(
+        table.takeChangedLines(),
+        (Lines{"1: Downloading /page0", "2: Downloading /page1", "3: Downloading /page2", "4: Downloading /page3"}));
     // Copied once: nothing more until the next change.
     EXPECT_EQ(table.takeChangedLines(), std::nullopt);
 
     for (int slot = 0; slot < 4; ++slot)
         table.set(slot, "Thread ended");
-    EXPECT_EQ(table.takeChangedLines(), (Lines{"1: Thread ended", "2: Thread ended", "3: Thread ended", "4: Thread ended"}));
+    EXPECT_EQ(table.takeChangedLines(),
+              (Lines{"1: Thread ended", "2: Thread ended", "3: Thread ended", "4: Thread ended"}));
 }
 
 TEST(ThreadStatusTable, GapsGiveEmptyLinesAndEmptyTextRemovesALine)

@@ -11,8 +11,8 @@
 namespace vorrabine {
 namespace {
 
-using test::TempDir;
 using test::readFile;
+using test::TempDir;
 
 TEST(UrlLog, AppendsAcrossRuns)
 {

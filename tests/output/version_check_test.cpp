@@ -16,9 +16,9 @@ namespace {
 TEST(VersionNumbers, ProductVersionTextGivesMajorDotMinor)
 {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"2, 5, 0, 1", 2.5}, {"2, 5", 2.5}, {"0, 1, 0", 0.1}, {"2,5", 2.5},     {" 3 , 4", 3.4},
-        {"2, 10", 2.1},      {"2", 0},      {"", 0},         {"a, b", 0},       {"2, x", 0},
-        {"-2, 5", 0},        {", 5", 0},    {"2 5", 0},      {"2.5.0", 0},
+        {"2, 5, 0, 1", 2.5}, {"2, 5", 2.5}, {"0, 1, 0", 0.1}, {"2,5", 2.5}, {" 3 , 4", 3.4},
+        {"2, 10", 2.1},      {"2", 0},      {"", 0},          {"a, b", 0},  {"2, x", 0},
+        {"-2, 5", 0},        {", 5", 0},    {"2 5", 0},       {"2.5.0", 0},
     };
     for (const auto& [text, number] : cases)
         EXPECT_DOUBLE_EQ(ParseVersionNumber(text), number) << text;
@@ -33,16 +33,28 @@ TEST(VersionNumbers, OwnVersionComesFromTheBuild)
     EXPECT_EQ(VersionString("ProductVersion"), OwnVersionText());
     EXPECT_EQ(VersionString("ProductName"), "Vorrabine");
     EXPECT_EQ(VersionString("NoSuchName"), "");
-    EXPECT_DOUBLE_EQ(OwnVersionNumber(), ReadDecimalNumber(std::to_string(VORRABINE_VERSION_MAJOR) + "."
-                                                           + std::to_string(VORRABINE_VERSION_MINOR)));
+    EXPECT_DOUBLE_EQ(
+        OwnVersionNumber(),
+        ReadDecimalNumber(std::to_string(VORRABINE_VERSION_MAJOR) + "." + std::to_string(VORRABINE_VERSION_MINOR)));
 }
 
 TEST(VersionNumbers, DecimalNumbersAreReadWithoutLocaleOrSurprises)
 {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"2.5 (beta)", 2.5}, {" 3", 3},     {"\t4.25\r\n", 4.25}, {".5", 0.5},  {"2,5", 2},
-        {"1e5", 1},          {"-1", 0},     {"+1", 0},            {"abc", 0},   {"", 0},
-        {"nan", 0},          {"inf", 0},    {std::string(400, '9'), 0},        {"0x10", 0},
+        {"2.5 (beta)", 2.5},
+        {" 3", 3},
+        {"\t4.25\r\n", 4.25},
+        {".5", 0.5},
+        {"2,5", 2},
+        {"1e5", 1},
+        {"-1", 0},
+        {"+1", 0},
+        {"abc", 0},
+        {"", 0},
+        {"nan", 0},
+        {"inf", 0},
+        {std::string(400, '9'), 0},
+        {"0x10", 0},
     };
     for (const auto& [text, number] : cases)
         EXPECT_DOUBLE_EQ(ReadDecimalNumber(text), number) << text;

@@ -154,21 +154,25 @@ TEST(CdxjIndex, LinesEscapeTheirTextsAndSortByKeyThenTime)
         {"http://a.example/\"q\"", "20260101000000", "warc/revisit", 304, "", 12, 21, "f.warc.gz"},
     };
     ASSERT_TRUE(WriteCdxjIndex(path.string(), entries));
-    EXPECT_EQ(readFile(path),
-              "example,a)/\"q\" 20260101000000 {\"url\": \"http://a.example/\\\"q\\\"\", \"mime\": \"warc/revisit\", "
-              "\"status\": \"304\", \"length\": \"12\", \"offset\": \"21\", \"filename\": \"f.warc.gz\"}\n"
-              "example,a)/\"q\" 20260101000001 {\"url\": \"http://a.example/\\\"q\\\"\", \"mime\": \"text/html\", "
-              "\"status\": \"200\", \"digest\": \"sha1:Y\", \"length\": \"11\", \"offset\": \"10\", \"filename\": "
-              "\"f.warc.gz\"}\n"
-              "example,b)/ 20260101000000 {\"url\": \"http://b.example/\", \"mime\": \"text/html\", \"status\": \"200\", "
-              "\"digest\": \"sha1:X\", \"length\": \"10\", \"offset\": \"0\", \"filename\": \"f.warc.gz\"}\n");
+    EXPECT_EQ(
+        readFile(path),
+        "example,a)/\"q\" 20260101000000 {\"url\": \"http://a.example/\\\"q\\\"\", \"mime\": \"warc/revisit\", "
+        "\"status\": \"304\", \"length\": \"12\", \"offset\": \"21\", \"filename\": \"f.warc.gz\"}\n"
+        "example,a)/\"q\" 20260101000001 {\"url\": \"http://a.example/\\\"q\\\"\", \"mime\": \"text/html\", "
+        "\"status\": \"200\", \"digest\": \"sha1:Y\", \"length\": \"11\", \"offset\": \"10\", \"filename\": "
+        "\"f.warc.gz\"}\n"
+        "example,b)/ 20260101000000 {\"url\": \"http://b.example/\", \"mime\": \"text/html\", \"status\": \"200\", "
+        "\"digest\": \"sha1:X\", \"length\": \"10\", \"offset\": \"0\", \"filename\": \"f.warc.gz\"}\n");
 }
 
 TEST(Sha1Digest, GivesTheBase32FormArchiveToolsUse)
 {
     // RFC 4648's test vectors, then SHA-1 of "abc" (a9993e36...) in base32.
     const std::pair<const char*, const char*> base32[] = {
-        {"", ""}, {"f", "MY======"}, {"fo", "MZXQ===="}, {"foobar", "MZXW6YTBOI======"},
+        {"", ""},
+        {"f", "MY======"},
+        {"fo", "MZXQ===="},
+        {"foobar", "MZXW6YTBOI======"},
     };
     for (const auto& [bytes, text] : base32)
         EXPECT_EQ(Base32(bytes), text);

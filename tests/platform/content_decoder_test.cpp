@@ -50,8 +50,13 @@ std::optional<std::string> decodeInSteps(ContentDecoder& decoder, Coding coding,
 TEST(ContentDecoder, NamesTheCodingsItKnows)
 {
     const std::pair<const char*, Coding> cases[] = {
-        {"", Coding::None},        {"identity", Coding::None}, {" GZIP ", Coding::Gzip}, {"x-gzip", Coding::Gzip},
-        {"deflate", Coding::Deflate}, {"br", Coding::Unknown}, {"gzip, br", Coding::Unknown},
+        {"", Coding::None},
+        {"identity", Coding::None},
+        {" GZIP ", Coding::Gzip},
+        {"x-gzip", Coding::Gzip},
+        {"deflate", Coding::Deflate},
+        {"br", Coding::Unknown},
+        {"gzip, br", Coding::Unknown},
     };
     for (const auto& [value, coding] : cases)
         EXPECT_EQ(ContentDecoder::codingOf(value), coding) << value;

@@ -23,21 +23,21 @@ TEST(CookieFile, LinesAreToldApart)
         {"#HttpOnly_example.org\tFALSE\t/app\ttrue\t0\tsid\tabc", CookieLineKind::Cookie},
         {"example.org\tFALSE\t/\tFALSE\t0\tempty\t", CookieLineKind::Cookie},
         {"example.org\tFALSE\t/\tFALSE\t0\tnovalue", CookieLineKind::Cookie},
-        {"example.org FALSE / FALSE 0 sid abc", CookieLineKind::Damaged},       // blanks, not tabs
-        {"example.org\tFALSE\t/\tFALSE\t0", CookieLineKind::Damaged},           // no name
+        {"example.org FALSE / FALSE 0 sid abc", CookieLineKind::Damaged}, // blanks, not tabs
+        {"example.org\tFALSE\t/\tFALSE\t0", CookieLineKind::Damaged},     // no name
         {"example.org\tFALSE\t/\tFALSE\t0\tsid\tabc\textra", CookieLineKind::Damaged},
         {"example.org\tMAYBE\t/\tFALSE\t0\tsid\tabc", CookieLineKind::Damaged},
         {"example.org\tFALSE\tdir\tFALSE\t0\tsid\tabc", CookieLineKind::Damaged}, // path without "/"
         {"example.org\tFALSE\t/\tFALSE\tsoon\tsid\tabc", CookieLineKind::Damaged},
         {"example.org\tFALSE\t/\tFALSE\t-1\tsid\tabc", CookieLineKind::Damaged},
         {"example.org\tFALSE\t/\tFALSE\t1234567890123456789\tsid\tabc", CookieLineKind::Damaged},
-        {"\tFALSE\t/\tFALSE\t0\tsid\tabc", CookieLineKind::Damaged},              // no domain
+        {"\tFALSE\t/\tFALSE\t0\tsid\tabc", CookieLineKind::Damaged}, // no domain
         {"...\tFALSE\t/\tFALSE\t0\tsid\tabc", CookieLineKind::Damaged},
         {"exa mple.org\tFALSE\t/\tFALSE\t0\tsid\tabc", CookieLineKind::Damaged},
         {"example.org\tFALSE\t/\tFALSE\t0\ts=id\tabc", CookieLineKind::Damaged},
         {"example.org\tFALSE\t/\tFALSE\t0\tsid\ta;b", CookieLineKind::Damaged},
         {"example.org\tFALSE\t/\tFALSE\t0\tsid\ta\x01z", CookieLineKind::Damaged},
-        {"example.org\tFALSE\t/\tFALSE\t0\t\tabc", CookieLineKind::Damaged},      // empty name
+        {"example.org\tFALSE\t/\tFALSE\t0\t\tabc", CookieLineKind::Damaged}, // empty name
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.line)));

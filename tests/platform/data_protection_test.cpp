@@ -83,7 +83,7 @@ TEST(DataProtection, ForeignKeyOrDamagedTextReadsEmpty)
     const std::vector<std::string> damaged = {
         "vrb1:",
         "vrb1:!!!not base64!!!",
-        "vrb1:QUJD",                 // far too short for nonce and tag
+        "vrb1:QUJD", // far too short for nonce and tag
         "vrb1:" + std::string(80, 'A'),
         stored->substr(0, stored->size() - 4),
         *stored + "====",
@@ -151,7 +151,8 @@ TEST(DataProtection, ThreadsCreatingTheKeyAgreeOnOne)
     std::vector<std::optional<std::string>> stored(Threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < Threads; ++t)
-        workers.emplace_back([&stored, t] { stored[static_cast<std::size_t>(t)] = DataProtection().protectCredential("shared"); });
+        workers.emplace_back(
+            [&stored, t] { stored[static_cast<std::size_t>(t)] = DataProtection().protectCredential("shared"); });
     for (std::thread& worker : workers)
         worker.join();
     DataProtection protection;

@@ -61,8 +61,8 @@ TEST(HttpBodyBuffer, ReadsTheStreamAsWrittenThroughEveryWrapAndGrowth)
                 break;
             }
             case 2: {
-                const std::uint64_t earliest =
-                    std::max(startOffset, body.furthest - std::min(body.furthest, std::uint64_t(HttpBodyBuffer::RetainLimit)));
+                const std::uint64_t earliest = std::max(
+                    startOffset, body.furthest - std::min(body.furthest, std::uint64_t(HttpBodyBuffer::RetainLimit)));
                 const std::uint64_t target = earliest + random() % (body.end() - earliest + 1);
                 ASSERT_TRUE(buffer.moveTo(target));
                 body.position = target;

@@ -76,11 +76,11 @@ protected:
         });
         s.Get("/big", [this](const httplib::Request& q, httplib::Response& r) {
             m_seen.note(q);
-            r.set_content(m_big, "application/octet-stream");  // honours Range: 206
+            r.set_content(m_big, "application/octet-stream"); // honours Range: 206
         });
         s.Get("/big-no-ranges", [this](const httplib::Request& q, httplib::Response& r) {
             m_seen.note(q);
-            r.status = 200;  // chunked and 200: the Range header is ignored
+            r.status = 200; // chunked and 200: the Range header is ignored
             r.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
                 for (std::size_t at = 0; at < m_big.size(); at += 10000)
                     sink.write(m_big.data() + at, std::min<std::size_t>(10000, m_big.size() - at));

@@ -27,10 +27,8 @@ TEST(InternetTime, ParsesTheThreeHttpForms)
         const char* text;
         std::time_t expected;
     } cases[] = {
-        {"Sun, 06 Nov 1994 08:49:37 GMT", KnownDate},
-        {"Sunday, 06-Nov-94 08:49:37 GMT", KnownDate},
-        {"Sun Nov  6 08:49:37 1994", KnownDate},
-        {"Thu, 01 Jan 1970 00:00:01 GMT", 1},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", KnownDate}, {"Sunday, 06-Nov-94 08:49:37 GMT", KnownDate},
+        {"Sun Nov  6 08:49:37 1994", KnownDate},      {"Thu, 01 Jan 1970 00:00:01 GMT", 1},
         {"Tue, 29 Feb 2000 00:00:00 GMT", 951782400},
     };
     for (const auto& c : cases) {
@@ -52,10 +50,10 @@ TEST(InternetTime, FormatAndParseRoundTrip)
 TEST(InternetTime, RejectsWhatIsNoDate)
 {
     using namespace std::string_literals;
-    for (const std::string& text : {""s, "yesterday"s, "not a date at all"s, "Sun, 06 Nov 1994 08:49:37 GMT\0x"s,
-                                    std::string(1000, '9'),
-                                    // Dates the clock cannot hold: they must not wrap round.
-                                    "2Nov8894"s, "Sun, 02 Nov 8894 00:00:00 GMT"s, "Sat, 01 Jan 2263 00:00:00 GMT"s})
+    for (const std::string& text :
+         {""s, "yesterday"s, "not a date at all"s, "Sun, 06 Nov 1994 08:49:37 GMT\0x"s, std::string(1000, '9'),
+          // Dates the clock cannot hold: they must not wrap round.
+          "2Nov8894"s, "Sun, 02 Nov 8894 00:00:00 GMT"s, "Sat, 01 Jan 2263 00:00:00 GMT"s})
         EXPECT_FALSE(ParseHttpDate(text)) << text;
     // The far end of what it can hold is still a date.
     const auto late = ParseHttpDate("Wed, 01 Jan 2262 00:00:00 GMT");

@@ -89,9 +89,9 @@ TEST(RegistryStore, AwkwardTextsAndNamesRoundTrip)
         "\xff\xfe not utf-8 \x80",
         "[General]",
     };
-    const std::vector<std::string> names = {"Plain",  "With Space", "slash/name", "back\\slash",
-                                            "%2F",    "100%",       "General",    "\xc3\xa9t\xc3\xa9",
-                                            "a=b;c",  "[x]",        "@at",        "#hash"};
+    const std::vector<std::string> names = {"Plain", "With Space", "slash/name", "back\\slash",
+                                            "%2F",   "100%",       "General",    "\xc3\xa9t\xc3\xa9",
+                                            "a=b;c", "[x]",        "@at",        "#hash"};
     {
         RegistryStore store;
         for (std::size_t i = 0; i < texts.size(); ++i)
@@ -132,7 +132,7 @@ TEST(RegistryStore, ListsComeBackInListOrderPastTen)
     ASSERT_TRUE(store.writeNumber("URL History", "Alpha", 1));
 
     const std::vector<RegistryValue> values = store.listValues("URL History");
-    const std::vector<std::string> expected = {"0", "1", "2", "3", "4", "5",    "6",    "7",
+    const std::vector<std::string> expected = {"0", "1", "2",  "3",  "4",  "5",     "6",   "7",
                                                "8", "9", "10", "11", "12", "Alpha", "zeta"};
     EXPECT_EQ(namesOf(values), expected);
     ASSERT_EQ(values.size(), expected.size());
@@ -345,9 +345,10 @@ TEST(RegistryStore, DamagedFileReadsWhatItCanAndIsRewrittenWhole)
     ScopedConfigHome home;
     const std::string path = RegistryStore::hiveFilePath(Hive::CurrentUser);
     using namespace std::string_literals;
-    test::writeFile(path, "\x00\x01garbage\n[unterminated\nkey without value\n=\n"s
-                              + "[Software%5CTallmoor%5CVorrabine%5CGeneral]\nThreads=dword:00000009\n"
-                              + "Odd=dword:xyz\nList=a, b\n");
+    test::writeFile(path,
+                    "\x00\x01garbage\n[unterminated\nkey without value\n=\n"s
+                        + "[Software%5CTallmoor%5CVorrabine%5CGeneral]\nThreads=dword:00000009\n"
+                        + "Odd=dword:xyz\nList=a, b\n");
     RegistryStore store;
     EXPECT_EQ(store.readNumber("General", "Threads", 2), 9u);
     // A malformed number and a hand-written list count as missing.

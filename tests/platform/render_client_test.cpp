@@ -84,18 +84,20 @@ std::string RenderClientTest::echoScript(const RenderAnswer& sent)
     std::ofstream(answerFile, std::ios::binary) << FrameRenderMessage(EncodeRenderAnswer(sent));
     return "exec python3 -c '\n"
            "import os, struct\n"
-           "answer = open(\"" + answerFile.string() + "\", \"rb\").read()\n"
-           "def take(n):\n"
-           "    data = b\"\"\n"
-           "    while len(data) < n:\n"
-           "        more = os.read(3, n - len(data))\n"
-           "        if not more: raise SystemExit(0)\n"
-           "        data += more\n"
-           "    return data\n"
-           "while True:\n"
-           "    take(struct.unpack(\">I\", take(4))[0])\n"
-           "    os.write(3, answer)\n"
-           "'";
+           "answer = open(\""
+        + answerFile.string()
+        + "\", \"rb\").read()\n"
+          "def take(n):\n"
+          "    data = b\"\"\n"
+          "    while len(data) < n:\n"
+          "        more = os.read(3, n - len(data))\n"
+          "        if not more: raise SystemExit(0)\n"
+          "        data += more\n"
+          "    return data\n"
+          "while True:\n"
+          "    take(struct.unpack(\">I\", take(4))[0])\n"
+          "    os.write(3, answer)\n"
+          "'";
 }
 
 TEST_F(RenderClientTest, AnAnswerIsReadAndTheRendererKept)

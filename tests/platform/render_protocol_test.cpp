@@ -52,7 +52,10 @@ TEST(RenderProtocol, MalformedPayloadsAreRefused)
     const Case cases[] = {
         {"cut inside a field", good.substr(0, good.size() - 2)},
         {"cut inside a field header", good.substr(0, 3)},
-        {"length past the end", std::string("\x01\x00\x00\x10\x00" "abc", 8)},
+        {"length past the end",
+         std::string("\x01\x00\x00\x10\x00"
+                     "abc",
+                     8)},
         {"number of the wrong size", std::string("\x01\x00\x00\x00\x01u\x05\x00\x00\x00\x02xx", 13)},
         {"no URL", std::string("\x02\x00\x00\x00\x01x", 6)},
     };

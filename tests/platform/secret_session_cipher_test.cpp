@@ -30,8 +30,8 @@ TEST(SecretSessionCipher, TwoSidesAgreeAndCarryASecret)
     ASSERT_TRUE(ours.agree(theirs.publicValue()));
     ASSERT_TRUE(theirs.agree(ours.publicValue()));
 
-    for (const std::string& plain : {std::string(), std::string(32, '\0'), std::string("sixteen bytes!!!"),
-                                     std::string(1000, 'k')}) {
+    for (const std::string& plain :
+         {std::string(), std::string(32, '\0'), std::string("sixteen bytes!!!"), std::string(1000, 'k')}) {
         const auto sealed = ours.seal(plain);
         ASSERT_TRUE(sealed);
         EXPECT_EQ(sealed->iv.size(), SecretSessionCipher::IvSize);

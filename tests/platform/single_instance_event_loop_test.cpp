@@ -71,5 +71,3 @@ TEST(SingleInstanceEventLoopTest, TheHandlerGetsEachHandOffFromTheEventLoop)
 
 } // namespace
 } // namespace vorrabine
-
-

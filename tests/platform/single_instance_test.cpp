@@ -45,8 +45,8 @@ TEST_F(SingleInstanceTest, UnusableTextArrivesEmpty)
 {
     SingleInstance first(m_socket);
     ASSERT_EQ(first.start(""), SingleInstance::Role::First);
-    for (const std::string& text : {std::string("line\nbreak"), std::string("nul\0byte", 8),
-                                    std::string(kMaxHandOffBytes + 1, 'x')}) {
+    for (const std::string& text :
+         {std::string("line\nbreak"), std::string("nul\0byte", 8), std::string(kMaxHandOffBytes + 1, 'x')}) {
         SingleInstance later(m_socket);
         ASSERT_EQ(later.start(text), SingleInstance::Role::HandedOver);
         EXPECT_EQ(first.waitForHandOff(kWaitMs), "");

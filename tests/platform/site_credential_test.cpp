@@ -20,7 +20,7 @@ TEST(SiteCredential, StoredFormIsBase64OfUserColonPassword)
 
 struct UrlCase {
     const char* text;
-    const char* user;     // nullptr: no credential
+    const char* user; // nullptr: no credential
     const char* password;
     const char* without;
     const char* masked;
@@ -30,7 +30,8 @@ TEST(SiteCredential, UrlUserNamesAndPasswords)
 {
     const UrlCase cases[] = {
         {"http://me:pw@host/a", "me", "pw", "http://host/a", "http://me:***@host/a"},
-        {"https://me:p%40ss@host:8443/?q=a@b", "me", "p@ss", "https://host:8443/?q=a@b", "https://me:***@host:8443/?q=a@b"},
+        {"https://me:p%40ss@host:8443/?q=a@b", "me", "p@ss", "https://host:8443/?q=a@b",
+         "https://me:***@host:8443/?q=a@b"},
         {"http://me@host/", "me", "", "http://host/", "http://me@host/"},
         {"http://host/path@x", nullptr, nullptr, "http://host/path@x", "http://host/path@x"},
         {"http://a@b:pw@host", "a@b", "pw", "http://host", "http://a@b:***@host"},

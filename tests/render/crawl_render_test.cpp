@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -83,11 +83,11 @@ TEST_F(RenderCrawlTest, EveryRouteOfTheScriptSiteIsSavedWithItsTextAndNoReferenc
         std::string text;
     };
     std::vector<Route> routes = {
-        {"/", "Script site home"},                    // links built by a script
-        {"/late.html", "Late page text"},             // a link added after a timer
+        {"/", "Script site home"},        // links built by a script
+        {"/late.html", "Late page text"}, // a link added after a timer
         {"/docs/", "The guide text comes from Markdown"},
-        {"/app/all", "Item 3 title"},                 // a route only the router names
-        {"/feed/", "Feed item 3.3"},                  // the third batch of the scrolled list
+        {"/app/all", "Item 3 title"}, // a route only the router names
+        {"/feed/", "Feed item 3.3"},  // the third batch of the scrolled list
         {"/gallery/", "alt=\"third\""},
     };
     for (int i = 1; i <= ItemCount; ++i)
@@ -143,9 +143,9 @@ TEST_F(RenderCrawlTest, TheCopyShowsTheRenderedTextInABrowserWithoutNetwork)
     }
     server.stop();
     const std::map<std::string, std::string> texts = {{"/docs/", "The guide text comes from Markdown"},
-                                                       {"/app/items/4", "Item 4 text from JSON"},
-                                                       {"/feed/", "Feed item 3.3"},
-                                                       {"/app/all", "Item 5 title"}};
+                                                      {"/app/items/4", "Item 4 text from JSON"},
+                                                      {"/feed/", "Feed item 3.3"},
+                                                      {"/app/all", "Item 5 title"}};
     for (const auto& [path, text] : texts) {
         const std::string document = OfflineDocument(pages[path]);
         EXPECT_NE(document.find(text), std::string::npos) << path << "\n" << document;
@@ -199,9 +199,10 @@ TEST_F(RenderCrawlTest, TheRendererSendsTheCrawlsCookiesAndUserAgent)
     settings.userAgent = "RenderingAgent/7";
     std::vector<std::string> seen;
     std::mutex seenLock;
-    serve("/member.html", "<html><body><div id=\"root\"></div><script>fetch('/whoami').then(function (r) { return r.text(); })"
-                          ".then(function (t) { document.getElementById('root').textContent = t + ' / ' + document.cookie"
-                          " + ' / ' + navigator.userAgent; });</script></body></html>");
+    serve("/member.html",
+          "<html><body><div id=\"root\"></div><script>fetch('/whoami').then(function (r) { return r.text(); })"
+          ".then(function (t) { document.getElementById('root').textContent = t + ' / ' + document.cookie"
+          " + ' / ' + navigator.userAgent; });</script></body></html>");
     serveWith("/whoami", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(seenLock);
         seen.push_back(req.get_header_value("Cookie") + " " + req.get_header_value("User-Agent"));
@@ -218,10 +219,12 @@ TEST_F(RenderCrawlTest, TheRendererSendsTheCrawlsCookiesAndUserAgent)
 TEST_F(RenderCrawlTest, APageWhoseScriptNeverYieldsIsSavedAsFetchedAndTheCrawlGoesOn)
 {
     controller.settings().renderSeconds = 2;
-    serve("/loop.html", "<html><body><div id=\"root\"></div><script>while (true) {}</script>"
-                        "<a href=\"next.html\">next</a></body></html>");
-    serve("/next.html", "<html><body><div id=\"app\"></div><script>document.getElementById('app').textContent = "
-                        "'Built after the loop';</script></body></html>");
+    serve("/loop.html",
+          "<html><body><div id=\"root\"></div><script>while (true) {}</script>"
+          "<a href=\"next.html\">next</a></body></html>");
+    serve("/next.html",
+          "<html><body><div id=\"app\"></div><script>document.getElementById('app').textContent = "
+          "'Built after the loop';</script></body></html>");
     ASSERT_EQ(crawl("/loop.html"), CrawlOutcome::Complete) << log.dump();
     EXPECT_EQ(log.countContaining("Error rendering " + server.url("/loop.html")), 1) << log.dump();
     EXPECT_NE(copyOf("/loop.html").find("while (true)"), std::string::npos);
@@ -234,8 +237,9 @@ TEST_F(RenderCrawlTest, AKilledRendererFailsItsPageAndIsStartedAgain)
 {
     std::atomic<bool> killed{false};
     // The page keeps the network busy, so it renders until the renderer is killed.
-    serve("/busy.html", "<html><body><div id=\"root\"></div><script>setInterval(function () { fetch('/tick'); }, 100);"
-                        "</script><a href=\"/docs/\">docs</a></body></html>");
+    serve("/busy.html",
+          "<html><body><div id=\"root\"></div><script>setInterval(function () { fetch('/tick'); }, 100);"
+          "</script><a href=\"/docs/\">docs</a></body></html>");
     serveWith("/tick", [this, &killed](const httplib::Request&, httplib::Response& res) {
         const pid_t pid = controller.renderer().processId();
         if (pid > 0 && !killed.exchange(true))

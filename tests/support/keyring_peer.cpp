@@ -114,20 +114,21 @@ KeyringPeer::KeyringPeer(With with)
     namespace fs = std::filesystem;
     const fs::path socket = m_dir.path() / "bus";
     const fs::path config = m_dir.path() / "bus.conf";
-    writeFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                      "<busconfig>\n"
-                      "  <type>session</type>\n"
-                      "  <listen>unix:path="
-                          + socket.string()
-                          + "</listen>\n"
-                            "  <auth>EXTERNAL</auth>\n"
-                            "  <policy context=\"default\">\n"
-                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                            "    <allow eavesdrop=\"true\"/>\n"
-                            "    <allow own=\"*\"/>\n"
-                            "  </policy>\n"
-                            "</busconfig>\n");
+    writeFile(config,
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig>\n"
+              "  <type>session</type>\n"
+              "  <listen>unix:path="
+                  + socket.string()
+                  + "</listen>\n"
+                    "  <auth>EXTERNAL</auth>\n"
+                    "  <policy context=\"default\">\n"
+                    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                    "    <allow eavesdrop=\"true\"/>\n"
+                    "    <allow own=\"*\"/>\n"
+                    "  </policy>\n"
+                    "</busconfig>\n");
     m_bus = spawn({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile"}, {},
                   (m_dir.path() / "bus.log").string(), nullptr);
     if (m_bus <= 0 || !waitFor([&] { return fs::exists(socket); })) {
@@ -142,8 +143,7 @@ KeyringPeer::KeyringPeer(With with)
         const std::string password = "keyring-peer";
         m_keyring = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
                           {"DBUS_SESSION_BUS_ADDRESS=" + address, "HOME=" + home.string(),
-                           "XDG_DATA_HOME=" + (home / "data").string(),
-                           "XDG_CONFIG_HOME=" + (home / "config").string(),
+                           "XDG_DATA_HOME=" + (home / "data").string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
                            "XDG_RUNTIME_DIR=" + (home / "runtime").string()},
                           (m_dir.path() / "keyring.log").string(), &password);
         if (m_keyring <= 0 || !waitFor([&] { return secretsServiceRegistered(address); })) {
@@ -170,7 +170,8 @@ bool KeyringPeer::lockKeyring() const
         const QDBusMessage collection = bus.call(alias);
         if (collection.type() == QDBusMessage::ReplyMessage && collection.arguments().size() == 1) {
             QDBusMessage lock = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Lock"));
-            lock << QVariant::fromValue(QList<QDBusObjectPath>{qvariant_cast<QDBusObjectPath>(collection.arguments().at(0))});
+            lock << QVariant::fromValue(
+                QList<QDBusObjectPath>{qvariant_cast<QDBusObjectPath>(collection.arguments().at(0))});
             locked = bus.call(lock).type() == QDBusMessage::ReplyMessage;
         }
     }

@@ -29,10 +29,7 @@ TestCertificates::TestCertificates()
         + "/ca.key -CAcreateserial -days 2 -extfile " + dir + "/server.ext -out " + dir + "/server.pem");
 }
 
-TlsTestServer::TlsTestServer()
-    : m_server(m_certificates.certificateFile().c_str(), m_certificates.keyFile().c_str())
-{
-}
+TlsTestServer::TlsTestServer() : m_server(m_certificates.certificateFile().c_str(), m_certificates.keyFile().c_str()) {}
 
 TlsTestServer::~TlsTestServer()
 {

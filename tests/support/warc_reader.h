@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@ struct WarcRecordRead {
     std::string version;      // "WARC/1.1"
     std::vector<std::pair<std::string, std::string>> fields;
     std::string block;
-    bool endsRight = false;   // the block is followed by CR LF CR LF and nothing else
+    bool endsRight = false; // the block is followed by CR LF CR LF and nothing else
 
     // The first field called name, "" when there is none.
     std::string field(std::string_view name) const;
@@ -36,8 +36,7 @@ struct WarcFileRead {
 
 [[nodiscard]] WarcFileRead ReadWarcFile(const std::filesystem::path& path);
 // The one record whose member starts at offset.
-[[nodiscard]] std::optional<WarcRecordRead> ReadWarcRecordAt(const std::filesystem::path& path,
-                                                             std::uint64_t offset);
+[[nodiscard]] std::optional<WarcRecordRead> ReadWarcRecordAt(const std::filesystem::path& path, std::uint64_t offset);
 
 // "sha1:" and the base32 SHA-1 of bytes, computed here and not by the program.
 [[nodiscard]] std::string Sha1Base32Of(std::string_view bytes);

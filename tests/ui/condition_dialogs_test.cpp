@@ -106,9 +106,14 @@ private slots:
             const char* number;
             const char* unit;
         } cases[] = {
-            {1536, "1.5", "Kb"},   {3145728, "3", "Mb"},     {500, "500", "bytes"},
-            {1024, "1024", "bytes"}, {0, "0", "Kb"},          {1048576, "1024", "Kb"},
-            {1048577, "1.0000009536743164", "Mb"}, {4294967295u, "4095.9999990463257", "Mb"},
+            {1536, "1.5", "Kb"},
+            {3145728, "3", "Mb"},
+            {500, "500", "bytes"},
+            {1024, "1024", "bytes"},
+            {0, "0", "Kb"},
+            {1048576, "1024", "Kb"},
+            {1048577, "1.0000009536743164", "Mb"},
+            {4294967295u, "4095.9999990463257", "Mb"},
         };
         for (const auto& c : cases) {
             CSizeFilterDialog dialog(true, c.limit, nullptr);
@@ -188,7 +193,7 @@ private slots:
             const char* typed;
             int steps;
             const char* shown;
-        } cases[] = {{"7", 1, "8"}, {"7", -1, "6"}, {"0", -1, "0"}, {"100", 1, "100"},
+        } cases[] = {{"7", 1, "8"},     {"7", -1, "6"},  {"0", -1, "0"}, {"100", 1, "100"},
                      {"500", 1, "100"}, {"2.5", 1, "3"}, {"x", 1, "1"}};
         for (const auto& c : cases) {
             field.setEntry(QString::fromLatin1(c.typed));

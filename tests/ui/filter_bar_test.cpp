@@ -79,7 +79,10 @@ struct BarFixture {
         bar->setConfigurator(&configurator);
         bar->resize(300, 200);
     }
-    void attach() { bar->attach(tree.root(), [this] { ++changes; }); }
+    void attach()
+    {
+        bar->attach(tree.root(), [this] { ++changes; });
+    }
     FilterCondition* child(const FilterCondition& node, std::size_t index)
     {
         return static_cast<FilterCondition*>(node.childAt(index));
@@ -278,12 +281,18 @@ private slots:
         }
         QCOMPARE(RegistryStore().readText(CFilterBar::LastKindSection, CFilterBar::LastKindValue),
                  std::string("URLs or parts of URLS"));
-        const QStringList expected = {QStringLiteral("No filter"), QStringLiteral("Object size"),
-                                      QStringLiteral("Date last modified"), QStringLiteral("HTML / Binary file"),
-                                      QStringLiteral("Mime Type"), QStringLiteral("URLs or parts of URLS"),
-                                      QStringLiteral("Crawl Depth"), QStringLiteral("Download time"),
-                                      QStringLiteral("File Extensions"), QStringLiteral("Servers from Root"),
-                                      QStringLiteral("Days since last modified"), QStringLiteral("Keywords")};
+        const QStringList expected = {QStringLiteral("No filter"),
+                                      QStringLiteral("Object size"),
+                                      QStringLiteral("Date last modified"),
+                                      QStringLiteral("HTML / Binary file"),
+                                      QStringLiteral("Mime Type"),
+                                      QStringLiteral("URLs or parts of URLS"),
+                                      QStringLiteral("Crawl Depth"),
+                                      QStringLiteral("Download time"),
+                                      QStringLiteral("File Extensions"),
+                                      QStringLiteral("Servers from Root"),
+                                      QStringLiteral("Days since last modified"),
+                                      QStringLiteral("Keywords")};
         CFilterBar bar;
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(bar.kindList().itemText(i), expected[i]);

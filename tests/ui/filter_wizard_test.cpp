@@ -58,10 +58,10 @@ struct UserAnswers {
     bool subDirectoriesOnly = false;
     bool anyServer = false;
     QStringList words;
-    int lastDays = 0;      // 0: any date
+    int lastDays = 0;            // 0: any date
     const char* depth = nullptr; // the radio to click on the depth page
     bool selectedTypes = false;
-    int htmlSize = -1;     // list position; -1: no limit
+    int htmlSize = -1; // list position; -1: no limit
     int binarySize = -1;
 };
 

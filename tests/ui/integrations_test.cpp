@@ -51,8 +51,9 @@ public:
     {
         m_server.server().set_logger([this](const httplib::Request&, const httplib::Response&) { ++accesses; });
         m_server.server().Get("/", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><head><title>Small & Site</title></head><body><a href=\"a.html\">a</a></body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><head><title>Small & Site</title></head><body><a href=\"a.html\">a</a></body></html>",
+                "text/html");
         });
         m_server.server().Get("/a.html", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>a</body></html>", "text/html");
@@ -168,7 +169,8 @@ private slots:
         actions[2]->trigger();
         QVERIFY(window.document().downloading());
         QVERIFY(window.waitForStatus(Complete));
-        QCOMPARE(QString::fromStdString(window.controller().tree().root().url()), QString::fromStdString(site.url("/")));
+        QCOMPARE(QString::fromStdString(window.controller().tree().root().url()),
+                 QString::fromStdString(site.url("/")));
 
         // Add to Favourites asks for the name, offering the title; Cancel writes nothing,
         // OK writes the shortcut under the name given and lists it.

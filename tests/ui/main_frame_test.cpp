@@ -56,10 +56,12 @@ public:
             };
         };
         httplib::Server& s = m_server.server();
-        s.Get("/", page("<html><head><title>Home</title></head><body><a href=\"docs/\">Docs</a>"
-                        "<img src=\"logo.gif\"></body></html>"));
-        s.Get("/docs/", page("<html><head><title>Docs</title></head><body><a href=\"one.html\">1</a>"
-                             "<a href=\"two.html\">2</a></body></html>"));
+        s.Get("/",
+              page("<html><head><title>Home</title></head><body><a href=\"docs/\">Docs</a>"
+                   "<img src=\"logo.gif\"></body></html>"));
+        s.Get("/docs/",
+              page("<html><head><title>Docs</title></head><body><a href=\"one.html\">1</a>"
+                   "<a href=\"two.html\">2</a></body></html>"));
         s.Get("/docs/one.html", page("<html><head><title>One</title></head><body>one</body></html>"));
         s.Get("/docs/two.html", page("<html><head><title>Two</title></head><body>two</body></html>"));
         s.Get("/logo.gif", [](const httplib::Request&, httplib::Response& response) {
@@ -86,10 +88,12 @@ public:
     std::string url(const std::string& path = "/") const { return m_server.url(path); }
     bool waitUntilHeld()
     {
-        return QTest::qWaitFor([this] {
-            std::lock_guard lock(m_lock);
-            return m_held;
-        }, 10000);
+        return QTest::qWaitFor(
+            [this] {
+                std::lock_guard lock(m_lock);
+                return m_held;
+            },
+            10000);
     }
     void release()
     {
@@ -141,9 +145,10 @@ private slots:
         window.start();
         CMainFrame& frame = window.frame();
         frame.updateCommands();
-        const int idleOnly[] = {command::Go, command::OpenProfile, command::SaveProfileAs, command::ClearUrlHistory,
-                                command::ClearLinks, command::FocusUrlBox, command::FilterWizard,
-                                command::FilterSave, command::FilterLoad, command::Options};
+        const int idleOnly[] = {
+            command::Go,         command::OpenProfile, command::SaveProfileAs, command::ClearUrlHistory,
+            command::ClearLinks, command::FocusUrlBox, command::FilterWizard,  command::FilterSave,
+            command::FilterLoad, command::Options};
         // Export and Import leave the current filter alone: always available.
         const int always[] = {command::FilterExport, command::FilterImport};
         for (int id : idleOnly)
@@ -373,7 +378,8 @@ private slots:
             QTreeWidgetItem* item = *it;
             const QRect row = tree.visualItemRect(item);
             QVERIFY2(!row.isEmpty(), qPrintable(item->text(0)));
-            const int textEnd = row.left() + tree.iconSize().width() + tree.fontMetrics().horizontalAdvance(item->text(0));
+            const int textEnd =
+                row.left() + tree.iconSize().width() + tree.fontMetrics().horizontalAdvance(item->text(0));
             QVERIFY2(textEnd < tree.viewport()->width(), qPrintable(item->text(0)));
             ++shown;
         }

@@ -31,8 +31,8 @@
 #include <QTimer>
 
 #include <deque>
-#include <map>
 #include <filesystem>
+#include <map>
 
 using namespace vorrabine;
 using namespace vorrabine::test;
@@ -162,10 +162,14 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("half an hour") << 1800 << "30" << "Mins";
-        QTest::newRow("not whole minutes") << 1830 << "1830" << "Secs";
-        QTest::newRow("one minute") << 60 << "1" << "Mins";
-        QTest::newRow("under a minute") << 59 << "59" << "Secs";
+        QTest::newRow("half an hour") << 1800 << "30"
+                                      << "Mins";
+        QTest::newRow("not whole minutes") << 1830 << "1830"
+                                           << "Secs";
+        QTest::newRow("one minute") << 60 << "1"
+                                    << "Mins";
+        QTest::newRow("under a minute") << 59 << "59"
+                                        << "Secs";
     }
     void timeLimitOpensInItsUnit()
     {
@@ -190,12 +194,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("storedSeconds"); // 0: refused
         QTest::addColumn<QString>("message");
-        QTest::newRow("120 minutes") << "Mins" << "120" << 7200 << "";
-        QTest::newRow("121 minutes") << "Mins" << "121" << 0 << "Please enter an integer between 1 and 120.";
-        QTest::newRow("7200 seconds") << "Secs" << "7200" << 7200 << "";
-        QTest::newRow("7201 seconds") << "Secs" << "7201" << 0 << "Please enter an integer between 1 and 7200.";
-        QTest::newRow("zero") << "Mins" << "0" << 0 << "Please enter an integer between 1 and 120.";
-        QTest::newRow("empty") << "Secs" << "" << 0 << "Please enter an integer between 1 and 7200.";
+        QTest::newRow("120 minutes") << "Mins"
+                                     << "120" << 7200 << "";
+        QTest::newRow("121 minutes") << "Mins"
+                                     << "121" << 0 << "Please enter an integer between 1 and 120.";
+        QTest::newRow("7200 seconds") << "Secs"
+                                      << "7200" << 7200 << "";
+        QTest::newRow("7201 seconds") << "Secs"
+                                      << "7201" << 0 << "Please enter an integer between 1 and 7200.";
+        QTest::newRow("zero") << "Mins"
+                              << "0" << 0 << "Please enter an integer between 1 and 120.";
+        QTest::newRow("empty") << "Secs"
+                               << "" << 0 << "Please enter an integer between 1 and 7200.";
     }
     void timeLimitRange()
     {
@@ -427,8 +437,9 @@ private slots:
             }
         }
         const bool typedPassword = credential != QLatin1String("stored-site");
-        QCOMPARE(sitePassword->text(), typedPassword ? QStringLiteral("Change Internet &Password")
-                                                     : QStringLiteral("Set Internet &Password"));
+        QCOMPARE(sitePassword->text(),
+                 typedPassword ? QStringLiteral("Change Internet &Password")
+                               : QStringLiteral("Set Internet &Password"));
         QCOMPARE(sitePassword->isEnabled(), !user->text().isEmpty());
         QVERIFY(harness.confirm(*dialog));
         QCOMPARE(QString::fromStdString(harness.settings.userName), userName);
@@ -492,8 +503,8 @@ private slots:
         QStringList names;
         for (const UserAgentPreset& preset : presets)
             names.append(QString::fromStdString(preset.name));
-        for (const char* browser : {"Firefox on Windows", "Firefox on Linux", "Chrome on Windows", "Safari on macOS",
-                                    "Edge on Windows"})
+        for (const char* browser :
+             {"Firefox on Windows", "Firefox on Linux", "Chrome on Windows", "Safari on macOS", "Edge on Windows"})
             QVERIFY2(names.contains(QLatin1String(browser)), browser);
         const std::map<std::string, std::string> marks = {
             {"Firefox", "Firefox/"}, {"Chrome", "Chrome/"}, {"Safari", "Version/"}, {"Edge", "Edg/"}};
@@ -653,8 +664,9 @@ private slots:
         QVERIFY(!choosers.chooseCookieFile(nullptr, QString()));
         answer({});
         QVERIFY(!choosers.chooseSoundFile(nullptr, QStringLiteral("/no/such/folder/ping.wav")));
-        QCOMPARE(opened, (QStringList{QDir(QString::fromStdString(home.str())).absolutePath(),
-                                      QDir(QString::fromStdString(home.str())).absolutePath(), used, used}));
+        QCOMPARE(opened,
+                 (QStringList{QDir(QString::fromStdString(home.str())).absolutePath(),
+                              QDir(QString::fromStdString(home.str())).absolutePath(), used, used}));
     }
 
     // The cookie file and the modern pages box open with their settings and go back on OK.

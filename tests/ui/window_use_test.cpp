@@ -92,7 +92,10 @@ public:
     }
 
     std::string url(const std::string& path = "/") const { return m_server.url(path); }
-    bool waitUntilHeld() { return QTest::qWaitFor([this] { return m_held.load(); }, 10000); }
+    bool waitUntilHeld()
+    {
+        return QTest::qWaitFor([this] { return m_held.load(); }, 10000);
+    }
     void release() { m_released = true; }
     int requests(const std::string& path)
     {
@@ -105,7 +108,8 @@ private:
 
     static httplib::Server::Handler page(std::string body)
     {
-        return [body](const httplib::Request&, httplib::Response& response) { response.set_content(body, "text/html"); };
+        return
+            [body](const httplib::Request&, httplib::Response& response) { response.set_content(body, "text/html"); };
     }
 
     TestServer m_server;
@@ -314,7 +318,8 @@ private slots:
         QVERIFY(!batchWindow.button(CBatchWindow::Remove).isEnabled());
         QVERIFY(!batchWindow.button(CBatchWindow::Clear).isEnabled());
         QVERIFY(window.waitForStatus(Complete));
-        QCOMPARE(resultColumn(batchWindow), (QStringList{Complete, Complete, QStringLiteral("Not started (see the log)")}));
+        QCOMPARE(resultColumn(batchWindow),
+                 (QStringList{Complete, Complete, QStringLiteral("Not started (see the log)")}));
         if (const char* folder = std::getenv("VORRABINE_SCREENSHOT_DIR"); folder && *folder) {
             frame.resize(1000, 640);
             QTest::qWait(200);

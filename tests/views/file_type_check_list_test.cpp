@@ -91,8 +91,9 @@ private slots:
     void firstRunOffersTheBuiltInTypesSorted()
     {
         m_list->fill(QString());
-        QCOMPARE(itemTexts(*m_list), (QStringList{"application/zip", "audio/midi", "audio/wav", "image/gif",
-                                                  "image/jpeg", "text/html", "text/plain", "video/mpeg"}));
+        QCOMPARE(itemTexts(*m_list),
+                 (QStringList{"application/zip", "audio/midi", "audio/wav", "image/gif", "image/jpeg", "text/html",
+                              "text/plain", "video/mpeg"}));
         QVERIFY(checkedTexts(*m_list).isEmpty());
 
         // A type learned from a server is offered too, in its sorted place; filling again

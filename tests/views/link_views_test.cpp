@@ -12,8 +12,8 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -108,8 +108,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.linkModel().list(&site.root());
         const QFontMetrics metrics = view.fontMetrics();
-        const QString htmlType = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.html"), QMimeDatabase::MatchExtension)
-                                     .comment();
+        const QString htmlType =
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("x.html"), QMimeDatabase::MatchExtension).comment();
         const QString lateDate =
             QLocale().toString(QDateTime(QDate(2026, 11, 30), QTime(22, 45, 58)), QLocale::ShortFormat);
         QHeaderView* head = view.header();
@@ -120,7 +120,8 @@ private slots:
             for (int column = 0; column < LinkListModel::ColumnCount; ++column)
                 total += head->sectionSize(column);
             QVERIFY2(total <= view.viewport()->width(), qPrintable(QString::number(width)));
-            QVERIFY(head->sectionSize(LinkListModel::InfoColumn) >= metrics.horizontalAdvance(QStringLiteral("Information")));
+            QVERIFY(head->sectionSize(LinkListModel::InfoColumn)
+                    >= metrics.horizontalAdvance(QStringLiteral("Information")));
             QVERIFY(head->sectionSize(LinkListModel::TypeColumn) > metrics.horizontalAdvance(htmlType) + 8);
             QVERIFY(head->sectionSize(LinkListModel::ModifiedColumn) > metrics.horizontalAdvance(lateDate) + 8);
             QVERIFY(head->sectionSize(LinkListModel::UrlColumn) >= metrics.averageCharWidth() * 12);
@@ -143,7 +144,8 @@ private slots:
             for (int column = 0; column < LinkListModel::ColumnCount; ++column)
                 total += head->sectionSize(column);
             QVERIFY2(total <= view.viewport()->width(), qPrintable(QString::number(total)));
-            QVERIFY(head->sectionSize(LinkListModel::InfoColumn) >= metrics.horizontalAdvance(QStringLiteral("Information")));
+            QVERIFY(head->sectionSize(LinkListModel::InfoColumn)
+                    >= metrics.horizontalAdvance(QStringLiteral("Information")));
             QVERIFY(head->sectionSize(LinkListModel::TypeColumn) < typeAt640);
             view.resize(640, 240);
             QTRY_COMPARE(head->sectionSize(LinkListModel::TypeColumn), typeAt640);
@@ -155,7 +157,8 @@ private slots:
             QFont larger = view.font();
             larger.setPointSize(larger.pointSize() + 6);
             view.setFont(larger);
-            QVERIFY(head->sectionSize(LinkListModel::TypeColumn) > QFontMetrics(larger).horizontalAdvance(htmlType) + 8);
+            QVERIFY(head->sectionSize(LinkListModel::TypeColumn)
+                    > QFontMetrics(larger).horizontalAdvance(htmlType) + 8);
         }
     }
 
@@ -289,7 +292,8 @@ private slots:
         const QModelIndex folderIndex = model.indexOf(&folder);
         QVERIFY(folderIndex.isValid());
         // Siblings are in label order without regard to case.
-        QCOMPARE(model.data(model.index(0, 0, folderIndex), Qt::DisplayRole).toString().right(6), QStringLiteral("A.html"));
+        QCOMPARE(model.data(model.index(0, 0, folderIndex), Qt::DisplayRole).toString().right(6),
+                 QStringLiteral("A.html"));
         LinkRecord& late1 = site.add(folder, "c.html");
         LinkRecord& late2 = site.add(site.root(), "other.html");
         model.addInserted({&late1, &late2});

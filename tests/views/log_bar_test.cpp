@@ -5,14 +5,14 @@
 #include "tests/views/shown_lines.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QScrollBar>
-#include <QToolTip>
-#include <QAction>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QToolTip>
 #include <QTreeView>
 #include <QtTest>
 
@@ -114,7 +114,8 @@ private slots:
         QTest::newRow("line breaks") << QByteArray("one\r\ntwo\nthree") << QStringLiteral("one  two three");
         QTest::newRow("other controls") << QByteArray("x\x01y\x1bz\x7f") << QStringLiteral("x y z ");
         QTest::newRow("unicode line separator") << QByteArray("p\xe2\x80\xa8q") << QStringLiteral("p q");
-        QTest::newRow("printable kept") << QByteArray("Gr\xc3\xbc\xc3\x9f\x65 \xe2\x86\x92 /a?b=c") << QStringLiteral(u"Grüße → /a?b=c");
+        QTest::newRow("printable kept") << QByteArray("Gr\xc3\xbc\xc3\x9f\x65 \xe2\x86\x92 /a?b=c")
+                                        << QStringLiteral(u"Grüße → /a?b=c");
         QTest::newRow("empty entry") << QByteArray() << QString();
     }
 

@@ -25,21 +25,23 @@ private slots:
         for (int slot = 0; slot < 4; ++slot)
             table.set(slot, "Downloading /page" + std::to_string(slot) + ".html");
         bar.refresh();
-        QCOMPARE(shownLines(bar), (QStringList{"1: Downloading /page0.html", "2: Downloading /page1.html",
-                                               "3: Downloading /page2.html", "4: Downloading /page3.html"}));
+        QCOMPARE(shownLines(bar),
+                 (QStringList{"1: Downloading /page0.html", "2: Downloading /page1.html", "3: Downloading /page2.html",
+                              "4: Downloading /page3.html"}));
         for (int slot = 0; slot < 4; ++slot)
             table.set(slot, "Thread ended");
         bar.refresh();
-        QCOMPARE(shownLines(bar), (QStringList{"1: Thread ended", "2: Thread ended", "3: Thread ended",
-                                               "4: Thread ended"}));
+        QCOMPARE(shownLines(bar),
+                 (QStringList{"1: Thread ended", "2: Thread ended", "3: Thread ended", "4: Thread ended"}));
 
         // A second crawl with two workers: the table holds their lines only.
         table.clear();
         table.set(0, "Initialising thread");
         table.set(1, "Reading robots file.");
         bar.refresh();
-        QCOMPARE(shownLines(bar), (QStringList{"1: Initialising thread", "2: Reading robots file.",
-                                               "3: Thread ended", "4: Thread ended"}));
+        QCOMPARE(
+            shownLines(bar),
+            (QStringList{"1: Initialising thread", "2: Reading robots file.", "3: Thread ended", "4: Thread ended"}));
     }
 
     void slotWithoutALineShowsEmpty()

@@ -7,7 +7,9 @@
 namespace vorrabine {
 
 CConditionDialog::CConditionDialog(int dialogId, const QString& caption, QWidget* parent)
-    : QDialog(parent), m_body(new QWidget(this)), m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
+    : QDialog(parent),
+      m_body(new QWidget(this)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setObjectName(QStringLiteral("dialog%1").arg(dialogId));
     setWindowTitle(caption);

@@ -27,11 +27,11 @@ DepthDialogForm ServerDepthDialogForm()
 }
 
 CDepthFilterDialog::CDepthFilterDialog(const DepthDialogForm& form, int limit, bool atMost, QWidget* parent)
-    : CConditionDialog(form.dialogId, form.caption, parent)
-    , m_direction(named(new QComboBox(body()), "list", 1066))
-    , m_field(named(new NumberField(body()), "edit", 1072))
-    , m_limit(limit)
-    , m_atMost(atMost)
+    : CConditionDialog(form.dialogId, form.caption, parent),
+      m_direction(named(new QComboBox(body()), "list", 1066)),
+      m_field(named(new NumberField(body()), "edit", 1072)),
+      m_limit(limit),
+      m_atMost(atMost)
 {
     m_direction->addItems({QStringLiteral("no more than"), QStringLiteral("at least")});
     m_direction->setCurrentIndex(atMost ? NoMoreThanEntry : 1);

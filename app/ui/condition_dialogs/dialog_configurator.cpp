@@ -67,9 +67,7 @@ bool editDepth(DepthCondition& condition, const DepthDialogForm& form, QWidget* 
 
 } // namespace
 
-CDialogConfigurator::CDialogConfigurator(QWidget* parent) : CDialogConfigurator(parent, KnownFileTypes::instance())
-{
-}
+CDialogConfigurator::CDialogConfigurator(QWidget* parent) : CDialogConfigurator(parent, KnownFileTypes::instance()) {}
 
 CDialogConfigurator::CDialogConfigurator(QWidget* parent, KnownFileTypes& knownTypes)
     : m_parent(parent), m_knownTypes(knownTypes)
@@ -88,25 +86,20 @@ bool CDialogConfigurator::configure(SizeCondition& condition)
 bool CDialogConfigurator::configure(ModifiedDateCondition& condition)
 {
     CLastChangeFilterDialog dialog(condition.date(), m_parent);
-    return runDialog(dialog, [&condition](const auto& taken) {
-        condition.setDate(taken.date());
-    });
+    return runDialog(dialog, [&condition](const auto& taken) { condition.setDate(taken.date()); });
 }
 
 bool CDialogConfigurator::configure(ObjectTypeCondition& condition)
 {
     CObjectTypeFilterDialog dialog(condition.html(), m_parent);
-    return runDialog(dialog, [&condition](const auto& taken) {
-        condition.setHtml(taken.html());
-    });
+    return runDialog(dialog, [&condition](const auto& taken) { condition.setHtml(taken.html()); });
 }
 
 bool CDialogConfigurator::configure(MimeTypeCondition& condition)
 {
     CMimeTypeFilterDialog dialog(QString::fromStdString(condition.types()), m_knownTypes, m_parent);
-    return runDialog(dialog, [&condition](const auto& taken) {
-        condition.setTypes(taken.types().toStdString());
-    }) && !condition.types().empty();
+    return runDialog(dialog, [&condition](const auto& taken) { condition.setTypes(taken.types().toStdString()); })
+        && !condition.types().empty();
 }
 
 bool CDialogConfigurator::configure(UrlCondition& condition)
@@ -122,9 +115,7 @@ bool CDialogConfigurator::configure(DepthCondition& condition)
 bool CDialogConfigurator::configure(DownloadTimeCondition& condition)
 {
     CNumberFilterDialog dialog(DownloadTimeDialogForm(), condition.seconds(), m_parent);
-    return runDialog(dialog, [&condition](const auto& taken) {
-        condition.setSeconds(taken.value());
-    });
+    return runDialog(dialog, [&condition](const auto& taken) { condition.setSeconds(taken.value()); });
 }
 
 bool CDialogConfigurator::configure(ExtensionCondition& condition)
@@ -140,9 +131,7 @@ bool CDialogConfigurator::configure(ServerDepthCondition& condition)
 bool CDialogConfigurator::configure(RecentChangeCondition& condition)
 {
     CNumberFilterDialog dialog(AgeDialogForm(), condition.days(), m_parent);
-    return runDialog(dialog, [&condition](const auto& taken) {
-        condition.setDays(taken.value());
-    });
+    return runDialog(dialog, [&condition](const auto& taken) { condition.setDays(taken.value()); });
 }
 
 bool CDialogConfigurator::configure(KeywordCondition& condition)

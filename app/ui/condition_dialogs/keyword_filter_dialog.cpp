@@ -8,11 +8,11 @@
 namespace vorrabine {
 
 CKeywordFilterDialog::CKeywordFilterDialog(const QString& phrase, bool caseSensitive, QWidget* parent)
-    : CConditionDialog(152, QStringLiteral("Keyword Filter Configuration"), parent)
-    , m_phraseEdit(named(new QLineEdit(phrase, body()), "edit", 1060))
-    , m_ignoreCase(named(new QCheckBox(QStringLiteral("Ignore Case"), body()), "check", 1057))
-    , m_phrase(phrase)
-    , m_caseSensitive(caseSensitive)
+    : CConditionDialog(152, QStringLiteral("Keyword Filter Configuration"), parent),
+      m_phraseEdit(named(new QLineEdit(phrase, body()), "edit", 1060)),
+      m_ignoreCase(named(new QCheckBox(QStringLiteral("Ignore Case"), body()), "check", 1057)),
+      m_phrase(phrase),
+      m_caseSensitive(caseSensitive)
 {
     m_ignoreCase->setChecked(!caseSensitive);
     auto* column = new QVBoxLayout(body());

@@ -9,9 +9,9 @@
 namespace vorrabine {
 
 CLastChangeFilterDialog::CLastChangeFilterDialog(const DateValue& date, QWidget* parent)
-    : CConditionDialog(153, QStringLiteral("Last Change Filter Configuration"), parent)
-    , m_picker(named(new QDateEdit(CalendarDateOf(date), body()), "date", 1062))
-    , m_date(date)
+    : CConditionDialog(153, QStringLiteral("Last Change Filter Configuration"), parent),
+      m_picker(named(new QDateEdit(CalendarDateOf(date), body()), "date", 1062)),
+      m_date(date)
 {
     m_picker->setCalendarPopup(true);
     m_picker->setMinimumDate(QDate(100, 1, 1));

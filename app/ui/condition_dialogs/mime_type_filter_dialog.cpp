@@ -8,9 +8,9 @@
 namespace vorrabine {
 
 CMimeTypeFilterDialog::CMimeTypeFilterDialog(const QString& types, KnownFileTypes& known, QWidget* parent)
-    : CConditionDialog(154, QStringLiteral("Mime Type Filter Configuration"), parent)
-    , m_list(named(new FileTypeCheckList(known, body()), "list", 1112))
-    , m_types(types)
+    : CConditionDialog(154, QStringLiteral("Mime Type Filter Configuration"), parent),
+      m_list(named(new FileTypeCheckList(known, body()), "list", 1112)),
+      m_types(types)
 {
     auto* label = new QLabel(QStringLiteral("Select object types to &download:"), body());
     label->setBuddy(m_list);

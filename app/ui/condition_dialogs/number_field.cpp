@@ -12,7 +12,8 @@ NumberField::NumberField(QWidget* parent) : QAbstractSpinBox(parent)
 {
     setAccelerated(true);
     // Room for the longest entry the dialogs take ("99999", "4095.999") beside the arrows.
-    setMinimumWidth(QAbstractSpinBox::sizeHint().width() + fontMetrics().horizontalAdvance(QStringLiteral("99999.999")));
+    setMinimumWidth(QAbstractSpinBox::sizeHint().width()
+                    + fontMetrics().horizontalAdvance(QStringLiteral("99999.999")));
 }
 
 QString NumberField::entry() const

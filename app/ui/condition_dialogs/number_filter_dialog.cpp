@@ -10,21 +10,29 @@ namespace vorrabine {
 
 NumberDialogForm AgeDialogForm()
 {
-    return {149, QStringLiteral("Age Filter Configuration"),
-            QStringLiteral("Download files which have changed in the last"), 1071, QStringLiteral("days"), 365};
+    return {149,
+            QStringLiteral("Age Filter Configuration"),
+            QStringLiteral("Download files which have changed in the last"),
+            1071,
+            QStringLiteral("days"),
+            365};
 }
 
 NumberDialogForm DownloadTimeDialogForm()
 {
-    return {157, QStringLiteral("Download Time Filter Configuration"),
-            QStringLiteral("Download files whose download time is less than"), 1072, QStringLiteral("seconds"), 200};
+    return {157,
+            QStringLiteral("Download Time Filter Configuration"),
+            QStringLiteral("Download files whose download time is less than"),
+            1072,
+            QStringLiteral("seconds"),
+            200};
 }
 
 CNumberFilterDialog::CNumberFilterDialog(const NumberDialogForm& form, int value, QWidget* parent)
-    : CConditionDialog(form.dialogId, form.caption, parent)
-    , m_field(named(new NumberField(body()), "edit", form.editId))
-    , m_maximum(form.maximum)
-    , m_value(value)
+    : CConditionDialog(form.dialogId, form.caption, parent),
+      m_field(named(new NumberField(body()), "edit", form.editId)),
+      m_maximum(form.maximum),
+      m_value(value)
 {
     auto* row = new QHBoxLayout(body());
     row->setContentsMargins(0, 0, 0, 0);

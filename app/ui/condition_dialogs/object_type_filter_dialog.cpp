@@ -7,10 +7,10 @@
 namespace vorrabine {
 
 CObjectTypeFilterDialog::CObjectTypeFilterDialog(bool html, QWidget* parent)
-    : CConditionDialog(158, QStringLiteral("Object Type Filter Configuration"), parent)
-    , m_binary(named(new QRadioButton(QStringLiteral("Binary"), body()), "radio", 1010))
-    , m_htmlButton(named(new QRadioButton(QStringLiteral("HTML"), body()), "radio", 1054))
-    , m_html(html)
+    : CConditionDialog(158, QStringLiteral("Object Type Filter Configuration"), parent),
+      m_binary(named(new QRadioButton(QStringLiteral("Binary"), body()), "radio", 1010)),
+      m_htmlButton(named(new QRadioButton(QStringLiteral("HTML"), body()), "radio", 1054)),
+      m_html(html)
 {
     (html ? m_htmlButton : m_binary)->setChecked(true);
     // Either button's click takes the value from the state of "HTML".

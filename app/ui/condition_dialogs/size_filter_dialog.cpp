@@ -17,12 +17,12 @@ constexpr int SmallerEntry = 1;
 } // namespace
 
 CSizeFilterDialog::CSizeFilterDialog(bool smaller, std::uint32_t limit, QWidget* parent)
-    : CConditionDialog(155, QStringLiteral("Object Size Filter Configuration"), parent)
-    , m_direction(named(new QComboBox(body()), "list", 1050))
-    , m_field(named(new NumberField(body()), "edit", 1041))
-    , m_unit(named(new QComboBox(body()), "list", 1113))
-    , m_smaller(smaller)
-    , m_limit(limit)
+    : CConditionDialog(155, QStringLiteral("Object Size Filter Configuration"), parent),
+      m_direction(named(new QComboBox(body()), "list", 1050)),
+      m_field(named(new NumberField(body()), "edit", 1041)),
+      m_unit(named(new QComboBox(body()), "list", 1113)),
+      m_smaller(smaller),
+      m_limit(limit)
 {
     m_direction->addItems({QStringLiteral("bigger"), QStringLiteral("smaller")});
     m_direction->setCurrentIndex(smaller ? SmallerEntry : 0);

@@ -26,15 +26,15 @@ QString excludeTextOf(CWordListFilterDialog::Kind kind)
 } // namespace
 
 CWordListFilterDialog::CWordListFilterDialog(Kind kind, const QStringList& words, bool exclude, QWidget* parent)
-    : CConditionDialog(kind == Kind::Extensions ? 151 : 159, captionOf(kind), parent)
-    , m_kind(kind)
-    , m_edit(named(new QLineEdit(body()), "edit", 1081))
-    , m_add(named(new QPushButton(QStringLiteral("&Add"), body()), "button", 1002))
-    , m_remove(named(new QPushButton(QStringLiteral("&Remove"), body()), "button", 1024))
-    , m_list(named(new WordListBox(body()), "list", 1035))
-    , m_excludeBox(named(new QCheckBox(excludeTextOf(kind), body()), "check", 1034))
-    , m_words(words)
-    , m_exclude(exclude)
+    : CConditionDialog(kind == Kind::Extensions ? 151 : 159, captionOf(kind), parent),
+      m_kind(kind),
+      m_edit(named(new QLineEdit(body()), "edit", 1081)),
+      m_add(named(new QPushButton(QStringLiteral("&Add"), body()), "button", 1002)),
+      m_remove(named(new QPushButton(QStringLiteral("&Remove"), body()), "button", 1024)),
+      m_list(named(new WordListBox(body()), "list", 1035)),
+      m_excludeBox(named(new QCheckBox(excludeTextOf(kind), body()), "check", 1034)),
+      m_words(words),
+      m_exclude(exclude)
 {
     // Enter in the edit adds the word; OK is pressed on purpose.
     for (QPushButton* button : {okButton(), cancelButton(), m_remove})

@@ -51,8 +51,8 @@ bool BoundedNumberBox::inLimits() const
 QSize BoundedNumberBox::sizeHint() const
 {
     ensurePolished();
-    const auto digits = std::max<qsizetype>(
-        {MinShownDigits, QString::number(m_minimum).size(), QString::number(m_maximum).size()});
+    const auto digits =
+        std::max<qsizetype>({MinShownDigits, QString::number(m_minimum).size(), QString::number(m_maximum).size()});
     const QSize text(fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + CursorRoom,
                      lineEdit()->sizeHint().height());
     QStyleOptionSpinBox option;

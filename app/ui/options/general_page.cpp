@@ -22,17 +22,18 @@ constexpr const char* LogFileName = "vorrabine.log";
 } // namespace
 
 CGeneralPage::CGeneralPage(OptionsChoosers& choosers, QWidget* parent)
-    : COptionsPage(QStringLiteral("General"), parent)
-    , m_choosers(choosers)
-    , m_userAgent(numbered(new QLineEdit(this), UserAgent))
-    , m_logFile(numbered(new QLineEdit(this), LogFile))
-    , m_cookieFile(numbered(new QLineEdit(this), CookieFile))
-    , m_fontSize(addNumberBox(FontSize, 0, static_cast<int>(Settings::MaxFontSize)))
-    , m_fontFace(numbered(new QFontComboBox(this), FontFace))
+    : COptionsPage(QStringLiteral("General"), parent),
+      m_choosers(choosers),
+      m_userAgent(numbered(new QLineEdit(this), UserAgent)),
+      m_logFile(numbered(new QLineEdit(this), LogFile)),
+      m_cookieFile(numbered(new QLineEdit(this), CookieFile)),
+      m_fontSize(addNumberBox(FontSize, 0, static_cast<int>(Settings::MaxFontSize))),
+      m_fontFace(numbered(new QFontComboBox(this), FontFace))
 {
     m_userAgent->setMaxLength(static_cast<int>(Settings::MaxUserAgentLength));
     m_logFile->setMaxLength(static_cast<int>(Settings::MaxLogFileLength));
-    auto* presets = numbered(new QPushButton(QStringLiteral("&Predefined browser user-agent strings..."), this), Presets);
+    auto* presets =
+        numbered(new QPushButton(QStringLiteral("&Predefined browser user-agent strings..."), this), Presets);
     auto* logFolder = numbered(new QPushButton(QStringLiteral("&..."), this), LogFolder);
     connect(presets, &QPushButton::clicked, this, &CGeneralPage::choosePreset);
     connect(logFolder, &QPushButton::clicked, this, &CGeneralPage::chooseLogFolder);

@@ -22,10 +22,10 @@ const QString SiteLink = QStringLiteral("<a href=\"https://getright.com/\">GetRi
 } // namespace
 
 CGetRightPage::CGetRightPage(QWidget* parent)
-    : COptionsPage(QStringLiteral("GetRight"), parent)
-    , m_threshold(addNumberBox(Threshold, Settings::MinGetRightThreshold, Settings::MaxGetRightThreshold))
-    , m_localSite(numbered(new QRadioButton(QStringLiteral("As part of the &locally saved website"), this), LocalSite))
-    , m_ownFolder(numbered(new QRadioButton(QStringLiteral("In GetRight's &default download folder"), this), OwnFolder))
+    : COptionsPage(QStringLiteral("GetRight"), parent),
+      m_threshold(addNumberBox(Threshold, Settings::MinGetRightThreshold, Settings::MaxGetRightThreshold)),
+      m_localSite(numbered(new QRadioButton(QStringLiteral("As part of the &locally saved website"), this), LocalSite)),
+      m_ownFolder(numbered(new QRadioButton(QStringLiteral("In GetRight's &default download folder"), this), OwnFolder))
 {
     auto* layout = new QVBoxLayout(this);
     auto* introduction = new QLabel(Introduction, this);
@@ -33,14 +33,14 @@ CGetRightPage::CGetRightPage(QWidget* parent)
     layout->addWidget(introduction);
 
     auto* thresholdRow = new QHBoxLayout;
-    thresholdRow->addWidget(addFlagBox(UseGetRight, QStringLiteral("Use &GetRight to download files larger than"),
-                                       Settings::useGetRight));
+    thresholdRow->addWidget(
+        addFlagBox(UseGetRight, QStringLiteral("Use &GetRight to download files larger than"), Settings::useGetRight));
     thresholdRow->addWidget(m_threshold);
     thresholdRow->addWidget(new QLabel(QStringLiteral("Kb"), this));
     thresholdRow->addStretch();
     layout->addLayout(thresholdRow);
-    layout->addWidget(addFlagBox(BinaryOnly, QStringLiteral("Use GetRight for &binary files only"),
-                                 Settings::getRightBinaryOnly));
+    layout->addWidget(
+        addFlagBox(BinaryOnly, QStringLiteral("Use GetRight for &binary files only"), Settings::getRightBinaryOnly));
     layout->addWidget(new QLabel(QStringLiteral("Save these files:"), this));
     layout->addWidget(m_localSite);
     layout->addWidget(m_ownFolder);

@@ -23,8 +23,9 @@ void ApplyOptions(const OptionsValues& values, OptionsTarget& target)
     s.userAgent = values.userAgent;
     s.logFile = values.logFile;
     s.cookieFile = values.cookieFile;
-    copyBits(values, s, {Settings::showInfoEntries, Settings::playSoundWhenDone, Settings::restoreWhenDone,
-                         Settings::finishCurrentOnStop, Settings::powerActionWhenDone});
+    copyBits(values, s,
+             {Settings::showInfoEntries, Settings::playSoundWhenDone, Settings::restoreWhenDone,
+              Settings::finishCurrentOnStop, Settings::powerActionWhenDone});
     s.soundFile = values.soundFile;
 
     s.saveFolder = StoredSaveFolder(values.saveFolder);
@@ -33,17 +34,18 @@ void ApplyOptions(const OptionsValues& values, OptionsTarget& target)
     s.webArchive = values.webArchive;
     s.webArchivePackage = values.webArchivePackage;
     s.renderPages = values.renderPages;
-    copyBits(values, s, {Settings::saveToDisk, Settings::fullPaths, Settings::resumePartialFiles,
-                         Settings::saveAllTypes, Settings::adjustLinks, Settings::renameScriptPages,
-                         Settings::stripHtmlTags, Settings::saveToIeCache, Settings::resumeLocalFiles,
-                         Settings::dateInFolderName, Settings::addHtmlExtension, Settings::timeLimit});
+    copyBits(values, s,
+             {Settings::saveToDisk, Settings::fullPaths, Settings::resumePartialFiles, Settings::saveAllTypes,
+              Settings::adjustLinks, Settings::renameScriptPages, Settings::stripHtmlTags, Settings::saveToIeCache,
+              Settings::resumeLocalFiles, Settings::dateInFolderName, Settings::addHtmlExtension, Settings::timeLimit});
 
     s.userName = values.userName;
     s.proxyUserName = values.proxyUserName;
     s.proxyServer = values.proxyServer;
     s.caCertificateFile = values.caCertificateFile;
-    copyBits(values, s, {Settings::promptForPassword, Settings::useGetRight, Settings::getRightOwnFolder,
-                         Settings::getRightBinaryOnly});
+    copyBits(values, s,
+             {Settings::promptForPassword, Settings::useGetRight, Settings::getRightOwnFolder,
+              Settings::getRightBinaryOnly});
     s.getRightThreshold = values.getRightThreshold;
 
     if (target.font) {

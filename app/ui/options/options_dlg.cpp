@@ -1,11 +1,11 @@
 #include "app/ui/options/options_dlg.h"
 
+#include "app/settings_store.h"
 #include "app/ui/options/general_page.h"
 #include "app/ui/options/getright_page.h"
 #include "app/ui/options/save_page.h"
 #include "app/ui/options/security_page.h"
 #include "app/ui/options/threads_page.h"
-#include "app/settings_store.h"
 #include "platform/registry_store.h"
 #include "resources/string_table.h"
 #include "views/view_text.h"

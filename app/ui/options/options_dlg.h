@@ -19,10 +19,10 @@ class RegistryStore;
 
 // What the dialog is built with.
 struct OptionsDialogSetup {
-    MessagePrompt& prompt;           // the range messages
-    OptionsChoosers& choosers;       // folder, file, password and preset dialogs
-    KnownFileTypes& fileTypes;       // the types the Save page offers
-    RegistryStore& store;            // "Last Tab"
+    MessagePrompt& prompt;                   // the range messages
+    OptionsChoosers& choosers;               // folder, file, password and preset dialogs
+    KnownFileTypes& fileTypes;               // the types the Save page offers
+    RegistryStore& store;                    // "Last Tab"
     std::function<bool()> getRightInstalled; // adds the GetRight page when true
 };
 

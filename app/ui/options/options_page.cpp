@@ -7,9 +7,7 @@
 
 namespace vorrabine {
 
-COptionsPage::COptionsPage(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption)
-{
-}
+COptionsPage::COptionsPage(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption) {}
 
 QString COptionsPage::controlName(int number)
 {

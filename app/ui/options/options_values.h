@@ -40,8 +40,8 @@ struct OptionsValues {
     std::string cookieFile;
     std::string userName;
     std::string proxyUserName;
-    std::string proxyServer;        // "host:port"
-    std::string caCertificateFile;  // a PEM file
+    std::string proxyServer;       // "host:port"
+    std::string caCertificateFile; // a PEM file
     ViewFont font;
     std::uint32_t maxThreads = 0;
     std::uint32_t objectDelay = 0;

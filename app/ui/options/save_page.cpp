@@ -24,11 +24,11 @@ constexpr int SaveFolderTitle = 31103;
 } // namespace
 
 CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidget* parent)
-    : COptionsPage(QStringLiteral("Save"), parent)
-    , m_choosers(choosers)
-    , m_saveFolder(numbered(new QLineEdit(this), SaveFolder))
-    , m_types(numbered(new FileTypeCheckList(fileTypes, this), FileTypes))
-    , m_options(new QVBoxLayout)
+    : COptionsPage(QStringLiteral("Save"), parent),
+      m_choosers(choosers),
+      m_saveFolder(numbered(new QLineEdit(this), SaveFolder)),
+      m_types(numbered(new FileTypeCheckList(fileTypes, this), FileTypes)),
+      m_options(new QVBoxLayout)
 {
     m_modernPages = numbered(new QCheckBox(QStringLiteral("Save &modern page resources"), this), ModernPages);
     m_modernPages->setToolTip(QStringLiteral("Finds srcset, lazy-loaded and inline-style images, names pages so that "
@@ -44,7 +44,8 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
                                                    ".wacz file beside it, which web-based replay tools open."));
     connect(m_webArchive, &QCheckBox::toggled, this, [this] { updateEnabled(); });
     m_renderPages = numbered(new QComboBox(this), RenderPages);
-    m_renderPages->addItems({QStringLiteral("Never"), QStringLiteral("Pages that need it"), QStringLiteral("Every page")});
+    m_renderPages->addItems(
+        {QStringLiteral("Never"), QStringLiteral("Pages that need it"), QStringLiteral("Every page")});
     m_renderPages->setToolTip(QStringLiteral("Runs the scripts of pages in a browser engine and saves what it shows. "
                                              "Pages that need it show next to nothing without their scripts."));
     m_saveFolder->setMaxLength(static_cast<int>(Settings::MaxSaveFolderLength));
@@ -63,8 +64,8 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
                                     Settings::dateInFolderName));
     auto* links = new QGroupBox(QStringLiteral("Link Adjustment"), this);
     auto* linkColumn = new QVBoxLayout(links);
-    linkColumn->addWidget(addFlagBox(AdjustLinks, QStringLiteral("Adjust links for local browsing"),
-                                     Settings::adjustLinks));
+    linkColumn->addWidget(
+        addFlagBox(AdjustLinks, QStringLiteral("Adjust links for local browsing"), Settings::adjustLinks));
     linkColumn->addWidget(addFlagBox(RenameScriptPages,
                                      QStringLiteral("Rename &ASP/ASPX/PHP/etc file extensions to .html"),
                                      Settings::renameScriptPages));
@@ -80,8 +81,8 @@ CSavePage::CSavePage(OptionsChoosers& choosers, KnownFileTypes& fileTypes, QWidg
     m_options->addLayout(renderRow);
     m_options->addWidget(addFlagBox(StripHtmlTags, QStringLiteral("Strip all &HTML tags"), Settings::stripHtmlTags));
     m_options->addWidget(addFlagBox(FullPaths, QStringLiteral("Generate full paths"), Settings::fullPaths));
-    m_options->addWidget(addFlagBox(ResumeLocalFiles, QStringLiteral("Resume local files"),
-                                    Settings::resumeLocalFiles));
+    m_options->addWidget(
+        addFlagBox(ResumeLocalFiles, QStringLiteral("Resume local files"), Settings::resumeLocalFiles));
     m_options->addWidget(addFlagBox(ResumePartialFiles, QStringLiteral("&Resume partially downloaded local files"),
                                     Settings::resumePartialFiles));
     m_options->addWidget(m_webArchive);

@@ -24,14 +24,14 @@ constexpr int SetProxyPasswordText = 31110;
 } // namespace
 
 CSecurityPage::CSecurityPage(OptionsChoosers& choosers, QWidget* parent)
-    : COptionsPage(QStringLiteral("Security"), parent)
-    , m_choosers(choosers)
-    , m_site{numbered(new QLineEdit(this), UserName), numbered(new QPushButton(this), SitePassword),
-             SetSitePasswordText, ChangeSitePasswordText, std::nullopt}
-    , m_proxy{numbered(new QLineEdit(this), ProxyUserName), numbered(new QPushButton(this), ProxyPassword),
-              SetProxyPasswordText, ChangeProxyPasswordText, std::nullopt}
-    , m_proxyServer(numbered(new QLineEdit(this), ProxyServer))
-    , m_caCertificateFile(numbered(new QLineEdit(this), CaCertificateFile))
+    : COptionsPage(QStringLiteral("Security"), parent),
+      m_choosers(choosers),
+      m_site{numbered(new QLineEdit(this), UserName), numbered(new QPushButton(this), SitePassword),
+             SetSitePasswordText, ChangeSitePasswordText, std::nullopt},
+      m_proxy{numbered(new QLineEdit(this), ProxyUserName), numbered(new QPushButton(this), ProxyPassword),
+              SetProxyPasswordText, ChangeProxyPasswordText, std::nullopt},
+      m_proxyServer(numbered(new QLineEdit(this), ProxyServer)),
+      m_caCertificateFile(numbered(new QLineEdit(this), CaCertificateFile))
 {
     auto* layout = new QVBoxLayout(this);
     auto addGroup = [this, layout](const QString& title, const QString& label, Account& account) {

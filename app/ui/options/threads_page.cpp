@@ -24,15 +24,15 @@ QString text(std::string_view view)
 } // namespace
 
 CThreadsPage::CThreadsPage(OptionsChoosers& choosers, QWidget* parent)
-    : COptionsPage(QStringLiteral("Threads"), parent)
-    , m_choosers(choosers)
-    , m_threads(addNumberBox(Threads, Settings::MinThreads, Settings::MaxThreads))
-    , m_delay(addNumberBox(ObjectDelay, 0, Settings::MaxObjectDelay))
-    , m_workerPause(addNumberBox(0, 0, static_cast<int>(Settings::MaxWorkerPause)))
-    , m_totalTime(addNumberBox(TotalTime, Settings::MinMaxTotalTime, Settings::MaxMaxTotalTime))
-    , m_unit(numbered(new QComboBox(this), TimeUnitList))
-    , m_soundFile(numbered(new QLineEdit(this), SoundFile))
-    , m_powerAction(numbered(new QComboBox(this), PowerActionList))
+    : COptionsPage(QStringLiteral("Threads"), parent),
+      m_choosers(choosers),
+      m_threads(addNumberBox(Threads, Settings::MinThreads, Settings::MaxThreads)),
+      m_delay(addNumberBox(ObjectDelay, 0, Settings::MaxObjectDelay)),
+      m_workerPause(addNumberBox(0, 0, static_cast<int>(Settings::MaxWorkerPause))),
+      m_totalTime(addNumberBox(TotalTime, Settings::MinMaxTotalTime, Settings::MaxMaxTotalTime)),
+      m_unit(numbered(new QComboBox(this), TimeUnitList)),
+      m_soundFile(numbered(new QLineEdit(this), SoundFile)),
+      m_powerAction(numbered(new QComboBox(this), PowerActionList))
 {
     m_workerPause->setObjectName(WorkerPauseName);
     m_unit->addItems({text(SecondsUnitText), text(MinutesUnitText)});
@@ -63,14 +63,15 @@ CThreadsPage::CThreadsPage(OptionsChoosers& choosers, QWidget* parent)
 
     auto* finished = new QGroupBox(QStringLiteral("When download finishes"), this);
     auto* finishedLayout = new QGridLayout(finished);
-    finishedLayout->addWidget(addFlagBox(RestoreWindow, QStringLiteral("Restore window (if minimized)"),
-                                         Settings::restoreWhenDone), 0, 0, 1, 3);
-    finishedLayout->addWidget(addFlagBox(PlaySound, QStringLiteral("Play sound file:"), Settings::playSoundWhenDone),
-                              2, 0);
+    finishedLayout->addWidget(
+        addFlagBox(RestoreWindow, QStringLiteral("Restore window (if minimized)"), Settings::restoreWhenDone), 0, 0, 1,
+        3);
+    finishedLayout->addWidget(addFlagBox(PlaySound, QStringLiteral("Play sound file:"), Settings::playSoundWhenDone), 2,
+                              0);
     finishedLayout->addWidget(m_soundFile, 2, 1);
     finishedLayout->addWidget(soundChooser, 2, 2);
-    finishedLayout->addWidget(addFlagBox(PowerActionBox, QStringLiteral("&Shut Down Computer:"),
-                                         Settings::powerActionWhenDone), 3, 0);
+    finishedLayout->addWidget(
+        addFlagBox(PowerActionBox, QStringLiteral("&Shut Down Computer:"), Settings::powerActionWhenDone), 3, 0);
     finishedLayout->addWidget(m_powerAction, 3, 1, Qt::AlignLeft);
     finishedLayout->setColumnStretch(1, 1);
     layout->addWidget(finished);

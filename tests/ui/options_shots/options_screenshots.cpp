@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < dialog.tabs().count(); ++i) {
         dialog.tabs().setCurrentIndex(i);
         ok = shoot(dialog, folder.filePath(QStringLiteral("options-%1.png").arg(dialog.tabs().tabText(i).toLower())))
-             && ok;
+            && ok;
     }
     dialog.hide();
 
