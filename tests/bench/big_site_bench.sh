@@ -19,7 +19,7 @@ sections=${3:-100}
 build=${VORRABINE_BENCH_BUILD:-}
 if [ -z "$build" ]; then
     build=build-bench
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORRABINE_BENCH=ON >/dev/null
+    cmake --preset bench -B "$build" >/dev/null
 fi
 cmake --build "$build" --target vorrabine generated_site >/dev/null
 source tests/bench/generated_site.sh

@@ -10,7 +10,7 @@ runs=${1:-3}
 source tests/bench/nginx_site.sh
 install_missing nginx python3.11-doc time bc
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build-bench --target vorrabine >/dev/null
 program=$PWD/build-bench/app/vorrabine
 

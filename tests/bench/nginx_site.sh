@@ -50,7 +50,7 @@ CONF
 bench_program() {
     program=${VORRABINE_PROGRAM:-}
     [ -z "$program" ] || return 0
-    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --preset bench >/dev/null
     cmake --build build-bench --target vorrabine >/dev/null
     program=$PWD/build-bench/app/vorrabine
 }

@@ -21,7 +21,7 @@ command -v nginx >/dev/null || {
 build=${VORRABINE_BENCH_BUILD:-}
 if [ -z "$build" ]; then
     build=build-bench
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORRABINE_BENCH=ON >/dev/null
+    cmake --preset bench -B "$build" >/dev/null
 fi
 cmake --build "$build" --target window_crawl >/dev/null
 program=$PWD/$build/tests/bench/window_crawl
