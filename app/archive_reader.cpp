@@ -1,30 +1,12 @@
 #include "app/archive_reader.h"
 
 #include "app/archive_format.h"
+#include "output/text_encoding.h"
 
 namespace vorrabine {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
 
 // UTF-16LE units to this platform's narrow text (UTF-8). An unpaired surrogate becomes
 // the replacement character rather than invalid UTF-8.
@@ -42,15 +24,15 @@ std::string utf16LeToUtf8(std::string_view units)
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
             const char16_t low = unitAt(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
                 ++i;
                 continue;
             }
         }
         if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUtf8(out, kReplacementCharacter);
+            AppendUtf8(out, kReplacementCharacter);
         } else {
-            appendUtf8(out, unit);
+            AppendUtf8(out, unit);
         }
     }
     return out;

@@ -1,5 +1,7 @@
 #include "output/cdxj_index.h"
 
+#include "output/json_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,25 +16,6 @@ std::string lowered(std::string_view text)
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string jsonString(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 bool isAddress(std::string_view host)
@@ -113,15 +96,15 @@ std::string SurtKey(std::string_view url)
 
 std::string CdxjLine(const CdxjEntry& entry)
 {
-    std::string line = SurtKey(entry.url) + " " + entry.timestamp + " {\"url\": " + jsonString(entry.url);
+    std::string line = SurtKey(entry.url) + " " + entry.timestamp + " {\"url\": " + JsonString(entry.url);
     if (!entry.mime.empty())
-        line += ", \"mime\": " + jsonString(entry.mime);
+        line += ", \"mime\": " + JsonString(entry.mime);
     if (entry.status > 0)
         line += ", \"status\": \"" + std::to_string(entry.status) + "\"";
     if (!entry.digest.empty())
-        line += ", \"digest\": " + jsonString(entry.digest);
+        line += ", \"digest\": " + JsonString(entry.digest);
     line += ", \"length\": \"" + std::to_string(entry.length) + "\", \"offset\": \"" + std::to_string(entry.offset)
-        + "\", \"filename\": " + jsonString(entry.filename) + "}";
+        + "\", \"filename\": " + JsonString(entry.filename) + "}";
     return line;
 }
 

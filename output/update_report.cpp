@@ -1,5 +1,6 @@
 #include "output/update_report.h"
 
+#include "output/json_text.h"
 #include "output/text_encoding.h"
 
 #include <chrono>
@@ -12,39 +13,6 @@ namespace vorrabine {
 namespace {
 
 namespace fs = std::filesystem;
-
-void appendJsonString(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (const char c : MendedUtf8(text)) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
 
 std::string isoTime(std::int64_t seconds)
 {
@@ -162,9 +130,9 @@ std::string UpdateSummaryLine(const UpdateReport& report)
 std::string UpdateReportJson(const UpdateReport& report)
 {
     std::string out = "{\n  \"root\": ";
-    appendJsonString(out, report.root);
+    AppendJsonString(out, report.root);
     out += ",\n  \"finished\": ";
-    appendJsonString(out, isoTime(report.finished));
+    AppendJsonString(out, isoTime(report.finished));
     out += ",\n  \"complete\": ";
     out += report.complete ? "true" : "false";
     out += ",\n  \"counts\": {";
@@ -183,14 +151,14 @@ std::string UpdateReportJson(const UpdateReport& report)
         bool firstFile = true;
         for (const ReportedFile& file : *section.files) {
             out += firstFile ? "\n    {\"url\": " : ",\n    {\"url\": ";
-            appendJsonString(out, file.url);
+            AppendJsonString(out, file.url);
             out += ", \"path\": ";
-            appendJsonString(out, file.localPath);
+            AppendJsonString(out, file.localPath);
             out += ", \"size\": " + std::to_string(file.size) + ", \"modified\": ";
-            appendJsonString(out, isoTime(file.modified));
+            AppendJsonString(out, isoTime(file.modified));
             if (!file.reason.empty()) {
                 out += ", \"reason\": ";
-                appendJsonString(out, file.reason);
+                AppendJsonString(out, file.reason);
             }
             out += '}';
             firstFile = false;

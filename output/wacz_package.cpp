@@ -1,7 +1,9 @@
 #include "output/wacz_package.h"
 
 #include "output/gzip_member.h"
+#include "output/json_text.h"
 #include "output/log.h"
+#include "platform/error_text.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -19,7 +21,7 @@
 namespace vorrabine {
 namespace {
 
-constexpr std::size_t CopyBlock = 64 * 1024;
+constexpr std::size_t CopyBlock = std::size_t{64} * 1024;
 // A plain zip (no zip64) counts sizes and offsets in 32 bits.
 constexpr std::uint64_t MaxZipSize = 0xFFFFFFFFull;
 constexpr std::uint32_t LocalHeaderSignature = 0x04034b50;
@@ -38,25 +40,6 @@ void put32(std::string& out, std::uint32_t value)
 {
     put16(out, static_cast<std::uint16_t>(value & 0xFFFF));
     put16(out, static_cast<std::uint16_t>(value >> 16));
-}
-
-std::string jsonString(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 std::string hexOf(const unsigned char* bytes, unsigned length)
@@ -186,10 +169,10 @@ std::string pagesText(const WaczContents& contents)
     std::string text = "{\"format\": \"json-pages-1.0\", \"id\": \"pages\", \"title\": \"All Pages\"}\n";
     for (std::size_t i = 0; i < contents.pages.size(); ++i) {
         const WaczPage& page = contents.pages[i];
-        text += "{\"id\": \"page-" + std::to_string(i + 1) + "\", \"url\": " + jsonString(page.url)
-            + ", \"ts\": " + jsonString(page.timestamp);
+        text += "{\"id\": \"page-" + std::to_string(i + 1) + "\", \"url\": " + JsonString(page.url)
+            + ", \"ts\": " + JsonString(page.timestamp);
         if (!page.title.empty())
-            text += ", \"title\": " + jsonString(page.title);
+            text += ", \"title\": " + JsonString(page.title);
         text += "}\n";
     }
     return text;
@@ -208,18 +191,18 @@ std::string utcNow()
 std::string dataPackage(const std::vector<Entry>& entries, const WaczContents& contents)
 {
     std::string text = "{\n  \"profile\": \"data-package\",\n  \"wacz_version\": \"1.1.1\",\n";
-    text += "  \"title\": " + jsonString(contents.title) + ",\n";
-    text += "  \"software\": " + jsonString(contents.software) + ",\n";
-    text += "  \"created\": " + jsonString(utcNow()) + ",\n";
+    text += "  \"title\": " + JsonString(contents.title) + ",\n";
+    text += "  \"software\": " + JsonString(contents.software) + ",\n";
+    text += "  \"created\": " + JsonString(utcNow()) + ",\n";
     if (!contents.pages.empty()) {
-        text += "  \"mainPageUrl\": " + jsonString(contents.pages.front().url) + ",\n";
-        text += "  \"mainPageDate\": " + jsonString(contents.pages.front().timestamp) + ",\n";
+        text += "  \"mainPageUrl\": " + JsonString(contents.pages.front().url) + ",\n";
+        text += "  \"mainPageDate\": " + JsonString(contents.pages.front().timestamp) + ",\n";
     }
     text += "  \"resources\": [";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
-        text += std::string(i ? "," : "") + "\n    {\"name\": " + jsonString(baseName(entry.name))
-            + ", \"path\": " + jsonString(entry.name) + ", \"hash\": " + jsonString(entry.sha256)
+        text += std::string(i ? "," : "") + "\n    {\"name\": " + JsonString(baseName(entry.name))
+            + ", \"path\": " + JsonString(entry.name) + ", \"hash\": " + JsonString(entry.sha256)
             + ", \"bytes\": " + std::to_string(entry.size) + "}";
     }
     return text + "\n  ]\n}\n";
@@ -253,7 +236,7 @@ bool WriteWaczPackage(const std::string& path, const WaczContents& contents)
     const std::string temporary = path + ".part";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        Log("Cannot write the web archive package " + path + ": " + std::strerror(errno));
+        Log("Cannot write the web archive package " + path + ": " + ErrorText(errno));
         return false;
     }
     std::uint64_t offset = 0;
