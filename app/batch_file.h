@@ -9,7 +9,7 @@
 namespace vorrabine {
 
 // Batch files are lists of start addresses; one far larger than this is not one.
-inline constexpr std::size_t kMaxBatchFileBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxBatchFileBytes = std::size_t{4} * 1024 * 1024;
 
 // The entries of a batch file's text, one per line (LF or CR LF), in file order. A leading
 // UTF-8 byte-order mark is dropped. Leading white space is stripped from each line,

@@ -16,7 +16,7 @@ class DataProtection;
 inline constexpr std::uint16_t kProfileVersion = 8;
 
 // Profiles are a few kilobytes; anything far larger is not one.
-inline constexpr std::size_t kMaxProfileFileBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxProfileFileBytes = std::size_t{4} * 1024 * 1024;
 
 // What a ".vorr" profile holds: the root URL, the filter tree in its text form and the
 // options a profile carries, in a settings set that starts from the constructor defaults

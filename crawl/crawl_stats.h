@@ -86,7 +86,7 @@ public:
 private:
     struct Sample {
         Clock::time_point when;
-        std::uint64_t bytes;
+        std::uint64_t bytes = 0;
     };
 
     std::atomic<std::uint64_t> m_bytes{0};

@@ -29,7 +29,7 @@ struct CssScanOptions {
 class CssScanner {
 public:
     // A reference longer than this (a large data: URL) is written out as found.
-    static constexpr std::size_t MaxUrlText = 64 * 1024;
+    static constexpr std::size_t MaxUrlText = std::size_t{64} * 1024;
 
     explicit CssScanner(LinkSink& sink, CssScanOptions options = {});
 

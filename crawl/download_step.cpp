@@ -13,6 +13,7 @@
 #include "output/internet_shortcut.h"
 #include "output/log.h"
 #include "output/thread_status_table.h"
+#include "platform/error_text.h"
 
 #include <cerrno>
 #include <chrono>
@@ -42,7 +43,8 @@ std::string ShortcutName(const std::string& folder, const std::string& name, con
     constexpr int MostTries = 100;
     for (int n = 1; n <= MostTries; ++n) {
         std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
-        const std::string path = folder + "/" + candidate + ".url";
+        std::string path = folder;
+        path.append("/").append(candidate).append(".url");
         std::error_code error;
         if (!std::filesystem::exists(path, error))
             return candidate;
@@ -341,7 +343,7 @@ void DownloadStep::closeOutputFile()
 bool DownloadStep::writeFailed()
 {
     const int code = m_output.failure() != 0 ? m_output.failure() : EIO;
-    const std::string reason = std::strerror(code);
+    const std::string reason = ErrorText(code);
     const std::string text = m_output.isOpen()
         ? "Failed to write " + m_record.localPath() + " (" + reason + ")."
         : "Failed to open output file for " + m_record.displayPath() + " (" + reason + ").";

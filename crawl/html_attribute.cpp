@@ -117,7 +117,7 @@ char QuoteAround(std::string_view tagText, const AttributeValue& value)
     if (value.start == 0 || value.end >= tagText.size())
         return 0;
     const char before = tagText[value.start - 1];
-    return (before == '"' || before == '\'') && tagText[value.end] == before ? before : 0;
+    return (before == '"' || before == '\'') && tagText[value.end] == before ? before : '\0';
 }
 
 } // namespace vorrabine

@@ -41,9 +41,9 @@ public:
     // Text that would otherwise be held without end: past these sizes a "tag" is written
     // out as plain text, an @import URL as found, script text is searched and dropped, and
     // the title grows no further.
-    static constexpr std::size_t MaxTagText = 1024 * 1024;
-    static constexpr std::size_t MaxImportUrl = 64 * 1024;
-    static constexpr std::size_t MaxScriptText = 1024 * 1024;
+    static constexpr std::size_t MaxTagText = std::size_t{1024} * 1024;
+    static constexpr std::size_t MaxImportUrl = std::size_t{64} * 1024;
+    static constexpr std::size_t MaxScriptText = std::size_t{1024} * 1024;
     static constexpr std::size_t MaxTitle = 4096;
 
     explicit HtmlScanner(LinkSink& sink, HtmlScanOptions options = {});

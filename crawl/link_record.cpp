@@ -63,7 +63,7 @@ bool LinkRecord::initialise(const LinkRecord* referrer, std::string_view resolve
     // Depth counts pages away from the root: what a page embeds is shown as part of it, so
     // it sits at the page's own depth.
     const bool embedded = (addFlags & LinkFlag::Embedded) != 0;
-    m_depth = referrer ? saturatedDepth(referrer->depth() + (embedded ? 0 : 1)) : 0;
+    m_depth = referrer ? saturatedDepth(referrer->depth() + (embedded ? 0 : 1)) : std::int16_t{0};
     m_port.store(80, std::memory_order_relaxed);
     m_state.store(LinkState::Pending, std::memory_order_relaxed);
     m_retriesLeft.store(static_cast<std::int16_t>(m_context.retryCount), std::memory_order_relaxed);

@@ -20,7 +20,7 @@ namespace vorrabine {
 namespace {
 
 // Below this many decoded bytes any compression ratio passes: small pages compress well.
-constexpr std::uint64_t DecodedRatioFloor = 1024 * 1024;
+constexpr std::uint64_t DecodedRatioFloor = std::uint64_t{1024} * 1024;
 
 bool StartsWithFws(std::string_view bytes)
 {

@@ -1,6 +1,7 @@
 #include "crawl/output_file.h"
 
 #include "platform/descriptor_io.h"
+#include "platform/error_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +15,7 @@
 namespace vorrabine {
 namespace {
 
-constexpr std::size_t PendingCapacity = 64 * 1024;
+constexpr std::size_t PendingCapacity = std::size_t{64} * 1024;
 
 // A name hard-linked to another (an alias of a moved object) is given a file of its own
 // with the same bytes, so that writing through it leaves the other name's file alone.
@@ -74,12 +75,12 @@ bool OutputFile::open(const std::string& path, std::string& error)
     m_failure = 0;
     if (fd < 0) {
         m_failure = failure;
-        error = std::strerror(failure);
+        error = ErrorText(failure);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
+        error = ErrorText(errno);
         ::close(fd);
         return false;
     }
@@ -88,7 +89,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
         const int saved = errno;
         ::close(fd);
         if (own < 0) {
-            error = std::strerror(saved);
+            error = ErrorText(saved);
             return false;
         }
         fd = own;

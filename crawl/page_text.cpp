@@ -455,7 +455,8 @@ std::string windows1252ToUtf8(std::string_view bytes)
 std::optional<std::string> convertToUtf8(std::string_view bytes, const char* set)
 {
     iconv_t converter = iconv_open("UTF-8", set);
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    // iconv_open reports failure as (iconv_t)-1.
+    if (converter == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr)
         return std::nullopt;
     std::string out;
     out.reserve(bytes.size() * 2);

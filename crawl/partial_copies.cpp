@@ -106,7 +106,7 @@ void PartialCopies::compactLocked(const std::string& text)
     }
     std::string compact;
     for (const auto& [name, version] : m_partial)
-        compact += "+" + name + "\t" + version + "\n";
+        compact.append("+").append(name).append("\t").append(version).append("\n");
     if (compact == text)
         return;
     const std::string newPath = path + ".new";

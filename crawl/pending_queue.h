@@ -57,7 +57,7 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Waiting {
         Clock::time_point due;
-        LinkRecord* record;
+        LinkRecord* record = nullptr;
     };
 
     // Under m_lock: starts a worker when a slot is free.

@@ -17,7 +17,7 @@ namespace vorrabine {
 namespace {
 
 // Larger pages are saved as fetched: a page this large shows its content without scripts.
-constexpr std::size_t MostRenderedBody = 8u * 1024 * 1024;
+constexpr std::size_t MostRenderedBody = std::size_t{8} * 1024 * 1024;
 
 void noteSandboxOnce()
 {

@@ -413,7 +413,7 @@ bool DownloadStep::redirectLoop(const std::string& oldUrl, const std::string& ta
     if (loop.empty())
         return false;
     // Nothing in a loop can be saved: every record of it fails, each with its own line.
-    const auto fail = [this](LinkRecord& record, const std::string& from, const std::string& to) {
+    const auto fail = [](LinkRecord& record, const std::string& from, const std::string& to) {
         const std::string text = "Redirect loop - " + from + " redirected to " + to;
         record.setState(LinkState::Failed);
         record.setInfo(text);

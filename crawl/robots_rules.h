@@ -12,7 +12,7 @@
 namespace vorrabine {
 
 // A robots.txt file is outside input: only this many bytes of it are read.
-inline constexpr std::size_t MaxRobotsBodyBytes = 512 * 1024;
+inline constexpr std::size_t MaxRobotsBodyBytes = std::size_t{512} * 1024;
 // More path components (or, in the standard reading, more rules) than this in one server's
 // file end the reading, as a broken transfer would: real files hold a few hundred rules, a
 // hostile one could hold a million.
@@ -83,7 +83,7 @@ private:
     };
     struct Rule {
         RobotsPattern pattern;
-        bool allow;
+        bool allow = false;
     };
 
     [[nodiscard]] bool parseClassic(std::string_view body);

@@ -39,8 +39,7 @@ std::string decodeText(std::string_view text)
             break;
         text.remove_prefix(amp);
         const std::size_t semi = text.find(';');
-        const std::string_view name =
-            semi == std::string_view::npos || semi > 12 ? std::string_view{} : text.substr(1, semi - 1);
+        const std::string_view name = semi > 12 ? std::string_view{} : text.substr(1, semi - 1);
         static constexpr std::pair<std::string_view, char> Named[] = {
             {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
         bool decoded = false;

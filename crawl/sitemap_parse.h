@@ -12,7 +12,7 @@ namespace vorrabine {
 
 // The limits of one sitemap file, as the sitemaps protocol sets them.
 inline constexpr std::size_t MaxSitemapUrls = 50000;
-inline constexpr std::size_t MaxSitemapBytes = 50 * 1024 * 1024;
+inline constexpr std::size_t MaxSitemapBytes = std::size_t{50} * 1024 * 1024;
 
 // A page a sitemap lists, with the date of its last change when the sitemap gives one.
 struct SitemapEntry {

@@ -16,7 +16,7 @@ constexpr std::size_t LengthOffset = 4;
 constexpr std::size_t RectBitsField = 5;
 constexpr uint16_t LongTagLength = 0x3F;
 // Consumed input is dropped from the front once this much has piled up.
-constexpr std::size_t CompactAfter = 64 * 1024;
+constexpr std::size_t CompactAfter = std::size_t{64} * 1024;
 
 } // namespace
 
@@ -73,7 +73,7 @@ SwfOutcome SwfRewriter::processHeader()
     if (input.size() <= FileHeaderSize)
         return SwfOutcome::InProgress;
     const unsigned rectBits = static_cast<unsigned char>(input[FileHeaderSize]) >> (8 - RectBitsField);
-    const std::size_t rectBytes = (RectBitsField + 4 * rectBits + 7) / 8;
+    const std::size_t rectBytes = (RectBitsField + std::size_t{4} * rectBits + 7) / 8;
     const std::size_t headerSize = FileHeaderSize + rectBytes + 4; // then frame rate and count
     if (input.size() < headerSize)
         return SwfOutcome::InProgress;

@@ -29,8 +29,8 @@ enum class SwfOutcome : uint8_t {
 class SwfRewriter {
 public:
     // Movies and copies past this size are refused rather than held in memory.
-    static constexpr std::size_t MaxMovieSize = 256 * 1024 * 1024;
-    static constexpr std::size_t MaxOutputSize = 2 * MaxMovieSize;
+    static constexpr std::size_t MaxMovieSize = std::size_t{256} * 1024 * 1024;
+    static constexpr std::size_t MaxOutputSize = std::size_t{2} * MaxMovieSize;
 
     explicit SwfRewriter(LinkSink& sink);
 

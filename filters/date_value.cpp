@@ -40,7 +40,7 @@ DateValue currentLocalDate()
         return {};
     using namespace std::chrono;
     const sys_days day = year(local.tm_year + 1900) / month(static_cast<unsigned>(local.tm_mon + 1))
-        / static_cast<unsigned>(local.tm_mday);
+        / std::chrono::day(static_cast<unsigned>(local.tm_mday));
     const double secondsIntoDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
     const double linear =
         static_cast<double>(day.time_since_epoch().count()) + UnixEpochDays + secondsIntoDay / SecondsPerDay;

@@ -9,7 +9,7 @@ namespace vorrabine {
 
 namespace {
 
-constexpr std::size_t ImportChunkBytes = 64 * 1024;
+constexpr std::size_t ImportChunkBytes = std::size_t{64} * 1024;
 
 // Collects the "name=tree text" lines of an import file from its chunks, dropping those
 // that grow beyond the limit; nothing is stored until every line is in.

@@ -15,7 +15,7 @@ namespace vorrabine {
 
 // A line longer than this in an import file is skipped: no tree text the program writes
 // comes near it, and reading it whole could exhaust memory.
-inline constexpr std::size_t MaxImportLineBytes = 1024 * 1024;
+inline constexpr std::size_t MaxImportLineBytes = std::size_t{1024} * 1024;
 
 // The export file's contents for the saved filters of the store.
 std::string savedFiltersExportText(const SavedFilterStore& store, int* written = nullptr);

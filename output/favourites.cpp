@@ -1,6 +1,7 @@
 #include "output/favourites.h"
 
 #include "output/internet_shortcut.h"
+#include "platform/environment.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -111,13 +112,10 @@ private:
 
 std::string FavouritesFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] == '/' ? home : "") + "/.local/share";
+    std::string base = EnvironmentValue("XDG_DATA_HOME");
+    if (!base.starts_with('/')) {
+        const std::string home = EnvironmentValue("HOME");
+        base = (home.starts_with('/') ? home : std::string()) + "/.local/share";
     }
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();

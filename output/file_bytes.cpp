@@ -14,7 +14,7 @@
 namespace vorrabine {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 constexpr int kTempNameAttempts = 100;
 
 class FileDescriptor {

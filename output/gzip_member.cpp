@@ -13,7 +13,7 @@ namespace {
 constexpr int CompressionLevel = Z_BEST_SPEED;
 constexpr int RawDeflateWindowBits = -15;
 constexpr int DefaultMemoryLevel = 8;
-constexpr std::size_t OutputBlock = 16 * 1024;
+constexpr std::size_t OutputBlock = std::size_t{16} * 1024;
 constexpr std::size_t MaxStoredBlock = 65535;
 // ID1 ID2, deflate, no flags, no time, no extra flags, unknown system.
 constexpr char GzipHeader[] = {'\x1f', '\x8b', '\x08', '\0', '\0', '\0', '\0', '\0', '\0', '\xff'};

@@ -15,7 +15,7 @@ namespace vorrabine {
 class GzipMember {
 public:
     // What the body may hold in memory; past this it goes to an unnamed temporary file.
-    static constexpr std::size_t MemoryLimit = 64 * 1024;
+    static constexpr std::size_t MemoryLimit = std::size_t{64} * 1024;
 
     GzipMember();
     ~GzipMember();

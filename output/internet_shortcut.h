@@ -8,7 +8,7 @@
 namespace vorrabine {
 
 // Shortcut files are a few lines; a larger file is not read as one.
-inline constexpr std::size_t kMaxShortcutFileBytes = 64 * 1024;
+inline constexpr std::size_t kMaxShortcutFileBytes = std::size_t{64} * 1024;
 // The longest URL taken from an Internet shortcut; the rest of a longer one is cut off.
 inline constexpr std::size_t kMaxShortcutUrlChars = 512;
 

@@ -5,6 +5,7 @@
 #include "output/sha1_digest.h"
 #include "output/warc_capture.h"
 #include "output/warc_record.h"
+#include "platform/error_text.h"
 #include "platform/http_headers.h"
 
 #include <cerrno>
@@ -100,7 +101,7 @@ bool WarcWriter::openNextFile()
             m_files.push_back(path);
             m_fileName = baseName(path);
         } else if (errno != EEXIST) {
-            failWith("Cannot create the web archive " + path + ": " + std::strerror(errno));
+            failWith("Cannot create the web archive " + path + ": " + ErrorText(errno));
             return false;
         }
     }
@@ -134,7 +135,7 @@ bool WarcWriter::openNextFile()
 bool WarcWriter::append(std::string_view bytes)
 {
     if (!WriteAll(m_fd, bytes)) {
-        failWith("Cannot write the web archive " + m_files.back() + ": " + std::strerror(errno));
+        failWith("Cannot write the web archive " + m_files.back() + ": " + ErrorText(errno));
         return false;
     }
     m_fileSize += bytes.size();
@@ -245,7 +246,7 @@ void WarcWriter::write(const CapturedExchange& exchange)
             return;
     } else {
         if (!exchange.block->writeTo(m_fd, responseHead)) {
-            failWith("Cannot write the web archive " + m_files.back() + ": " + std::strerror(errno));
+            failWith("Cannot write the web archive " + m_files.back() + ": " + ErrorText(errno));
             return;
         }
         m_fileSize += responseSize;

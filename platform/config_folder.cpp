@@ -1,5 +1,7 @@
 #include "platform/config_folder.h"
 
+#include "platform/environment.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -13,30 +15,20 @@ namespace {
 constexpr const char* VendorFolder = "Tallmoor";
 constexpr mode_t PrivateFolderMode = 0700;
 
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 std::string homeFolder()
 {
-    std::string home = environment("HOME");
-    if (!home.empty())
-        return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return "/tmp";
+    std::string home = HomeFolder();
+    return home.empty() ? "/tmp" : home;
 }
 
 } // namespace
 
 std::string ConfigFolder()
 {
-    std::string base = environment("VORRABINE_CONFIG_HOME");
+    std::string base = EnvironmentValue("VORRABINE_CONFIG_HOME");
     // XDG says a relative XDG_CONFIG_HOME is invalid and must be ignored.
     if (base.empty()) {
-        base = environment("XDG_CONFIG_HOME");
+        base = EnvironmentValue("XDG_CONFIG_HOME");
         if (!base.empty() && base.front() != '/')
             base.clear();
     }

@@ -12,7 +12,7 @@ namespace {
 constexpr int GzipWindowBits = 15 + 16;
 constexpr int ZlibWindowBits = 15;
 constexpr int RawWindowBits = -15;
-constexpr std::size_t OutputBlock = 16 * 1024;
+constexpr std::size_t OutputBlock = std::size_t{16} * 1024;
 
 std::string_view trimmed(std::string_view text)
 {

@@ -9,8 +9,9 @@ namespace {
 
 // libcurl hands the body over in blocks of up to 16 KB: a ring of this size holds the
 // bytes kept after reading, a full pause threshold and one more block.
-constexpr std::size_t SteadyCapacity = HttpBodyBuffer::RetainLimit + HttpBodyBuffer::PauseThreshold + 16 * 1024;
-constexpr std::size_t SmallestCapacity = 16 * 1024;
+constexpr std::size_t SteadyCapacity =
+    HttpBodyBuffer::RetainLimit + HttpBodyBuffer::PauseThreshold + std::size_t{16} * 1024;
+constexpr std::size_t SmallestCapacity = std::size_t{16} * 1024;
 
 } // namespace
 

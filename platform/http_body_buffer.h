@@ -17,8 +17,8 @@ namespace vorrabine {
 // fixed ~100 KB however large the files it fetches, and no byte is moved once written.
 class HttpBodyBuffer {
 public:
-    static constexpr std::size_t PauseThreshold = 64 * 1024;
-    static constexpr std::size_t RetainLimit = 16 * 1024;
+    static constexpr std::size_t PauseThreshold = std::size_t{64} * 1024;
+    static constexpr std::size_t RetainLimit = std::size_t{16} * 1024;
 
     void clear();
 

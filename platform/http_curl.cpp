@@ -1,5 +1,7 @@
 #include "platform/http_curl.h"
 
+#include "platform/environment.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -14,13 +16,14 @@ std::vector<std::string> proxyCredentials()
 {
     std::vector<std::string> found;
     for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value)
+        const std::string value = EnvironmentValue(name);
+        if (value.empty())
             continue;
         CURLU* url = curl_url();
         if (!url)
             continue;
-        if (curl_url_set(url, CURLUPART_URL, value, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK) {
+        if (curl_url_set(url, CURLUPART_URL, value.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME)
+            == CURLUE_OK) {
             for (unsigned flags : {0u, static_cast<unsigned>(CURLU_URLDECODE)}) {
                 char* text = nullptr;
                 if (curl_url_get(url, CURLUPART_PASSWORD, &text, flags) == CURLUE_OK && text && *text)

@@ -14,7 +14,7 @@ using std::chrono::milliseconds;
 
 // All header bytes of one exchange, interim responses included: a server that never ends
 // its headers is cut off here.
-constexpr std::size_t MaxHeaderBytes = 256 * 1024;
+constexpr std::size_t MaxHeaderBytes = std::size_t{256} * 1024;
 // The longest single wait for the network, so that the stall clock is looked at often.
 constexpr milliseconds MaxPollWait{250};
 constexpr int FirstFinalStatus = 200;

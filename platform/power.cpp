@@ -1,5 +1,7 @@
 #include "platform/power.h"
 
+#include "platform/environment.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -43,8 +45,7 @@ const char* PowerMethodName(PowerRequest request)
 
 bool PowerDryRun()
 {
-    const char* value = std::getenv("VORRABINE_POWER_DRYRUN");
-    return value && std::strcmp(value, "1") == 0;
+    return EnvironmentValue("VORRABINE_POWER_DRYRUN") == "1";
 }
 
 std::vector<std::string> DryRunPowerRequests()

@@ -1,5 +1,7 @@
 #include "platform/private_folder.h"
 
+#include "platform/environment.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -16,11 +18,11 @@ bool IsPrivateFolder(const std::string& folder)
 
 std::string PrivateSocketFolder()
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && IsPrivateFolder(runtime))
+    if (std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR"); runtime.starts_with('/') && IsPrivateFolder(runtime))
         return runtime;
     std::string temporary = "/tmp";
-    if (const char* folder = std::getenv("TMPDIR"); folder && folder[0] == '/')
-        temporary = folder;
+    if (std::string folder = EnvironmentValue("TMPDIR"); folder.starts_with('/'))
+        temporary = std::move(folder);
     while (temporary.size() > 1 && temporary.back() == '/')
         temporary.pop_back();
     return temporary + "/vorrabine-" + std::to_string(::geteuid());

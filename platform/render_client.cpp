@@ -1,5 +1,6 @@
 #include "platform/render_client.h"
 
+#include "platform/error_text.h"
 #include "platform/program_folder.h"
 
 #include <cerrno>
@@ -170,7 +171,7 @@ bool RenderClient::start(std::string& failure)
 {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        failure = std::string("The renderer could not be started (") + std::strerror(errno) + ")";
+        failure = std::string("The renderer could not be started (") + ErrorText(errno) + ")";
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -196,7 +197,7 @@ bool RenderClient::start(std::string& failure)
     ::close(ends[1]);
     if (error != 0) {
         ::close(ends[0]);
-        failure = "The renderer " + m_program + " could not be started (" + std::strerror(error) + ")";
+        failure = "The renderer " + m_program + " could not be started (" + ErrorText(error) + ")";
         return false;
     }
     m_pid = pid;

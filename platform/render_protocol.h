@@ -20,7 +20,7 @@ namespace vorrabine {
 
 // Neither side accepts a message longer than this: a rendered page, its links and the
 // resources it asked for fit well within it.
-inline constexpr std::size_t MaxRenderMessage = 64u * 1024 * 1024;
+inline constexpr std::size_t MaxRenderMessage = std::size_t{64} * 1024 * 1024;
 inline constexpr std::size_t RenderFrameHeader = 4;
 
 struct RenderRequest {

@@ -1,6 +1,7 @@
 #include "platform/scheduled_updates.h"
 
 #include "platform/child_process.h"
+#include "platform/environment.h"
 
 #include <cctype>
 #include <cstdio>
@@ -186,14 +187,9 @@ std::string firstLine(const std::string& text)
 
 std::string UserUnitFolder()
 {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::string(config) + "/systemd/user";
-    std::string home;
-    if (const char* value = std::getenv("HOME"); value && *value)
-        home = value;
-    else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-        home = entry->pw_dir;
-    return home + "/.config/systemd/user";
+    if (const std::string config = EnvironmentValue("XDG_CONFIG_HOME"); config.starts_with('/'))
+        return config + "/systemd/user";
+    return HomeFolder() + "/.config/systemd/user";
 }
 
 std::string CalendarOf(const ScheduleRequest& request)

@@ -1,5 +1,7 @@
 #include "platform/secret_service.h"
 
+#include "platform/environment.h"
+
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -16,10 +18,10 @@ bool isSocket(const std::string& path)
 
 std::string SessionBusAddress()
 {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+    if (std::string address = EnvironmentValue("DBUS_SESSION_BUS_ADDRESS"); !address.empty())
         return address;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::string socket = std::string(runtime) + "/bus";
+    if (const std::string runtime = EnvironmentValue("XDG_RUNTIME_DIR"); !runtime.empty()) {
+        const std::string socket = runtime + "/bus";
         if (isSocket(socket))
             return "unix:path=" + socket;
     }

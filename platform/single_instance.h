@@ -12,7 +12,7 @@ namespace vorrabine {
 // Longest text a later start may hand over (a file path or a URL); a longer one, or one
 // holding control characters, arrives as an empty text (the running instance is still
 // told that a second start happened).
-inline constexpr std::size_t kMaxHandOffBytes = 16 * 1024;
+inline constexpr std::size_t kMaxHandOffBytes = std::size_t{16} * 1024;
 
 // Makes sure one instance of the program runs per user. The first start listens on a
 // local socket; a later start hands its text (the file or URL from its command line, or

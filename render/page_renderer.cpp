@@ -22,13 +22,13 @@ constexpr int TickMilliseconds = 100;
 // How long a page whose time is up may take to hand over its document.
 constexpr int SnapshotMilliseconds = 3000;
 // Larger bodies are loaded from the network again instead of handed to the engine.
-constexpr std::size_t MostHandedBody = 1536 * 1024;
+constexpr std::size_t MostHandedBody = std::size_t{1536} * 1024;
 
 std::vector<std::string> toStrings(const QJsonArray& array)
 {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(array.size()));
-    for (const QJsonValue& value : array) {
+    for (const auto value : array) {
         std::string text = value.toString().toStdString();
         if (!text.empty())
             out.push_back(std::move(text));
@@ -67,7 +67,7 @@ PageRenderer::PageRenderer(QObject* parent)
         RenderAnswer answer;
         answer.failure = "The page's scripts did not yield within "
             + std::to_string((m_request.maxMilliseconds + SnapshotMilliseconds) / 1000) + " s";
-        finish(std::move(answer), true);
+        finish(answer, true);
     });
     connect(m_view->page(), &QWebEnginePage::loadFinished, this, [this](bool) { loaded(); });
     connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, this,
@@ -76,7 +76,7 @@ PageRenderer::PageRenderer(QObject* parent)
                     return;
                 RenderAnswer answer;
                 answer.failure = "The browser engine's page process ended abnormally";
-                finish(std::move(answer), true);
+                finish(answer, true);
             });
 }
 
@@ -181,7 +181,7 @@ void PageRenderer::snapshotTaken(const QString& json)
     RenderAnswer answer;
     if (!object.contains(QStringLiteral("html"))) {
         answer.failure = "The rendered document could not be read";
-        finish(std::move(answer), false);
+        finish(answer, false);
         return;
     }
     answer.rendered = true;
@@ -189,10 +189,10 @@ void PageRenderer::snapshotTaken(const QString& json)
     answer.links = toStrings(object.value(QStringLiteral("links")).toArray());
     answer.routes = toStrings(object.value(QStringLiteral("routes")).toArray());
     answer.resources = m_recorder.urls();
-    finish(std::move(answer), false);
+    finish(answer, false);
 }
 
-void PageRenderer::finish(RenderAnswer answer, bool endRenderer)
+void PageRenderer::finish(const RenderAnswer& answer, bool endRenderer)
 {
     m_busy = false;
     ++m_generation;

@@ -34,7 +34,7 @@ private:
     void step();
     void snapshot();
     void snapshotTaken(const QString& json);
-    void finish(RenderAnswer answer, bool endRenderer);
+    void finish(const RenderAnswer& answer, bool endRenderer);
     void setCookies(const RenderRequest& request);
 
     RequestRecorder m_recorder;

@@ -19,7 +19,7 @@ bool RenderChannel::send(const RenderAnswer& answer)
 
 void RenderChannel::readable()
 {
-    constexpr std::size_t BlockSize = 64 * 1024;
+    constexpr std::size_t BlockSize = std::size_t{64} * 1024;
     char block[BlockSize];
     const ssize_t got = ::read(m_fd, block, sizeof block);
     if (got < 0 && (errno == EINTR || errno == EAGAIN))

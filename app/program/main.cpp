@@ -2,6 +2,7 @@
 #include "app/headless_run.h"
 #include "app/program/window_handoff.h"
 #include "app/schedule_command.h"
+#include "platform/environment.h"
 
 #include <clocale>
 #include <cstdio>
@@ -13,8 +14,7 @@ namespace {
 
 bool isSet(const char* name)
 {
-    const char* value = std::getenv(name);
-    return value && *value;
+    return !vorrabine::EnvironmentValue(name).empty();
 }
 
 } // namespace
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         // Display or not, a command-line run crawls on its own and without a window. It
         // needs no application object (a megabyte of memory); the log's date and time
         // follow the user's locale.
-        std::setlocale(LC_ALL, "");
+        std::setlocale(LC_ALL, ""); // NOLINT(concurrency-mt-unsafe): no other thread runs yet
         return RunHeadless(commandLine);
     }
     const bool display = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");

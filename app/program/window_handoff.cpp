@@ -1,6 +1,7 @@
 #include "app/program/window_handoff.h"
 
 #include "app/exit_codes.h"
+#include "platform/error_text.h"
 #include "platform/program_folder.h"
 
 #include <cerrno>
@@ -25,7 +26,7 @@ int HandOverToWindow(char** argv)
     }
     const std::string program = folder + "/" + WindowProgram;
     ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "vorrabine: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "vorrabine: cannot start %s: %s\n", program.c_str(), ErrorText(errno).c_str());
     return ExitAborted;
 }
 

@@ -19,7 +19,6 @@
 namespace vorrabine {
 namespace {
 
-constexpr int VersionTextId = 31001;
 constexpr int LicenceTextId = 31028;
 constexpr int ConditionsTextId = 31140;
 constexpr int OldBrowserTextId = 31070;

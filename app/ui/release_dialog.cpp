@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace vorrabine {
 namespace {
@@ -65,7 +66,7 @@ bool CReleaseDialog::stopNotifying() const
 
 ReleaseAnnouncer MakeReleaseAnnouncer(QWidget* owner, std::function<bool()> crawlStopped)
 {
-    return [owner, crawlStopped](const std::string& release) -> ReleaseAnnouncement {
+    return [owner, crawlStopped = std::move(crawlStopped)](const std::string& release) -> ReleaseAnnouncement {
         auto pending = std::make_shared<PendingAnnouncement>();
         std::future<ReleaseAnnouncement> answer = pending->answer.get_future();
         const bool posted = QMetaObject::invokeMethod(

@@ -22,7 +22,7 @@ namespace vorrabine {
 
 QString WhenText(const std::string& calendar)
 {
-    const QString text = QString::fromStdString(calendar);
+    QString text = QString::fromStdString(calendar);
     static const QRegularExpression ours(QStringLiteral("^(Mon )?\\*-\\*-\\* (\\d\\d:\\d\\d):00$"));
     const QRegularExpressionMatch match = ours.match(text);
     if (!match.hasMatch())

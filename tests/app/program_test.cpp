@@ -348,7 +348,7 @@ TEST_F(ProgramTest, ExitStatusTellsHowTheCrawlWent)
 // named in the journal of partial copies, and the next run resumes it where it ended.
 TEST_F(ProgramTest, SignalsEndTheCrawlAndTheNextRunResumesTheFile)
 {
-    constexpr std::size_t Size = 4 * 1024 * 1024;
+    constexpr std::size_t Size = std::size_t{4} * 1024 * 1024;
     const auto byteAt = [](std::size_t offset) { return static_cast<char>('a' + offset % 26); };
     std::atomic<bool> slowly{true};
     std::mutex rangesLock;
@@ -476,7 +476,7 @@ TEST_F(ProgramTest, ScheduledUpdatesAreSystemdUserTimers)
 
 TEST_F(ProgramTest, AKilledCrawlLeavesEveryFinishedArchiveRecordReadable)
 {
-    constexpr std::size_t Size = 4 * 1024 * 1024;
+    constexpr std::size_t Size = std::size_t{4} * 1024 * 1024;
     TestServer site;
     std::atomic<bool> slowly{true};
     site.server().Get("/", [](const httplib::Request&, httplib::Response& res) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::size_t chunkSize = std::size_t{64} * 1024;
 
 std::int64_t nowNs()
 {

@@ -87,7 +87,7 @@ TEST_F(CrawlCompression, GzipAndBrotliBodiesAreSavedDecodedAndCountedCompressed)
 // complete by its size.
 TEST_F(CrawlCompression, PartialFileFromACompressingServerIsResumedUncompressed)
 {
-    constexpr std::size_t Size = 512 * 1024;
+    constexpr std::size_t Size = std::size_t{512} * 1024;
     const std::string body = text(Size, "a record of the data file");
     const std::string coded = Gzip(body);
     std::atomic<bool> cutOff{true};

@@ -9,8 +9,6 @@
 namespace vorrabine::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 // A server that sends no dates, only entity tags, as many do for generated pages.
 class CrawlEntityTag : public CrawlFixture {
 protected:

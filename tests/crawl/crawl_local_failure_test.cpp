@@ -1,5 +1,7 @@
 #include "tests/crawl/crawl_fixture.h"
 
+#include "platform/error_text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,7 +31,7 @@ public:
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     bool mounted() const { return m_mounted; }
-    std::string why() const { return std::strerror(m_error); }
+    std::string why() const { return ErrorText(m_error); }
 
 private:
     fs::path m_where;

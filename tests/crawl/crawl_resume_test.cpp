@@ -140,7 +140,7 @@ TEST_P(CrawlResumeRanges, HalfDownloadedBinaryIsResumedByteForByte)
 {
     const bool honourRanges = GetParam();
     // Larger than the transfer keeps in memory, so that resuming needs a second request.
-    constexpr std::size_t Size = 1024 * 1024;
+    constexpr std::size_t Size = std::size_t{1024} * 1024;
     constexpr std::size_t Held = 400000;
     const std::string body = pattern(Size);
     serve("/", R"(<html><body><img src="big.bin"></body></html>)");
@@ -261,7 +261,7 @@ TEST_F(CrawlResume, SecondStopAbortsRunningTransfersAndAResumeFinishesThem)
 
 TEST_F(CrawlResume, TransferAbortedInTheMiddleIsResumedLater)
 {
-    constexpr std::size_t Size = 64 * 1024;
+    constexpr std::size_t Size = std::size_t{64} * 1024;
     constexpr std::size_t Chunk = 4096;
     const std::string body = pattern(Size);
     std::atomic<int> chunksSent{0};
@@ -313,7 +313,7 @@ TEST_F(CrawlResume, CopyCutOffInTheMiddleIsCompletedByTheNextCrawl)
         {"/data.bin", "application/x-data", false},
         {"/page.html", "text/html", true}, // a rewritten page cannot be resumed
     };
-    constexpr std::size_t Size = 256 * 1024;
+    constexpr std::size_t Size = std::size_t{256} * 1024;
     const std::string body = "<html><body>" + std::string(Size - 26, 'x') + "</body></html>";
     std::atomic<bool> cutOff{true};
     std::string home = "<html><body>";

@@ -10,7 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::size_t Size = 128 * 1024;
+constexpr std::size_t Size = std::size_t{128} * 1024;
 constexpr std::size_t Chunk = 4096;
 
 class CrawlSharedFile : public CrawlFixture {};

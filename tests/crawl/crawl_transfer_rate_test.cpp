@@ -12,7 +12,7 @@ using Clock = std::chrono::steady_clock;
 // What the status bar and the summary say of a transfer that takes seconds.
 class CrawlTransferRate : public CrawlFixture {
 protected:
-    static constexpr std::size_t Chunk = 64 * 1024;
+    static constexpr std::size_t Chunk = std::size_t{64} * 1024;
 
     // A file of chunks of 64 KB, one every 100 ms: 640 KB a second.
     void serveSlowly(const std::string& path, std::size_t chunks)

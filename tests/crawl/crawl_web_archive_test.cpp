@@ -344,7 +344,7 @@ TEST_F(CrawlWebArchive, AnUpdateCrawlKeepsEachNotModifiedAnswerAsARevisit)
 // and the first answer, left once the rest was asked for, is marked cut short.
 TEST_F(CrawlWebArchive, TheRangedRestOfAPartialCopyIsKeptAsReceived)
 {
-    constexpr std::size_t Size = 1024 * 1024;
+    constexpr std::size_t Size = std::size_t{1024} * 1024;
     constexpr std::size_t Held = 400000;
     const std::string body = pattern(Size);
     serve("/", "<html><body><img src=\"big.bin\"></body></html>");

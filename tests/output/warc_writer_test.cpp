@@ -53,7 +53,7 @@ TEST(WarcWriter, RollsOverToNumberedFilesEachOpeningWithItsOwnInfoRecord)
     const fs::path path = dir.path() / "site.warc.gz";
     // Someone else's file (or a torn one of an earlier run) is never appended to.
     std::ofstream(path) << "not ours";
-    constexpr std::uint64_t RollOver = 64 * 1024;
+    constexpr std::uint64_t RollOver = std::uint64_t{64} * 1024;
     auto writer = WarcWriter::open(path.string(), info(), RollOver);
     ASSERT_TRUE(writer);
     {

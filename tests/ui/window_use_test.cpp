@@ -104,7 +104,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t BigSize = 20 * 1024 * 1024;
+    static constexpr std::size_t BigSize = std::size_t{20} * 1024 * 1024;
 
     static httplib::Server::Handler page(std::string body)
     {

@@ -86,7 +86,7 @@ std::string StoredSaveFolder(std::string_view shown)
 std::string MakeCredential(std::string_view userName, std::string_view password)
 {
     QByteArray plain;
-    plain.reserve(static_cast<qsizetype>(userName.size() + 1 + password.size()));
+    plain.reserve(static_cast<qsizetype>(userName.size()) + 1 + static_cast<qsizetype>(password.size()));
     plain.append(userName.data(), static_cast<qsizetype>(userName.size()));
     plain.append(':');
     plain.append(password.data(), static_cast<qsizetype>(password.size()));

@@ -37,10 +37,10 @@ public:
 private:
     // One user name with its password button.
     struct Account {
-        QLineEdit* userName;
-        QPushButton* button;
-        int setText;
-        int changeText;
+        QLineEdit* userName = nullptr;
+        QPushButton* button = nullptr;
+        int setText = 0;
+        int changeText = 0;
         std::optional<std::string> newPassword;
     };
     void enterPassword(Account& account);
