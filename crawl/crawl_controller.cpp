@@ -79,6 +79,8 @@ bool CrawlController::startCrawl()
 {
     m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
     applySettings();
+    m_folders.clear();
+    m_context.folders = &m_folders;
     m_saveRoot = m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string();
     m_tree.index().load(m_saveRoot);
     m_tree.liveCopies().load(m_saveRoot);
@@ -365,6 +367,8 @@ void CrawlController::workerFinished(int slot)
             m_journal.close();
         m_context.journal = nullptr;
     }
+    m_context.folders = nullptr;
+    m_folders.clear();
     notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
 }
 

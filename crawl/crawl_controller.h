@@ -7,6 +7,7 @@
 #include "crawl/pending_queue.h"
 #include "crawl/release_check.h"
 #include "crawl/robots_cache.h"
+#include "crawl/save_folder_memory.h"
 #include "crawl/settings.h"
 #include "crawl/update_tally.h"
 #include "output/getright_handoff.h"
@@ -188,6 +189,8 @@ private:
 
     Settings m_settings;
     CrawlContext m_context;
+    // Known only while a crawl runs: between crawls the save folder may change.
+    SaveFolderMemory m_folders;
     CrawlJournal m_journal;
     LinkTree m_tree;
     CrawlStats m_stats;

@@ -162,6 +162,15 @@ bool DownloadStep::readPage(bool resume)
     ThreadBuffer& buffer = m_worker.buffer();
     const bool modern = m_settings.modernPages;
     PageLinkSink sink(m_controller.tree(), m_record, m_settings.testFlag(Settings::adjustLinks), modern);
+    if (modern) {
+        // Read as the download step reads them; a record with a local copy's time may be
+        // read from that copy without asking the server.
+        const RobotsReading reading = m_settings.robotsStandard ? RobotsReading::Standard : RobotsReading::Classic;
+        sink.setRefusal([this, reading](const LinkRecord& target) {
+            return target.localModified() == FileTime{}
+            && m_controller.robots().knownToRefuse(target.host(), target.port(), target.object(), reading);
+        });
+    }
     const bool keepLineEnds = m_settings.testFlag(Settings::keepLineEnds);
     std::variant<HtmlScanner, CssScanner> scanner = m_record.kind() == LinkKind::Css
         ? std::variant<HtmlScanner, CssScanner>(std::in_place_type<CssScanner>, sink,

@@ -43,10 +43,13 @@ std::optional<std::string> PageLinkSink::foundLink(std::string_view url, uint32_
     // A copy read back is not written again: its references are noted as they stand.
     if (m_fromCopy)
         note(target, original ? std::optional<std::string_view>(original->localPath) : std::nullopt, unwritten);
-    // On modern pages a target that has already failed is written as its URL at once, so
-    // that the end of the crawl need not write the page again.
-    if (target.hasFlags(LinkFlag::Excluded) || target.localPath().empty()
-        || (m_modern && !m_fromCopy && target.state() == LinkState::Failed)) {
+    // On modern pages a target that has already failed, or that a rule known now will
+    // refuse, is written as its URL at once, so that the end of the crawl need not write
+    // the page again.
+    const bool failing = m_modern && !m_fromCopy
+        && (target.state() == LinkState::Failed
+            || (target.state() == LinkState::Pending && m_refused && m_refused(target)));
+    if (target.hasFlags(LinkFlag::Excluded) || target.localPath().empty() || failing) {
         if (!m_modern || m_fromCopy)
             return std::nullopt;
         note(target, std::nullopt, unwritten);

@@ -3,9 +3,11 @@
 #include "crawl/link_sink.h"
 #include "crawl/page_references.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorrabine {
@@ -36,6 +38,10 @@ public:
     // The page has been read: the references noted replace those of its last reading.
     void commitReferences();
 
+    // Tells whether a record not fetched yet will be refused by a rule known now (the
+    // robots.txt of its server); a modern page then gets its URL at once.
+    void setRefusal(std::function<bool(const LinkRecord&)> refused) { m_refused = std::move(refused); }
+
 private:
     struct LocalReference {
         std::string url; // with the reference's "#fragment"
@@ -58,6 +64,7 @@ private:
     std::string m_base;
     std::optional<std::string> m_nextBase;
     std::vector<WrittenReference> m_written;
+    std::function<bool(const LinkRecord&)> m_refused;
 };
 
 // A URL written into a page as it stands: the bytes a page may not hold raw are escaped.
