@@ -11,6 +11,8 @@
 #       loopback (default): straight to nginx.
 #       delay: through a proxy that holds every chunk 10 ms each way (20 ms round
 #              trip); reports both against the floor, requests x 20 ms / threads.
+#       tls: nginx speaks TLS with HTTP/2 offered, under a certificate authority made for
+#            the run and trusted by both programs for that run only.
 #       corpus: python, postgresql, generated, faulty (default all four).
 #   VORRABINE_PROGRAM=path uses a built program instead of a Release build in build-bench.
 set -euo pipefail
@@ -20,11 +22,11 @@ runs=${2:-3}
 shift $(( $# > 2 ? 2 : $# ))
 corpora=("$@")
 [ ${#corpora[@]} -gt 0 ] || corpora=(python postgresql generated faulty)
-case $mode in loopback|delay) ;; *) echo "mode: loopback or delay" >&2; exit 2 ;; esac
+case $mode in loopback|delay|tls) ;; *) echo "mode: loopback, delay or tls" >&2; exit 2 ;; esac
 threads=2
 
 source tests/bench/nginx_site.sh
-install_missing nginx python3.11-doc postgresql-doc-15 wget2 time
+install_missing nginx python3.11-doc postgresql-doc-15 wget2 time openssl
 
 bench_program
 
@@ -37,6 +39,15 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+scheme=http
+tls_directives=""
+trust=()
+if [ "$mode" = tls ]; then
+    make_test_ca "$work/ca"
+    export NGINX_LISTEN_OPTIONS="ssl http2" SSL_CERT_FILE=$work/ca/ca.pem
+    tls_directives="ssl_certificate $work/ca/server.pem; ssl_certificate_key $work/ca/server.key;"
+    scheme=https
+fi
 
 # The server's part of the faulty site: /old/ answers 301 to /older/, which answers 302 to
 # the page itself.
@@ -69,7 +80,9 @@ measure() { # out command...
 run_wget2() { # out url
     local out=$1 url=$2
     rm -rf "$out"; mkdir -p "$out"
-    measure "$out.time" wget2 -m -k -p -np --max-threads=$threads -q -P "$out/site" "$url"
+    [ "$mode" != tls ] || trust=("--ca-certificate=$work/ca/ca.pem")
+    measure "$out.time" wget2 -m -k -p -np --max-threads=$threads -q "${trust[@]}" \
+        -P "$out/site" "$url"
 }
 
 run_vorrabine() { # out url
@@ -77,20 +90,21 @@ run_vorrabine() { # out url
     rm -rf "$out"; mkdir -p "$out/config/Tallmoor"
     printf '[Software%%5CTallmoor%%5CVorrabine%%5CGeneral]\nSave%%20Directory=%s\nThreads=dword:%08x\nWorker%%20Pause=dword:00000000\n' \
         "$out/site" "$threads" > "$out/config/Tallmoor/current_user.ini"
-    VORRABINE_CONFIG_HOME=$out/config measure "$out.time" "$program" -q "$url"
+    [ "$mode" != tls ] || trust=(--ca-certificate "$work/ca/ca.pem")
+    VORRABINE_CONFIG_HOME=$out/config measure "$out.time" "$program" -q "${trust[@]}" "$url"
 }
 
 bench_corpus() { # name root start-page [server-directives]
     local name=$1 root=$2 start=$3 dir=$work/$1
     mkdir -p "$dir"
-    serve_site "$root" "$dir" "" "access_log $dir/access.log; ${4:-}"
+    serve_site "$root" "$dir" "" "access_log $dir/access.log; $tls_directives ${4:-}"
     local target=$port
     if [ "$mode" = delay ]; then
         rm -f "$work/proxy_port"
         start_proxy "$target"
         target=$proxy
     fi
-    local url="http://127.0.0.1:$target/$start" tool run
+    local url="$scheme://127.0.0.1:$target/$start" tool run
     for run in $(seq "$runs"); do
         for tool in wget2 vorrabine; do
             : > "$dir/access.log"
