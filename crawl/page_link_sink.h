@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crawl/link_sink.h"
+#include "crawl/page_links.h"
 #include "crawl/page_references.h"
 
 #include <optional>
@@ -36,6 +37,12 @@ public:
     // The page has been read: the references noted replace those of its last reading.
     void commitReferences();
 
+    // Notes into links what this scan finds, for the next crawl (see PageLinkStore).
+    void recordInto(PageLinks& links) { m_recording = &links; }
+    // Registers the links and notes the references that a scan of the page's unchanged copy
+    // found before, as reading the copy again would; each link learns its target.
+    void replay(PageLinks& links);
+
 private:
     struct LocalReference {
         std::string url; // with the reference's "#fragment"
@@ -44,6 +51,8 @@ private:
     // The URL a local reference of the saved copy stands for.
     std::optional<LocalReference> urlOfLocalReference(std::string_view text) const;
     void note(LinkRecord& target, std::optional<std::string_view> localPath, bool unwritten);
+    // Adds a link handed to the resolver to the recording.
+    void record(std::string_view text, uint32_t addFlags);
 
     LinkTree& m_tree;
     LinkRecord& m_page;
@@ -58,6 +67,7 @@ private:
     std::string m_base;
     std::optional<std::string> m_nextBase;
     std::vector<WrittenReference> m_written;
+    PageLinks* m_recording = nullptr;
 };
 
 // A URL written into a page as it stands: the bytes a page may not hold raw are escaped.
