@@ -9,8 +9,7 @@
 # about 10%, 50% and 90%, and every local reference of the copy must still resolve.
 # Then the manual is served again by an nginx that ignores dates (if_modified_since off, so
 # only ETags tell a copy current), crawled into a new folder and updated: the wall and CPU
-# times of both crawls, their ratio, the machine's load, and how many unchanged pages took
-# their links from the list kept with the copy instead of reading their copies again.
+# times of both crawls, their ratios and the machine's load.
 #   tests/bench/update_bench.sh [--etags-only]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -71,26 +70,25 @@ etags_only=false
 [ "${1:-}" != --etags-only ] || etags_only=true
 settings 1 0
 if ! $etags_only; then
-crawl first
-first=$(fingerprint)
-report first
-settings 1 0; crawl resume-on; report resume-on
-settings 0 0; crawl resume-off; report resume-off
-settings 1 1; crawl offline; report offline
+    crawl first
+    first=$(fingerprint)
+    report first
+    settings 1 0; crawl resume-on; report resume-on
+    settings 0 0; crawl resume-off; report resume-off
+    settings 1 1; crawl offline; report offline
 
-unresolved() { python3 tests/bench/local_references.py "$sites/127.0.0.1+$port"; }
+    unresolved() { python3 tests/bench/local_references.py "$sites/127.0.0.1+$port"; }
 
-echo "complete copy: $(unresolved)"
-# The whole update takes about 19 s with a 5 ms pause: stops after 2, 9 and 16 s.
-for at in 2 9 16; do
-    touch "$docs/index.html"
-    settings 1 0 5
-    : > "$work/access.log"
-    VORRABINE_CONFIG_HOME=$work/config "$program" -q "http://127.0.0.1:$port/index.html" 2>"$work/log-stop" >/dev/null &
-    sleep "$at"; kill -INT $! 2>/dev/null || true; wait $! || true
-    printf "stopped after %-4ss %s; %s\n" "$at" "$(grep -o "[0-9]* links processed" "$work/log-stop" | tail -1)" "$(unresolved)"
-done
-
+    echo "complete copy: $(unresolved)"
+    # The whole update takes about 19 s with a 5 ms pause: stops after 2, 9 and 16 s.
+    for at in 2 9 16; do
+        touch "$docs/index.html"
+        settings 1 0 5
+        : > "$work/access.log"
+        VORRABINE_CONFIG_HOME=$work/config "$program" -q "http://127.0.0.1:$port/index.html" 2>"$work/log-stop" >/dev/null &
+        sleep "$at"; kill -INT $! 2>/dev/null || true; wait $! || true
+        printf "stopped after %-4ss %s; %s\n" "$at" "$(grep -o "[0-9]* links processed" "$work/log-stop" | tail -1)" "$(unresolved)"
+    done
 fi
 
 # ETags only: a server that takes no date for a validator.
@@ -103,14 +101,14 @@ rm -rf "$sites"
 measure() {
     VORRABINE_PROGRAM_WRAPPER="/usr/bin/time -f %e\t%U+%S -o $work/time-$1" crawl "$1"
     local wall cpu
-    IFS=$'\t' read -r wall cpu < "$work/time-$1"
+    # The last line: a failed link makes the program exit with 4, which time notes first.
+    IFS=$'\t' read -r wall cpu < <(tail -1 "$work/time-$1")
     echo "$wall $(echo "$cpu" | bc -l) $(cut -d' ' -f1 /proc/loadavg)"
 }
 read -r first_time first_cpu first_load < <(measure etag-first)
 first=$(fingerprint)
 read -r update_time update_cpu update_load < <(measure etag-update)
 report etag-update
-grep -o "Links of .* read again" "$work/log-etag-update" | tail -1 | sed 's/^/            /' || true
 printf "etags only: first crawl %.2f s (CPU %.2f s, load %s), update %.2f s (CPU %.2f s, load %s): %.1fx faster, %.1fx less CPU\n" \
     "$first_time" "$first_cpu" "$first_load" "$update_time" "$update_cpu" "$update_load" \
     "$(echo "$first_time / $update_time" | bc -l)" "$(echo "$first_cpu / $update_cpu" | bc -l)"
