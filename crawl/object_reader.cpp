@@ -182,9 +182,12 @@ bool DownloadStep::readPage(bool resume)
     // part already held when a partial copy is resumed.
     bool fromCopy = m_record.hasFlags(LinkFlag::FromLocalCopy) && m_output.isOpen();
     bool writing = !fromCopy;
-    if (fromCopy && !resume && m_controller.keptLinksUsable()) {
+    if (fromCopy && !resume) {
         PageLinkStore& kept = m_controller.tree().pageLinks();
-        if (std::optional<PageLinks> links = kept.linksOf(m_output.path())) {
+        std::optional<PageLinks> links;
+        if (m_controller.keptLinksUsable())
+            links = kept.linksOf(m_output.path());
+        if (links) {
             // The copy is the very file these links were found in: it needs no reading.
             buffer.readLength = 0;
             if (!afterBlock(m_output.size()))
