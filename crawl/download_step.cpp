@@ -128,6 +128,7 @@ bool DownloadStep::run()
         }
     }
     closeOutputFile();
+    keepLinks();
     if (m_request)
         m_request->close();
     m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), &m_record);
@@ -144,6 +145,13 @@ bool DownloadStep::run()
     if (m_requeue && m_record.state() == LinkState::Pending)
         m_controller.queueLink(m_record, m_requeueDelay);
     return ok;
+}
+
+void DownloadStep::keepLinks()
+{
+    // Stamped after closing: closing may set the copy's times again.
+    if (m_scannedLinks && m_record.state() == LinkState::Complete)
+        m_controller.tree().pageLinks().keep(m_linksPath, std::move(*m_scannedLinks));
 }
 
 void DownloadStep::noteUpdateOutcome()

@@ -191,8 +191,31 @@ bool DownloadStep::readPage(bool resume)
     // part already held when a partial copy is resumed.
     bool fromCopy = m_record.hasFlags(LinkFlag::FromLocalCopy) && m_output.isOpen();
     bool writing = !fromCopy;
+    if (fromCopy && !resume) {
+        PageLinkStore& kept = m_controller.tree().pageLinks();
+        std::optional<PageLinks> links;
+        if (m_controller.keptLinksUsable())
+            links = kept.linksOf(m_output.path());
+        if (links) {
+            // The copy is the very file these links were found in: it needs no reading.
+            buffer.readLength = 0;
+            if (!afterBlock(m_output.size()))
+                return false;
+            sink.replay(*links);
+            sink.commitReferences();
+            kept.countReplayed();
+            m_scannedLinks = std::move(links);
+            m_linksPath = m_output.path();
+            return true;
+        }
+        kept.countRescanned();
+    }
     if (fromCopy)
         (void)m_output.seek(0);
+    // Only a scan of the whole page is kept, and only of a page that has a copy.
+    PageLinks found;
+    if (!resume && m_output.isOpen())
+        sink.recordInto(found);
     // A page that may be rendered is read whole first: the renderer takes all of it, and
     // what is scanned and written is then the rendered document.
     const bool whole = page && writing && !resume && mayRender();
@@ -250,6 +273,10 @@ bool DownloadStep::readPage(bool resume)
     if (writing && m_output.isOpen() && !buffer.outputText.empty() && !writeOut(buffer.outputText))
         return false;
     finishTransfer();
+    if (!resume && m_output.isOpen()) {
+        m_scannedLinks = std::move(found);
+        m_linksPath = m_output.path();
+    }
     return true;
 }
 

@@ -292,8 +292,10 @@ void mendEarlierCopies(LinkTree& tree, const std::set<std::string, std::less<>>&
             continue;
         ++counts.copies;
         const Mending mending = mendCopy(tree, SavedCopy{path, std::move(*url), styleSheet}, saved, counts);
-        if (mending == Mending::Rewritten)
+        if (mending == Mending::Rewritten) {
             ++counts.rewritten;
+            tree.pageLinks().forget(path);
+        }
         if (mending != Mending::Failed)
             changes.emplace_back(path, std::move(unsaved));
     }
@@ -315,8 +317,14 @@ OfflineLinkCounts MakeOfflineLinksFinal(LinkTree& tree)
         ++counts.copies;
         const SavedCopy copy{page->localPath(), page->url(), page->kind() == LinkKind::Css};
         noted.insert(copy.path);
-        if (needsMending(references, saved) && mendCopy(tree, copy, saved, counts) == Mending::Rewritten)
+        if (needsMending(references, saved) && mendCopy(tree, copy, saved, counts) == Mending::Rewritten) {
             ++counts.rewritten;
+            tree.pageLinks().settle(copy.path, [&saved](LinkRecord& target) -> std::optional<std::uint32_t> {
+                if (!saved(target))
+                    return std::nullopt;
+                return ReferencePathHash(target.localPath());
+            });
+        }
         // The copy now holds (or, unchanged, already held) each reference in its right form.
         std::vector<std::string> urls;
         for (WrittenReference& reference : references) {
