@@ -11,6 +11,7 @@ namespace vorrabine {
 
 class FilterCheck;
 class PartialCopies;
+class SaveFolderMemory;
 class SiteIndex;
 class ViewSink;
 
@@ -56,6 +57,8 @@ struct CrawlContext {
     // record's local path is the record's own whole copy; set by the link tree.
     const SiteIndex* index = nullptr;
     const PartialCopies* partials = nullptr;
+    // What the crawl knows of its save folder's folders; none: the disk is asked each time.
+    SaveFolderMemory* folders = nullptr;
     // Where registered records are written down for a crawl that survives a crash; none
     // while the crawl state is not kept.
     CrawlJournal* journal = nullptr;

@@ -79,10 +79,14 @@ bool CrawlController::startCrawl()
 {
     m_settings.dateSuffix = MakeDateSuffix(std::time(nullptr));
     applySettings();
+    m_folders.clear();
+    m_context.folders = &m_folders;
     m_saveRoot = m_context.naming.saveToDisk ? SaveRoot(m_context.naming) : std::string();
     m_tree.index().load(m_saveRoot);
     m_tree.liveCopies().load(m_saveRoot);
     m_tree.partials().load(m_saveRoot);
+    m_tree.pageLinks().load(m_saveRoot, scanOptions());
+    m_keptLinksUsable = !m_context.filter || !m_context.filter->readsPageText();
     m_stats.reset();
     m_localWriteFailed.store(false);
     if (m_context.filter)
@@ -354,6 +358,7 @@ void CrawlController::workerFinished(int slot)
         && m_settings.testFlag(Settings::saveToDisk))
         finishOfflineLinks();
     m_tree.partials().compact();
+    finishPageLinks();
     finishRendering();
     finishWebArchive();
     if (m_context.journal) {
@@ -365,6 +370,8 @@ void CrawlController::workerFinished(int slot)
             m_journal.close();
         m_context.journal = nullptr;
     }
+    m_context.folders = nullptr;
+    m_folders.clear();
     notifyViews(static_cast<int>(ViewCode::CrawlFinished), nullptr);
 }
 
@@ -428,6 +435,27 @@ void CrawlController::finishOfflineLinks()
             + std::to_string(counts.toFiles) + " to saved files) in "
             + FormatDecimal((TickCount() - started) * 0.001, 2) + "s",
         true);
+}
+
+std::uint32_t CrawlController::scanOptions() const
+{
+    // What decides the links a scan reports and the references it writes.
+    const std::uint32_t options = (m_settings.testFlag(Settings::adjustLinks) ? 0x1u : 0u)
+        | (m_settings.modernPages ? 0x2u : 0u) | (m_settings.testFlag(Settings::keepLineEnds) ? 0x4u : 0u)
+        | (m_settings.testFlag(Settings::stripHtmlTags) ? 0x8u : 0u);
+    return options;
+}
+
+void CrawlController::finishPageLinks()
+{
+    PageLinkStore& links = m_tree.pageLinks();
+    if (links.pagesReplayed() > 0 || links.copiesRescanned() > 0)
+        Log("Links of " + std::to_string(links.pagesReplayed()) + " unchanged pages taken from "
+                + std::string(PageLinkStore::FileName) + ", " + std::to_string(links.copiesRescanned())
+                + " saved copies read again",
+            true);
+    if (!links.save())
+        Log("Failed to write " + std::string(PageLinkStore::FileName), true);
 }
 
 bool CrawlController::startWorker(int slot)

@@ -7,6 +7,7 @@
 #include "crawl/pending_queue.h"
 #include "crawl/release_check.h"
 #include "crawl/robots_cache.h"
+#include "crawl/save_folder_memory.h"
 #include "crawl/settings.h"
 #include "crawl/update_tally.h"
 #include "output/getright_handoff.h"
@@ -65,6 +66,9 @@ public:
     UpdateTally& updates() { return m_updates; }
     // The folder the crawl saves into, as the last start worked it out; empty when nothing is saved.
     const std::string& saveRoot() const { return m_saveRoot; }
+    // Whether an unchanged page may take its links from what an earlier crawl kept of it
+    // instead of reading its copy, as the last start worked it out.
+    bool keptLinksUsable() const { return m_keptLinksUsable; }
 
     void setViewSink(ViewSink* views);
     void setFilter(FilterCheck* filter);
@@ -169,6 +173,10 @@ private:
     // Modern pages: references to what was not saved lead to the live site (see
     // MakeOfflineLinksFinal); logged with its counts and time.
     void finishOfflineLinks();
+    // Writes the links kept for the next crawl, and logs how many pages took theirs from it.
+    void finishPageLinks();
+    // The scanning options that kept links depend on, as one word.
+    std::uint32_t scanOptions() const;
     // Closes the run's web archive, if any, and writes its index.
     void finishWebArchive();
     // Stops the renderer and logs how many pages were rendered.
@@ -188,6 +196,8 @@ private:
 
     Settings m_settings;
     CrawlContext m_context;
+    // Known only while a crawl runs: between crawls the save folder may change.
+    SaveFolderMemory m_folders;
     CrawlJournal m_journal;
     LinkTree m_tree;
     CrawlStats m_stats;
@@ -195,6 +205,7 @@ private:
     PendingQueue m_queue;
     UpdateTally m_updates;
     std::string m_saveRoot;
+    bool m_keptLinksUsable = false;
 
     std::mutex m_workerLock; // the thread objects, one per slot
     std::vector<std::unique_ptr<DownloadThread>> m_workers;

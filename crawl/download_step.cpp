@@ -7,6 +7,7 @@
 #include "crawl/local_path.h"
 #include "crawl/page_sniff.h"
 #include "crawl/relative_reference.h"
+#include "crawl/save_folder_memory.h"
 #include "crawl/tick.h"
 #include "crawl/view_sink.h"
 #include "output/format.h"
@@ -129,6 +130,7 @@ bool DownloadStep::run()
         }
     }
     closeOutputFile();
+    keepLinks();
     if (m_request)
         m_request->close();
     m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), &m_record);
@@ -145,6 +147,13 @@ bool DownloadStep::run()
     if (m_requeue && m_record.state() == LinkState::Pending)
         m_controller.queueLink(m_record, m_requeueDelay);
     return ok;
+}
+
+void DownloadStep::keepLinks()
+{
+    // Stamped after closing: closing may set the copy's times again.
+    if (m_scannedLinks && m_record.state() == LinkState::Complete)
+        m_controller.tree().pageLinks().keep(m_linksPath, std::move(*m_scannedLinks));
 }
 
 void DownloadStep::noteUpdateOutcome()
@@ -308,7 +317,7 @@ bool DownloadStep::openOutputFile()
     const std::string path = m_record.localPath();
     if (path.empty())
         return false;
-    if (!m_output.open(path, error))
+    if (!m_output.open(path, error, m_controller.context().folders))
         return false;
     if (m_record.kind() == LinkKind::Unknown && m_output.size() > 0) {
         char head[PageSniffBytes] = {};
@@ -377,8 +386,13 @@ bool DownloadStep::hasLocalCopy() const
     if (!m_settings.testFlag(Settings::saveToDisk))
         return false;
     const std::string path = m_record.localPath();
+    if (path.empty())
+        return false;
+    SaveFolderMemory* folders = m_controller.context().folders;
+    if (folders && folders->presence(path) == SaveFolderMemory::Presence::Absent)
+        return false;
     std::error_code error;
-    return !path.empty() && std::filesystem::file_size(path, error) > 0 && !error;
+    return std::filesystem::file_size(path, error) > 0 && !error;
 }
 
 bool DownloadStep::timesAgree() const

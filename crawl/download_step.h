@@ -3,6 +3,7 @@
 #include "crawl/crawl_stats.h"
 #include "crawl/link_record.h"
 #include "crawl/output_file.h"
+#include "crawl/page_links.h"
 #include "platform/http_error.h"
 #include "platform/http_request.h"
 #include "platform/render_protocol.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vorrabine {
@@ -101,6 +103,8 @@ private:
     void finishTransfer();
 
     void networkFailure(const InternetError& error);
+    // Keeps the links a scan of the page found, for the next crawl (see PageLinkStore).
+    void keepLinks();
     // The outcome for the update report, once the step has ended.
     void noteUpdateOutcome();
 
@@ -147,6 +151,10 @@ private:
     int m_status = 0;
     // The copy holds the page as the renderer saw it.
     bool m_rendered = false;
+    // What a whole scan of the page found (or what an earlier crawl kept of it), kept for
+    // the next crawl once its copy m_linksPath is closed.
+    std::optional<PageLinks> m_scannedLinks;
+    std::string m_linksPath;
 };
 
 // Whether a connection failure for this record stops the whole crawl: only when it

@@ -16,6 +16,9 @@ public:
     [[nodiscard]] virtual bool check(LinkRecord* record, std::string& reason) = 0;
     // Clears the caches of every condition before a download starts.
     virtual void reset() = 0;
+    // True when a condition looks at the text of a page as it is read: such a page is
+    // read, not taken from what an earlier crawl kept of it.
+    virtual bool readsPageText() const { return false; }
 };
 
 // The tree's one-line text form, as the settings, profiles and saved filters keep it.

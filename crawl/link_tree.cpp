@@ -66,6 +66,20 @@ void notifyViews(const CrawlContext& context, ViewCode code, LinkRecord* record)
         context.views->notify(static_cast<int>(code), record);
 }
 
+// A link (not an embedded object) to a page named ".html" or ".htm" with a query
+// ("list.html?page=2") leads to a page.
+bool IsPageWithQuery(std::string_view object)
+{
+    const std::size_t query = object.find('?');
+    if (query == std::string_view::npos || query + 1 == object.size())
+        return false;
+    const std::string_view path = object.substr(0, query);
+    const auto endsWith = [path](std::string_view tail) {
+        return path.size() >= tail.size() && scan_ascii::equalsIgnoreCase(path.substr(path.size() - tail.size()), tail);
+    };
+    return endsWith(".html") || endsWith(".htm");
+}
+
 } // namespace
 
 LinkTree::LinkTree(CrawlContext& context) : m_context(context), m_root(std::make_unique<LinkRecord>(context))
@@ -166,9 +180,12 @@ std::optional<ResolvedLink> LinkTree::resolveFoundLink(LinkRecord& page, std::st
     if (!fresh->initialise(&page, url, addFlags & ~FoundLinkFlags::StyleSheet))
         return std::nullopt;
     // Named as what it will be, so that the pages that link to it need no mending later.
-    if (styleSheet && m_context.naming.modernPages)
-        if (std::optional<std::string> path = PathThatOpensAs(fresh->localPath(), "text/css"))
-            fresh->setLocalPath(*path);
+    if (m_context.naming.modernPages) {
+        const bool page = !styleSheet && !fresh->hasFlags(LinkFlag::Embedded) && IsPageWithQuery(fresh->object());
+        if (styleSheet || page)
+            if (std::optional<std::string> path = PathThatOpensAs(fresh->localPath(), page ? "text/html" : "text/css"))
+                fresh->setLocalPath(*path);
+    }
 
     // Lookup, insertion into the tree and the URL log line are one step under the
     // registry lock, so two workers finding the same URL make one record.

@@ -2,6 +2,7 @@
 
 #include "crawl/link_record.h"
 #include "crawl/live_link_copies.h"
+#include "crawl/page_link_store.h"
 #include "crawl/page_references.h"
 #include "crawl/partial_copies.h"
 #include "crawl/redirect_memory.h"
@@ -76,6 +77,7 @@ public:
     PageReferences& references() { return m_references; }
     LiveLinkCopies& liveCopies() { return m_liveCopies; }
     PartialCopies& partials() { return m_partials; }
+    PageLinkStore& pageLinks() { return m_pageLinks; }
 
 private:
     void writeUrlLogLine(const LinkRecord& record) const;
@@ -89,6 +91,7 @@ private:
     PageReferences m_references;
     LiveLinkCopies m_liveCopies;
     PartialCopies m_partials;
+    PageLinkStore m_pageLinks;
 };
 
 // The filter check run before a record is queued and again as its response arrives:

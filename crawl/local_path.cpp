@@ -3,6 +3,7 @@
 #include "crawl/crawl_context.h"
 #include "crawl/link_record.h"
 #include "crawl/partial_copies.h"
+#include "crawl/save_folder_memory.h"
 #include "crawl/site_index.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace vorrabine {
@@ -212,6 +214,21 @@ void adjustExtension(std::string& name, LocalName& result, std::string_view cont
         name += HtmlExtension;
 }
 
+// The modification time of the regular file at path, in one look at the disk; none when
+// there is no such file, or the crawl knows it has made none in a folder it made itself.
+std::optional<FileTime> RegularFileTime(const CrawlContext& context, const std::string& path)
+{
+    if (context.folders && context.folders->presence(path) == SaveFolderMemory::Presence::Absent)
+        return std::nullopt;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    using namespace std::chrono;
+    const system_clock::duration since =
+        duration_cast<system_clock::duration>(seconds(info.st_mtim.tv_sec) + nanoseconds(info.st_mtim.tv_nsec));
+    return FileTime(since);
+}
+
 } // namespace
 
 std::string SaveRoot(const LocalNamingOptions& options)
@@ -332,16 +349,14 @@ void FindLocalCopy(LinkRecord& record)
     if (!context.naming.saveToDisk)
         return;
     std::string path = record.localPath();
-    std::error_code error;
-    auto written = std::filesystem::last_write_time(path, error);
-    if (error && context.naming.modernPages && context.index) {
+    std::optional<FileTime> written = RegularFileTime(context, path);
+    if (!written && context.naming.modernPages && context.index) {
         // A page or style sheet that an earlier crawl renamed so that it opens as one.
         for (const std::string_view type : {"text/html", "text/css"}) {
             std::optional<std::string> renamed = PathThatOpensAs(path, type);
             if (renamed && context.index->urlOf(*renamed) == record.url()) {
-                error.clear();
-                written = std::filesystem::last_write_time(*renamed, error);
-                if (!error) {
+                written = RegularFileTime(context, *renamed);
+                if (written) {
                     path = std::move(*renamed);
                     record.setLocalPath(path);
                 }
@@ -349,13 +364,13 @@ void FindLocalCopy(LinkRecord& record)
             }
         }
     }
-    if (error || !std::filesystem::is_regular_file(path, error))
+    if (!written)
         return;
     // A file the index says was saved for another URL is that URL's copy, not this one's.
     if (context.index)
         if (std::optional<std::string> owner = context.index->urlOf(path); owner && *owner != record.url())
             return;
-    const auto localTime = std::chrono::time_point_cast<FileTime::duration>(std::chrono::file_clock::to_sys(written));
+    const FileTime localTime = *written;
     record.setLocalModified(localTime);
     // A whole copy asks whether it changed since; a partial one is completed instead, and a
     // 304 for it would keep it truncated.

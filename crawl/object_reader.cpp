@@ -162,6 +162,15 @@ bool DownloadStep::readPage(bool resume)
     ThreadBuffer& buffer = m_worker.buffer();
     const bool modern = m_settings.modernPages;
     PageLinkSink sink(m_controller.tree(), m_record, m_settings.testFlag(Settings::adjustLinks), modern);
+    if (modern) {
+        // Read as the download step reads them; a record with a local copy's time may be
+        // read from that copy without asking the server.
+        const RobotsReading reading = m_settings.robotsStandard ? RobotsReading::Standard : RobotsReading::Classic;
+        sink.setRefusal([this, reading](const LinkRecord& target) {
+            return target.localModified() == FileTime{}
+            && m_controller.robots().knownToRefuse(target.host(), target.port(), target.object(), reading);
+        });
+    }
     const bool keepLineEnds = m_settings.testFlag(Settings::keepLineEnds);
     std::variant<HtmlScanner, CssScanner> scanner = m_record.kind() == LinkKind::Css
         ? std::variant<HtmlScanner, CssScanner>(std::in_place_type<CssScanner>, sink,
@@ -182,8 +191,31 @@ bool DownloadStep::readPage(bool resume)
     // part already held when a partial copy is resumed.
     bool fromCopy = m_record.hasFlags(LinkFlag::FromLocalCopy) && m_output.isOpen();
     bool writing = !fromCopy;
+    if (fromCopy && !resume) {
+        PageLinkStore& kept = m_controller.tree().pageLinks();
+        std::optional<PageLinks> links;
+        if (m_controller.keptLinksUsable())
+            links = kept.linksOf(m_output.path());
+        if (links) {
+            // The copy is the very file these links were found in: it needs no reading.
+            buffer.readLength = 0;
+            if (!afterBlock(m_output.size()))
+                return false;
+            sink.replay(*links);
+            sink.commitReferences();
+            kept.countReplayed();
+            m_scannedLinks = std::move(links);
+            m_linksPath = m_output.path();
+            return true;
+        }
+        kept.countRescanned();
+    }
     if (fromCopy)
         (void)m_output.seek(0);
+    // Only a scan of the whole page is kept, and only of a page that has a copy.
+    PageLinks found;
+    if (!resume && m_output.isOpen())
+        sink.recordInto(found);
     // A page that may be rendered is read whole first: the renderer takes all of it, and
     // what is scanned and written is then the rendered document.
     const bool whole = page && writing && !resume && mayRender();
@@ -241,6 +273,10 @@ bool DownloadStep::readPage(bool resume)
     if (writing && m_output.isOpen() && !buffer.outputText.empty() && !writeOut(buffer.outputText))
         return false;
     finishTransfer();
+    if (!resume && m_output.isOpen()) {
+        m_scannedLinks = std::move(found);
+        m_linksPath = m_output.path();
+    }
     return true;
 }
 

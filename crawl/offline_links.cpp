@@ -1,11 +1,13 @@
 #include "crawl/offline_links.h"
 
+#include "crawl/crawl_context.h"
 #include "crawl/css_scanner.h"
 #include "crawl/html_scanner.h"
 #include "crawl/link_tree.h"
 #include "crawl/live_link_copies.h"
 #include "crawl/page_link_sink.h"
 #include "crawl/relative_reference.h"
+#include "crawl/save_folder_memory.h"
 #include "crawl/scan_ascii.h"
 #include "output/log.h"
 #include "platform/url_parse.h"
@@ -49,14 +51,25 @@ public:
 private:
     bool isSaved(const LinkRecord& record) const
     {
-        std::error_code error;
         const std::string path = record.localPath();
-        if (path.empty() || !fs::is_regular_file(path, error) || m_tree.partials().versionOf(path))
+        if (path.empty() || !isFile(path) || m_tree.partials().versionOf(path))
             return false;
         if (record.state() == LinkState::Complete)
             return true;
         const std::optional<std::string> owner = m_tree.index().urlOf(path);
         return owner && *owner == record.url();
+    }
+
+    // A file this crawl made needs no look at the disk, nor one it knows it did not make.
+    bool isFile(const std::string& path) const
+    {
+        SaveFolderMemory* folders = m_tree.context().folders;
+        const SaveFolderMemory::Presence presence =
+            folders ? folders->presence(path) : SaveFolderMemory::Presence::Unknown;
+        if (presence != SaveFolderMemory::Presence::Unknown)
+            return presence == SaveFolderMemory::Presence::Present;
+        std::error_code error;
+        return fs::is_regular_file(path, error);
     }
 
     LinkTree& m_tree;
@@ -279,8 +292,10 @@ void mendEarlierCopies(LinkTree& tree, const std::set<std::string, std::less<>>&
             continue;
         ++counts.copies;
         const Mending mending = mendCopy(tree, SavedCopy{path, std::move(*url), styleSheet}, saved, counts);
-        if (mending == Mending::Rewritten)
+        if (mending == Mending::Rewritten) {
             ++counts.rewritten;
+            tree.pageLinks().forget(path);
+        }
         if (mending != Mending::Failed)
             changes.emplace_back(path, std::move(unsaved));
     }
@@ -302,8 +317,14 @@ OfflineLinkCounts MakeOfflineLinksFinal(LinkTree& tree)
         ++counts.copies;
         const SavedCopy copy{page->localPath(), page->url(), page->kind() == LinkKind::Css};
         noted.insert(copy.path);
-        if (needsMending(references, saved) && mendCopy(tree, copy, saved, counts) == Mending::Rewritten)
+        if (needsMending(references, saved) && mendCopy(tree, copy, saved, counts) == Mending::Rewritten) {
             ++counts.rewritten;
+            tree.pageLinks().settle(copy.path, [&saved](LinkRecord& target) -> std::optional<std::uint32_t> {
+                if (!saved(target))
+                    return std::nullopt;
+                return ReferencePathHash(target.localPath());
+            });
+        }
         // The copy now holds (or, unchanged, already held) each reference in its right form.
         std::vector<std::string> urls;
         for (WrittenReference& reference : references) {

@@ -1,5 +1,6 @@
 #include "crawl/output_file.h"
 
+#include "crawl/save_folder_memory.h"
 #include "platform/descriptor_io.h"
 #include "platform/error_text.h"
 
@@ -56,10 +57,47 @@ OutputFile::~OutputFile()
     close(std::nullopt);
 }
 
-bool OutputFile::open(const std::string& path, std::string& error)
+int OutputFile::openNew(const std::string& path, std::string& error, bool& failed)
+{
+    std::error_code folder;
+    int fd = -1;
+    if (m_folders->makeFolderFor(path, folder)) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno == EEXIST)
+            return fd;
+        m_failure = errno;
+    } else {
+        m_failure = folder.value();
+    }
+    error = std::strerror(m_failure);
+    failed = true;
+    return -1;
+}
+
+bool OutputFile::open(const std::string& path, std::string& error, SaveFolderMemory* folders)
 {
     close(std::nullopt);
     auto lock = std::make_unique<LocalFileLock>(path);
+    m_failure = 0;
+    m_folders = folders;
+    m_pending.clear();
+    m_position = 0;
+    m_size = 0;
+    // A file the crawl knows is missing is made at once: there is nothing to measure.
+    if (folders && folders->presence(path) == SaveFolderMemory::Presence::Absent) {
+        bool failed = false;
+        const int fd = openNew(path, error, failed);
+        if (failed)
+            return false;
+        if (fd >= 0) {
+            folders->made(path);
+            m_fd = fd;
+            m_path = path;
+            m_lock = std::move(lock);
+            return true;
+        }
+        // Made meanwhile by someone else: opened below like any file that is there.
+    }
     constexpr int Flags = O_RDWR | O_CREAT | O_CLOEXEC;
     int fd = ::open(path.c_str(), Flags, 0644);
     // The folders on the way are made only when they are missing: most files go into a
@@ -72,7 +110,6 @@ bool OutputFile::open(const std::string& path, std::string& error)
         // A folder that could not be made says why better than the missing file does.
         failure = ec ? ec.value() : errno;
     }
-    m_failure = 0;
     if (fd < 0) {
         m_failure = failure;
         error = ErrorText(failure);
@@ -94,11 +131,11 @@ bool OutputFile::open(const std::string& path, std::string& error)
         }
         fd = own;
     }
+    if (folders)
+        folders->made(path);
     m_fd = fd;
     m_path = path;
     m_lock = std::move(lock);
-    m_pending.clear();
-    m_position = 0;
     m_size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
@@ -211,7 +248,8 @@ void OutputFile::close(std::optional<std::chrono::system_clock::time_point> modi
     ::close(m_fd);
     m_fd = -1;
     if (m_size == 0)
-        ::unlink(m_path.c_str());
+        forget();
+    m_folders = nullptr;
     m_lock.reset();
 }
 
@@ -222,8 +260,16 @@ void OutputFile::discard()
     m_pending.clear();
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_path.c_str());
+    forget();
+    m_folders = nullptr;
     m_lock.reset();
+}
+
+void OutputFile::forget()
+{
+    ::unlink(m_path.c_str());
+    if (m_folders)
+        m_folders->removed(m_path);
 }
 
 } // namespace vorrabine

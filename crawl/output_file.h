@@ -10,6 +10,8 @@
 
 namespace vorrabine {
 
+class SaveFolderMemory;
+
 // The local copy of one record while it is stored: opened for reading and writing,
 // created when missing and not truncated when present, with the folders on the way made
 // first. The file is this object's alone while it is open (another OutputFile of the same
@@ -23,8 +25,10 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // False, with the system's reason in error, when the file could not be opened.
-    [[nodiscard]] bool open(const std::string& path, std::string& error);
+    // False, with the system's reason in error, when the file could not be opened. With the
+    // crawl's folder memory a file it knows is missing is made without looking first, and
+    // the memory learns of the files made and removed.
+    [[nodiscard]] bool open(const std::string& path, std::string& error, SaveFolderMemory* folders = nullptr);
     bool isOpen() const { return m_fd >= 0; }
     const std::string& path() const { return m_path; }
     std::uint64_t size() const { return m_size; }
@@ -53,8 +57,14 @@ private:
     bool flush();
     void noteFailure();
 
+    // Opens a file the folder memory knows is missing; -1 when another made it meanwhile.
+    int openNew(const std::string& path, std::string& error, bool& failed);
+    // Removes the file, from the disk and from the folder memory.
+    void forget();
+
     int m_fd = -1;
     std::string m_path;
+    SaveFolderMemory* m_folders = nullptr;
     std::unique_ptr<LocalFileLock> m_lock;
     // Bodies arrive in small blocks: they are written in large ones.
     std::string m_pending;

@@ -30,8 +30,12 @@ std::optional<std::string> PageLinkSink::foundLink(std::string_view url, uint32_
     std::optional<LocalReference> original;
     if (m_fromCopy)
         original = urlOfLocalReference(url);
-    std::optional<ResolvedLink> resolved =
-        m_tree.resolveFoundLink(m_page, original ? std::string_view(original->url) : url, addFlags, m_base);
+    const std::string_view text = original ? std::string_view(original->url) : url;
+    if (m_recording)
+        record(text, addFlags);
+    std::optional<ResolvedLink> resolved = m_tree.resolveFoundLink(m_page, text, addFlags, m_base);
+    if (m_recording && resolved)
+        m_recording->links.back().target = resolved->record;
     // The base element's own value resolves against the page; the links after it against it.
     if (m_nextBase) {
         m_base = std::move(*m_nextBase);
@@ -43,10 +47,13 @@ std::optional<std::string> PageLinkSink::foundLink(std::string_view url, uint32_
     // A copy read back is not written again: its references are noted as they stand.
     if (m_fromCopy)
         note(target, original ? std::optional<std::string_view>(original->localPath) : std::nullopt, unwritten);
-    // On modern pages a target that has already failed is written as its URL at once, so
-    // that the end of the crawl need not write the page again.
-    if (target.hasFlags(LinkFlag::Excluded) || target.localPath().empty()
-        || (m_modern && !m_fromCopy && target.state() == LinkState::Failed)) {
+    // On modern pages a target that has already failed, or that a rule known now will
+    // refuse, is written as its URL at once, so that the end of the crawl need not write
+    // the page again.
+    const bool failing = m_modern && !m_fromCopy
+        && (target.state() == LinkState::Failed
+            || (target.state() == LinkState::Pending && m_refused && m_refused(target)));
+    if (target.hasFlags(LinkFlag::Excluded) || target.localPath().empty() || failing) {
         if (!m_modern || m_fromCopy)
             return std::nullopt;
         note(target, std::nullopt, unwritten);
@@ -74,6 +81,40 @@ void PageLinkSink::note(LinkRecord& target, std::optional<std::string_view> loca
     if (!m_modern || unwritten)
         return;
     m_written.push_back({&target, localPath ? ReferencePathHash(*localPath) : 0});
+    if (m_recording && !m_recording->links.empty()) {
+        FoundPageLink& link = m_recording->links.back();
+        link.written = localPath ? FoundPageLink::Written::File : FoundPageLink::Written::Url;
+        link.pathHash = m_written.back().pathHash;
+    }
+}
+
+void PageLinkSink::record(std::string_view text, uint32_t addFlags)
+{
+    std::vector<std::string>& bases = m_recording->bases;
+    if (!m_base.empty() && (bases.empty() || bases.back() != m_base))
+        bases.push_back(m_base);
+    FoundPageLink link;
+    link.text = text;
+    link.addFlags = addFlags;
+    link.base = m_base.empty() ? 0 : static_cast<std::uint32_t>(bases.size());
+    m_recording->links.push_back(std::move(link));
+}
+
+void PageLinkSink::replay(PageLinks& links)
+{
+    if (!links.title.empty())
+        m_page.setTitle(links.title);
+    for (FoundPageLink& link : links.links) {
+        const std::string_view base =
+            link.base == 0 || link.base > links.bases.size() ? std::string_view() : links.bases[link.base - 1];
+        const std::optional<ResolvedLink> resolved = m_tree.resolveFoundLink(m_page, link.text, link.addFlags, base);
+        link.target = resolved ? resolved->record : nullptr;
+        if (!resolved || !m_adjustLinks || !m_modern || link.written == FoundPageLink::Written::Nothing)
+            continue;
+        m_written.push_back({resolved->record, link.written == FoundPageLink::Written::File ? link.pathHash : 0});
+    }
+    if (links.noFollow)
+        foundNoFollow();
 }
 
 void PageLinkSink::commitReferences()
@@ -86,6 +127,8 @@ void PageLinkSink::commitReferences()
 void PageLinkSink::foundTitle(std::string_view title)
 {
     m_page.setTitle(title);
+    if (m_recording)
+        m_recording->title = title;
 }
 
 std::optional<std::string> PageLinkSink::foundBase(std::string_view href)
@@ -112,6 +155,8 @@ std::optional<std::string> PageLinkSink::foundBase(std::string_view href)
 
 void PageLinkSink::foundNoFollow()
 {
+    if (m_recording)
+        m_recording->noFollow = true;
     const std::string text = "'NoFollow' HTML tag prohibits Vorrabine from vorring links on page " + m_page.url() + ".";
     Log(text);
     m_page.setInfo(text);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "crawl/link_sink.h"
+#include "crawl/page_links.h"
 #include "crawl/page_references.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorrabine {
@@ -36,6 +39,15 @@ public:
     // The page has been read: the references noted replace those of its last reading.
     void commitReferences();
 
+    // Tells whether a record not fetched yet will be refused by a rule known now (the
+    // robots.txt of its server); a modern page then gets its URL at once.
+    void setRefusal(std::function<bool(const LinkRecord&)> refused) { m_refused = std::move(refused); }
+    // Notes into links what this scan finds, for the next crawl (see PageLinkStore).
+    void recordInto(PageLinks& links) { m_recording = &links; }
+    // Registers the links and notes the references that a scan of the page's unchanged copy
+    // found before, as reading the copy again would; each link learns its target.
+    void replay(PageLinks& links);
+
 private:
     struct LocalReference {
         std::string url; // with the reference's "#fragment"
@@ -44,6 +56,8 @@ private:
     // The URL a local reference of the saved copy stands for.
     std::optional<LocalReference> urlOfLocalReference(std::string_view text) const;
     void note(LinkRecord& target, std::optional<std::string_view> localPath, bool unwritten);
+    // Adds a link handed to the resolver to the recording.
+    void record(std::string_view text, uint32_t addFlags);
 
     LinkTree& m_tree;
     LinkRecord& m_page;
@@ -58,6 +72,8 @@ private:
     std::string m_base;
     std::optional<std::string> m_nextBase;
     std::vector<WrittenReference> m_written;
+    std::function<bool(const LinkRecord&)> m_refused;
+    PageLinks* m_recording = nullptr;
 };
 
 // A URL written into a page as it stands: the bytes a page may not hold raw are escaped.

@@ -1,8 +1,10 @@
 #include "crawl/redirect_stubs.h"
 
+#include "crawl/crawl_context.h"
 #include "crawl/link_record.h"
 #include "crawl/page_link_sink.h"
 #include "crawl/relative_reference.h"
+#include "crawl/save_folder_memory.h"
 #include "platform/descriptor_io.h"
 
 #include <cstdio>
@@ -83,12 +85,16 @@ bool WriteRedirectStub(const std::string& aliasPath, const LinkRecord& destinati
     fs::create_directories(folder, error);
     if (error)
         return false;
-    if (destination.kind() == LinkKind::Html)
-        return createNewFile(aliasPath, forwardingPage(EscapeReference(RelativeReference(aliasPath, target))));
-    fs::create_hard_link(target, aliasPath, error);
-    if (!error)
-        return true;
-    return fs::copy_file(target, aliasPath, fs::copy_options::none, error) && !error;
+    bool made = false;
+    if (destination.kind() == LinkKind::Html) {
+        made = createNewFile(aliasPath, forwardingPage(EscapeReference(RelativeReference(aliasPath, target))));
+    } else {
+        fs::create_hard_link(target, aliasPath, error);
+        made = !error || (fs::copy_file(target, aliasPath, fs::copy_options::none, error) && !error);
+    }
+    if (made && destination.context().folders)
+        destination.context().folders->made(aliasPath);
+    return made;
 }
 
 void RedirectStubs::addAlias(LinkRecord& record, std::string aliasPath)

@@ -82,6 +82,20 @@ bool RobotsCache::allowed(std::string_view host, std::uint16_t port, std::string
     return false;
 }
 
+bool RobotsCache::knownToRefuse(std::string_view host, std::uint16_t port, std::string_view object,
+                                RobotsReading reading) const
+{
+    std::shared_ptr<const RobotsRules> rules;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_servers.find(serverKey(host, port, reading));
+        if (it == m_servers.end())
+            return false;
+        rules = it->second;
+    }
+    return rules && rules->disallows(reading == RobotsReading::Standard ? object : displayPathOf(object));
+}
+
 void RobotsCache::clear()
 {
     std::lock_guard lock(m_lock);

@@ -55,6 +55,11 @@ public:
     [[nodiscard]] bool allowed(std::string_view host, std::uint16_t port, std::string_view object,
                                const RobotsFetch& fetch, RobotsReading reading = RobotsReading::Standard);
 
+    // True when the rules already read for the server refuse the object; false when they
+    // allow it or the server's robots.txt has not been read yet. Fetches and logs nothing.
+    bool knownToRefuse(std::string_view host, std::uint16_t port, std::string_view object,
+                       RobotsReading reading = RobotsReading::Standard) const;
+
     // Forgets every server: a crawl from a new root URL reads the files again.
     void clear();
     std::size_t size() const;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorrabine {
 
@@ -117,6 +118,20 @@ bool FilterTree::check(LinkRecord* record, std::string& reason)
 void FilterTree::reset()
 {
     m_root.reset();
+}
+
+bool FilterTree::readsPageText() const
+{
+    std::vector<const TreeNode*> nodes{&m_root};
+    while (!nodes.empty()) {
+        const auto* node = static_cast<const FilterCondition*>(nodes.back());
+        nodes.pop_back();
+        if (node->kind() == FilterKind::Keyword)
+            return true;
+        for (const TreeNode* child : node->children())
+            nodes.push_back(child);
+    }
+    return false;
 }
 
 std::string FilterTree::writeTreeText() const

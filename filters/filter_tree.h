@@ -23,6 +23,7 @@ public:
 
     [[nodiscard]] bool check(LinkRecord* record, std::string& reason) override;
     void reset() override;
+    bool readsPageText() const override;
 
     std::string writeTreeText() const override;
     [[nodiscard]] bool replaceFromTreeText(std::string_view text) override;

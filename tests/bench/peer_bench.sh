@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Crawls three corpora served by nginx on 127.0.0.1 with wget2 and with `vorrabine -q`
+# Crawls four corpora served by nginx on 127.0.0.1 with wget2 and with `vorrabine -q`
 # in turn (2 connections each, the worker pause at 0) and prints the median wall time,
 # CPU time (user + sys) and peak memory of each with Vorrabine's ratios to wget2. The
 # corpora: Debian's python3.11-doc and postgresql-doc-15, and a generated site of 2,000
-# pages with style sheets and images. Runs alternate between the two programs so that
-# the noise of a shared machine falls on both.
+# pages with style sheets and images (bench_site.py), clean and with the faults of real
+# sites (broken links, redirect chains, pages refused by robots.txt, a second host, query
+# strings). Runs alternate between the two programs so that the noise of a shared machine
+# falls on both.
 #   tests/bench/peer_bench.sh [loopback|delay] [runs] [corpus...]
 #       loopback (default): straight to nginx.
 #       delay: through a proxy that holds every chunk 10 ms each way (20 ms round
 #              trip); reports both against the floor, requests x 20 ms / threads.
-#       corpus: python, postgresql, generated (default all three).
+#       tls: nginx speaks TLS with HTTP/2 offered, under a certificate authority made for
+#            the run and trusted by both programs for that run only.
+#       corpus: python, postgresql, generated, faulty (default all four).
 #   VORRABINE_PROGRAM=path uses a built program instead of a Release build in build-bench.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,12 +21,12 @@ mode=${1:-loopback}
 runs=${2:-3}
 shift $(( $# > 2 ? 2 : $# ))
 corpora=("$@")
-[ ${#corpora[@]} -gt 0 ] || corpora=(python postgresql generated)
-case $mode in loopback|delay) ;; *) echo "mode: loopback or delay" >&2; exit 2 ;; esac
+[ ${#corpora[@]} -gt 0 ] || corpora=(python postgresql generated faulty)
+case $mode in loopback|delay|tls) ;; *) echo "mode: loopback, delay or tls" >&2; exit 2 ;; esac
 threads=2
 
 source tests/bench/nginx_site.sh
-install_missing nginx python3.11-doc postgresql-doc-15 wget2 time
+install_missing nginx python3.11-doc postgresql-doc-15 wget2 time openssl
 
 bench_program
 
@@ -35,60 +39,20 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+scheme=http
+tls_directives=""
+trust=()
+if [ "$mode" = tls ]; then
+    make_test_ca "$work/ca"
+    export NGINX_LISTEN_OPTIONS="ssl http2" SSL_CERT_FILE=$work/ca/ca.pem
+    tls_directives="ssl_certificate $work/ca/server.pem; ssl_certificate_key $work/ca/server.key;"
+    scheme=https
+fi
 
-generate_site() { # root: 20 sections of 100 pages, 20 style sheets, 300 images
-    python3 - "$1" <<'PY'
-import os, struct, sys, zlib
-root = sys.argv[1]
-sections, pages, images = 20, 100, 300
-
-def png(seed):
-    width, height = 24, 24
-    rows = b"".join(b"\0" + bytes((seed * 7 + x * 13 + y * 3) % 256 for x in range(width * 3))
-                    for y in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-os.makedirs(os.path.join(root, "img"))
-os.makedirs(os.path.join(root, "css"))
-for i in range(images):
-    with open(os.path.join(root, "img", f"i{i}.png"), "wb") as f:
-        f.write(png(i))
-with open(os.path.join(root, "css", "site.css"), "w") as f:
-    f.write("body { font-family: sans-serif; background: url(../img/i0.png); }\n"
-            + "".join(f".c{k} {{ margin: {k}px; color: #{k:06x}; }}\n" for k in range(200)))
-for s in range(sections):
-    with open(os.path.join(root, "css", f"s{s}.css"), "w") as f:
-        f.write('@import "site.css";\n'
-                f"h1 {{ background: url(../img/i{s + 1}.png) no-repeat; }}\n"
-                f".note {{ background-image: url('../img/i{s + 100}.png'); }}\n")
-text = " ".join(f"Word{k} of the generated text, with <em>some</em> markup." for k in range(40))
-def page(title, css, body):
-    return (f'<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>{title}</title>'
-            f'<link rel="stylesheet" href="{css}"></head><body><h1>{title}</h1>{body}'
-            f'<p class="note">{text}</p></body></html>\n')
-with open(os.path.join(root, "index.html"), "w") as f:
-    f.write(page("Generated site", "css/site.css",
-                 "<ul>" + "".join(f'<li><a href="s{s}/index.html">Section {s}</a></li>' for s in range(sections)) + "</ul>"))
-for s in range(sections):
-    folder = os.path.join(root, f"s{s}")
-    os.makedirs(folder)
-    with open(os.path.join(folder, "index.html"), "w") as f:
-        f.write(page(f"Section {s}", f"../css/s{s}.css",
-                     '<p><a href="../index.html">Home</a></p><ul>'
-                     + "".join(f'<li><a href="p{p}.html">Page {p}</a></li>' for p in range(pages)) + "</ul>"))
-    for p in range(pages):
-        n = s * pages + p
-        body = (f'<p><a href="index.html">Section</a> <a href="p{(p + 1) % pages}.html">Next</a> '
-                f'<a href="p{(p - 1) % pages}.html">Previous</a> '
-                f'<a href="../s{(s + 1) % sections}/p{p}.html">Across</a></p>'
-                f'<img src="../img/i{n % images}.png" alt="one"><img src="../img/i{(n * 7 + 3) % images}.png" alt="two">')
-        with open(os.path.join(folder, f"p{p}.html"), "w") as f:
-            f.write(page(f"Page {s}.{p}", f"../css/s{s}.css", body))
-PY
-}
+# The server's part of the faulty site: /old/ answers 301 to /older/, which answers 302 to
+# the page itself.
+FAULTY_SITE_NGINX='location /old/ { rewrite ^/old/(.*)$ /older/$1 permanent; }
+        location /older/ { rewrite ^/older/(.*)$ /$1 redirect; }'
 
 # start_proxy TARGET-PORT: a TCP proxy on a free port of 127.0.0.1 that delivers every
 # chunk 10 ms after it arrived, in each direction, without limiting the rate; sets $proxy.
@@ -116,7 +80,9 @@ measure() { # out command...
 run_wget2() { # out url
     local out=$1 url=$2
     rm -rf "$out"; mkdir -p "$out"
-    measure "$out.time" wget2 -m -k -p -np --max-threads=$threads -q -P "$out/site" "$url"
+    [ "$mode" != tls ] || trust=("--ca-certificate=$work/ca/ca.pem")
+    measure "$out.time" wget2 -m -k -p -np --max-threads=$threads -q "${trust[@]}" \
+        -P "$out/site" "$url"
 }
 
 run_vorrabine() { # out url
@@ -124,20 +90,21 @@ run_vorrabine() { # out url
     rm -rf "$out"; mkdir -p "$out/config/Tallmoor"
     printf '[Software%%5CTallmoor%%5CVorrabine%%5CGeneral]\nSave%%20Directory=%s\nThreads=dword:%08x\nWorker%%20Pause=dword:00000000\n' \
         "$out/site" "$threads" > "$out/config/Tallmoor/current_user.ini"
-    VORRABINE_CONFIG_HOME=$out/config measure "$out.time" "$program" -q "$url"
+    [ "$mode" != tls ] || trust=(--ca-certificate "$work/ca/ca.pem")
+    VORRABINE_CONFIG_HOME=$out/config measure "$out.time" "$program" -q "${trust[@]}" "$url"
 }
 
-bench_corpus() { # name root start-page
+bench_corpus() { # name root start-page [server-directives]
     local name=$1 root=$2 start=$3 dir=$work/$1
     mkdir -p "$dir"
-    serve_site "$root" "$dir" "" "access_log $dir/access.log;"
+    serve_site "$root" "$dir" "" "access_log $dir/access.log; $tls_directives ${4:-}"
     local target=$port
     if [ "$mode" = delay ]; then
         rm -f "$work/proxy_port"
         start_proxy "$target"
         target=$proxy
     fi
-    local url="http://127.0.0.1:$target/$start" tool run
+    local url="$scheme://127.0.0.1:$target/$start" tool run
     for run in $(seq "$runs"); do
         for tool in wget2 vorrabine; do
             : > "$dir/access.log"
@@ -174,8 +141,11 @@ for corpus in "${corpora[@]}"; do
         python) bench_corpus python /usr/share/doc/python3.11/html index.html ;;
         postgresql) bench_corpus postgresql /usr/share/doc/postgresql-doc-15/html index.html ;;
         generated)
-            [ -d "$work/site" ] || generate_site "$work/site"
+            [ -d "$work/site" ] || python3 tests/bench/bench_site.py "$work/site"
             bench_corpus generated "$work/site" index.html ;;
+        faulty)
+            [ -d "$work/faulty-site" ] || python3 tests/bench/bench_site.py "$work/faulty-site" --faults
+            bench_corpus faulty "$work/faulty-site" index.html "$FAULTY_SITE_NGINX" ;;
         *) echo "unknown corpus: $corpus" >&2; exit 2 ;;
     esac
 done

@@ -8,9 +8,9 @@
 # Last, with the start page changed on the server, update crawls are stopped (Ctrl-C) at
 # about 10%, 50% and 90%, and every local reference of the copy must still resolve.
 # Then the manual is served again by an nginx that ignores dates (if_modified_since off, so
-# only ETags tell a copy current), crawled into a new folder and updated: the wall time of
-# both crawls and their ratio.
-#   tests/bench/update_bench.sh
+# only ETags tell a copy current), crawled into a new folder and updated: the wall and CPU
+# times of both crawls, their ratios and the machine's load.
+#   tests/bench/update_bench.sh [--etags-only]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -42,7 +42,7 @@ settings() { # resume-partial-files(0/1) offline(0/1) [worker pause in ms]
 
 crawl() { # label
     : > "$work/access.log"
-    VORRABINE_CONFIG_HOME=$work/config "$program" -q "http://127.0.0.1:$port/index.html" \
+    VORRABINE_CONFIG_HOME=$work/config ${VORRABINE_PROGRAM_WRAPPER:-} "$program" -q "http://127.0.0.1:$port/index.html" \
         2>"$work/log-$1" >/dev/null || true
     kill -USR1 "$(cat "$work/nginx/nginx.pid")" # reopen the log: every line is on disk
     sleep 0.3
@@ -66,36 +66,49 @@ report() { # label
 }
 
 echo "postgresql-doc-15: $pages pages"
+etags_only=false
+[ "${1:-}" != --etags-only ] || etags_only=true
 settings 1 0
-crawl first
-first=$(fingerprint)
-report first
-settings 1 0; crawl resume-on; report resume-on
-settings 0 0; crawl resume-off; report resume-off
-settings 1 1; crawl offline; report offline
+if ! $etags_only; then
+    crawl first
+    first=$(fingerprint)
+    report first
+    settings 1 0; crawl resume-on; report resume-on
+    settings 0 0; crawl resume-off; report resume-off
+    settings 1 1; crawl offline; report offline
 
-unresolved() { python3 tests/bench/local_references.py "$sites/127.0.0.1+$port"; }
+    unresolved() { python3 tests/bench/local_references.py "$sites/127.0.0.1+$port"; }
 
-echo "complete copy: $(unresolved)"
-# The whole update takes about 19 s with a 5 ms pause: stops after 2, 9 and 16 s.
-for at in 2 9 16; do
-    touch "$docs/index.html"
-    settings 1 0 5
-    : > "$work/access.log"
-    VORRABINE_CONFIG_HOME=$work/config "$program" -q "http://127.0.0.1:$port/index.html" 2>"$work/log-stop" >/dev/null &
-    sleep "$at"; kill -INT $! 2>/dev/null || true; wait $! || true
-    printf "stopped after %-4ss %s; %s\n" "$at" "$(grep -o "[0-9]* links processed" "$work/log-stop" | tail -1)" "$(unresolved)"
-done
+    echo "complete copy: $(unresolved)"
+    # The whole update takes about 19 s with a 5 ms pause: stops after 2, 9 and 16 s.
+    for at in 2 9 16; do
+        touch "$docs/index.html"
+        settings 1 0 5
+        : > "$work/access.log"
+        VORRABINE_CONFIG_HOME=$work/config "$program" -q "http://127.0.0.1:$port/index.html" 2>"$work/log-stop" >/dev/null &
+        sleep "$at"; kill -INT $! 2>/dev/null || true; wait $! || true
+        printf "stopped after %-4ss %s; %s\n" "$at" "$(grep -o "[0-9]* links processed" "$work/log-stop" | tail -1)" "$(unresolved)"
+    done
+fi
 
 # ETags only: a server that takes no date for a validator.
 kill "$(cat "$work/nginx/nginx.pid")"
 sleep 0.5
 serve_site "$docs" "$work" "$access" "access_log $work/access.log probe; if_modified_since off;"
 settings 1 0
-seconds() { local start end; start=$(date +%s.%N); crawl "$1"; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
-first_time=$(seconds etag-first)
+rm -rf "$sites"
+# The program's wall seconds and CPU seconds (user + system), and the 1-minute load.
+measure() {
+    VORRABINE_PROGRAM_WRAPPER="/usr/bin/time -f %e\t%U+%S -o $work/time-$1" crawl "$1"
+    local wall cpu
+    # The last line: a failed link makes the program exit with 4, which time notes first.
+    IFS=$'\t' read -r wall cpu < <(tail -1 "$work/time-$1")
+    echo "$wall $(echo "$cpu" | bc -l) $(cut -d' ' -f1 /proc/loadavg)"
+}
+read -r first_time first_cpu first_load < <(measure etag-first)
 first=$(fingerprint)
-update_time=$(seconds etag-update)
+read -r update_time update_cpu update_load < <(measure etag-update)
 report etag-update
-printf "etags only: first crawl %.2f s, update %.2f s (%.1fx faster)\n" "$first_time" "$update_time" \
-    "$(echo "$first_time / $update_time" | bc -l)"
+printf "etags only: first crawl %.2f s (CPU %.2f s, load %s), update %.2f s (CPU %.2f s, load %s): %.1fx faster, %.1fx less CPU\n" \
+    "$first_time" "$first_cpu" "$first_load" "$update_time" "$update_cpu" "$update_load" \
+    "$(echo "$first_time / $update_time" | bc -l)" "$(echo "$first_cpu / $update_cpu" | bc -l)"

@@ -248,7 +248,8 @@ TEST_F(CrawlModernPages, LinksToWhatWasNotSavedLeadToTheLiveSite)
         << "the page with links to what failed was replaced";
     EXPECT_EQ(InodeOf(savedPath("b.html")), watch.inodeAtCompletion(savedPath("b.html").string()))
         << "a page with nothing to change is left alone";
-    EXPECT_NE(log.dump().find("1 rewritten (2 to the live site, 0 to saved files)"), std::string::npos) << log.dump();
+    // robots.txt was read before the page: only the link to the missing page is mended.
+    EXPECT_NE(log.dump().find("1 rewritten (1 to the live site, 0 to saved files)"), std::string::npos) << log.dump();
     controller.setFilter(nullptr);
 }
 
@@ -269,6 +270,38 @@ TEST_F(CrawlModernPages, PagesReadAfterATargetFailedNeedNoSecondWriting)
     EXPECT_EQ(InodeOf(savedPath("c.html")), watch.inodeAtCompletion(savedPath("c.html").string()));
     EXPECT_NE(saved("a.html").find("href=\"" + server.url("/missing.html") + "\""), std::string::npos);
     EXPECT_NE(log.dump().find("1 rewritten (1 to the live site, 0 to saved files)"), std::string::npos) << log.dump();
+}
+
+// What is known of a target when the page is read decides its reference at once: a link
+// to a page named ".html" with a query gets the name the page is saved under, and a link
+// that the robots.txt read before the page refuses gets its URL. The end of the crawl then
+// writes no page again. An embedded object with such a name is not taken for a page.
+TEST_F(CrawlModernPages, TargetsKnownWhenThePageIsReadAreWrittenRightTheFirstTime)
+{
+    startServer();
+    serve("/robots.txt", "User-agent: *\nDisallow: /private/\n", "text/plain");
+    serve("/",
+          "<html><body><a href=\"list.html?page=2\">2</a> <a href=\"private/secret.html\">secret</a>\n"
+          "<img src=\"pic.htm?size=2\"> <a href=\"b.html\">b</a></body></html>");
+    serve("/list.html", "<html><body><a href=\"/\">home</a></body></html>");
+    serve("/b.html", "<html><body><a href=\"private/other.html\">other</a></body></html>");
+    serve("/pic.htm", "png", "image/png");
+    serve("/private/secret.html", "<html>secret</html>");
+
+    FileWatch watch;
+    ASSERT_NE(RunCrawl(controller, server.url("/"), CrawlTimeout, &watch), CrawlOutcome::NothingToDo);
+    const std::string page = saved("index.html");
+    EXPECT_NE(page.find("href=\"list.html_page=2.html\""), std::string::npos) << page;
+    EXPECT_NE(saved("list.html_page=2.html").find("href=\"index.html\""), std::string::npos)
+        << "the page is saved under the name written";
+    EXPECT_NE(page.find("href=\"" + server.url("/private/secret.html") + "\""), std::string::npos) << page;
+    EXPECT_NE(saved("b.html").find("href=\"" + server.url("/private/other.html") + "\""), std::string::npos);
+    EXPECT_NE(page.find("src=\"pic.htm_size=2\""), std::string::npos) << page;
+    EXPECT_TRUE(fs::is_regular_file(savedPath("pic.htm_size=2")));
+    EXPECT_EQ(requests("/private/secret.html") + requests("/private/other.html"), 0);
+    for (const char* name : {"index.html", "b.html"})
+        EXPECT_EQ(InodeOf(savedPath(name)), watch.inodeAtCompletion(savedPath(name).string())) << name;
+    EXPECT_NE(log.dump().find(" 0 rewritten (0 to the live site, 0 to saved files)"), std::string::npos) << log.dump();
 }
 
 TEST_F(CrawlModernPages, AResumedCrawlThatSavesATargetRestoresItsRelativeReference)

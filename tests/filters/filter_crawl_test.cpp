@@ -167,5 +167,33 @@ TEST_F(FilteredCrawl, MimeTypeFilterTakesPagesWhoseTypeCarriesACharset)
     EXPECT_EQ(png->info(), "Filtered: Unwanted MIME type.");
 }
 
+// A page answered "not modified" is read from its copy for the keyword conditions to see
+// its text, not taken from the links an earlier crawl kept of it.
+TEST_F(FilteredCrawl, AKeywordConditionReadsEveryUnchangedPageAgain)
+{
+    for (const auto& [path, body] : std::map<std::string, std::string>{{"/", R"(needle <a href="a.html">a</a>)"},
+                                                                       {"/a.html", R"(needle <a href="b.html">b</a>)"},
+                                                                       {"/b.html", "needle"}}) {
+        server.server().Get(path, [body = body](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("ETag", "\"1\"");
+            if (req.get_header_value("If-None-Match") == "\"1\"")
+                res.status = 304;
+            else
+                res.set_content(body, "text/html");
+        });
+    }
+    ASSERT_NO_FATAL_FAILURE(crawl("{11;0;needle;0}"));
+    ASSERT_EQ(controller.stats().completed(), 3);
+
+    CrawlController again;
+    again.setFilter(&filter);
+    again.settings().saveFolder = saveDir.str();
+    again.settings().workerPause = 0;
+    ASSERT_EQ(RunCrawl(again, server.url("/"), std::chrono::seconds(30)), CrawlOutcome::Complete);
+    EXPECT_EQ(again.stats().unchanged(), 3);
+    EXPECT_EQ(again.tree().pageLinks().copiesRescanned(), 3u);
+    EXPECT_EQ(again.tree().pageLinks().pagesReplayed(), 0u);
+}
+
 } // namespace
 } // namespace vorrabine

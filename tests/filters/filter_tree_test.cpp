@@ -56,6 +56,27 @@ TEST(FilterTree, DefaultTreeIsLinksOnThisServer)
     EXPECT_EQ(reason, "Filtered: Server depth.");
 }
 
+TEST(FilterTree, OnlyAKeywordConditionAnywhereReadsPageText)
+{
+    struct Case {
+        const char* text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"{9;0;1}", false},
+        {"{3;1}{6;2;1}{1;1,51200}", false},
+        {"{11;0;needle;0}", true},
+        {"{9;0;1{6;2;1{11;1;two words;1}}}", true},
+        {"{8;0;.gif}{9;2;0{10;30}{11;1;x;0}}", true},
+    };
+    FilterTree tree;
+    EXPECT_FALSE(tree.readsPageText()) << "an empty tree";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(tree.replaceFromTreeText(c.text)) << c.text;
+        EXPECT_EQ(tree.readsPageText(), c.reads) << c.text;
+    }
+}
+
 class TreeTextRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TreeTextRoundTrip, ReadsAndWritesTheSameText)

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "crawl/page_links.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorrabine {
+
+// Which state of a file its links were taken from: any write to the file, a change of its
+// times included, gives it another stamp (the change time moves).
+struct CopyStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::int64_t changed = 0;  // nanoseconds
+    std::uint64_t inode = 0;
+
+    bool operator==(const CopyStamp&) const = default;
+};
+
+// The stamp of a file as it is now, or nothing when it cannot be read.
+std::optional<CopyStamp> StampOf(const std::string& path);
+
+// The links of the saved pages and style sheets of a save folder, kept beside the sites in
+// "vorrabine_page_links.txt", so that an update crawl that is told a page has not changed
+// takes its links from here instead of reading and scanning its copy again. A page's links
+// count only while its copy is the very file they were taken from (see CopyStamp), and the
+// whole list only for the scanning options it was written with. The file is outside input:
+// a damaged one costs a scan, never more; its names are only ever compared with names of
+// files the crawl itself works out.
+//
+//   vorrabine page links 1<TAB>3
+//   P<TAB>127.0.0.1+8080/index.html<TAB>12755<TAB>1797531756430771000<TAB>1797531756430771000<TAB>393219
+//   T<TAB>Start page
+//   L<TAB>0<TAB>F3a9c01d2<TAB>a.html
+class PageLinkStore {
+public:
+    static constexpr std::string_view FileName = "vorrabine_page_links.txt";
+    // Lists past this size are not read: a save folder's pages need far less.
+    static constexpr std::uint64_t MaxFileBytes = 512ull * 1024 * 1024;
+
+    // Reads the list of a save folder kept for the same scanning options; any other list,
+    // or none, is an empty one.
+    void load(const std::string& saveRoot, std::uint32_t options);
+    // The links of the copy at localPath, when they were taken from it as it is now.
+    std::optional<PageLinks> linksOf(const std::string& localPath) const;
+    // Keeps the links of the copy at localPath as it is now, after a scan of it or after
+    // they were taken from here.
+    void keep(const std::string& localPath, PageLinks links);
+    // The copy at localPath has been written again with each noted reference in its final
+    // form: the file of its target (fileHash gives ReferencePathHash of its local path) or,
+    // when fileHash gives nothing, its URL. Links kept in this run follow; others are
+    // forgotten, the copy being no longer the one they were found in.
+    void settle(const std::string& localPath,
+                const std::function<std::optional<std::uint32_t>(LinkRecord& target)>& fileHash);
+    // The copy at localPath has been written again: its links are no longer known.
+    void forget(std::string_view localPath);
+    // Writes the list when it changed: whole, beside the old one, then renamed over it.
+    // False when it could not be written.
+    [[nodiscard]] bool save();
+
+    // How many pages took their links from the list, and how many copies were scanned
+    // again for them, since the last load.
+    std::size_t pagesReplayed() const { return m_replayed.load(); }
+    std::size_t copiesRescanned() const { return m_rescanned.load(); }
+    void countReplayed() { ++m_replayed; }
+    void countRescanned() { ++m_rescanned; }
+
+private:
+    struct Entry {
+        CopyStamp stamp;
+        std::string text; // as read: parsed only when it is used
+        // Kept in this run, with their targets: written out when the list is saved.
+        std::optional<PageLinks> links;
+    };
+
+    std::optional<std::string> relativeName(std::string_view localPath) const;
+
+    mutable std::mutex m_lock;
+    std::string m_root;
+    std::uint32_t m_options = 0;
+    std::map<std::string, Entry, std::less<>> m_pages;
+    bool m_changed = false;
+    std::atomic<std::size_t> m_replayed{0};
+    std::atomic<std::size_t> m_rescanned{0};
+};
+
+// The lines of a list as a save folder holds it, for the scanning options asked: each
+// page's name below the folder with its stamp and the text of its links. A list for other
+// options, or with another first line, gives nothing; a damaged page entry is passed over.
+std::map<std::string, std::pair<CopyStamp, std::string>, std::less<>> ReadPageLinkList(std::string_view text,
+                                                                                       std::uint32_t options);
+
+} // namespace vorrabine
