@@ -69,7 +69,7 @@ int OutputFile::openNew(const std::string& path, std::string& error, bool& faile
     } else {
         m_failure = folder.value();
     }
-    error = std::strerror(m_failure);
+    error = ErrorText(m_failure);
     failed = true;
     return -1;
 }

@@ -126,7 +126,7 @@ std::optional<SecretSessionCipher::Sealed> SecretSessionCipher::seal(std::string
                                &last)
             != 1)
         return std::nullopt;
-    sealed.cipherText.resize(static_cast<std::size_t>(written + last));
+    sealed.cipherText.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
     return sealed;
 }
 
@@ -146,7 +146,7 @@ std::optional<std::string> SecretSessionCipher::open(std::string_view iv, std::s
         OPENSSL_cleanse(plain.data(), plain.size());
         return std::nullopt;
     }
-    plain.resize(static_cast<std::size_t>(written + last));
+    plain.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(last));
     return plain;
 }
 

@@ -189,7 +189,7 @@ void MessageWindow::Impl::answer(int fd)
     (void)writeAll(fd, reply, sizeof reply);
 }
 
-MessageWindow::MessageWindow(std::string title, Handler handler) : m_impl(std::make_unique<Impl>())
+MessageWindow::MessageWindow(const std::string& title, Handler handler) : m_impl(std::make_unique<Impl>())
 {
     m_impl->path = WindowSocketPath(title);
     m_impl->handler = std::move(handler);

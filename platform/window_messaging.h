@@ -19,7 +19,7 @@ public:
     // Answers one message; runs on the window's own thread, one message at a time.
     using Handler = std::function<std::uint32_t(std::uint32_t message, std::uint32_t first, std::uint32_t second)>;
 
-    MessageWindow(std::string title, Handler handler);
+    MessageWindow(const std::string& title, Handler handler);
     ~MessageWindow();
     MessageWindow(const MessageWindow&) = delete;
     MessageWindow& operator=(const MessageWindow&) = delete;

@@ -97,7 +97,7 @@ TEST(CrawlStats, RateIsThatOfTheLastSeconds)
     }
     EXPECT_EQ(stats.rateText(t0 + 3s), "0.6Mb/sec");
     // Asked again at once: no new sample, about the same rate.
-    EXPECT_NEAR(static_cast<double>(stats.averagedRate(t0 + 3s + 10ms)), 640 * 1024, 640 * 1024 / 100);
+    EXPECT_NEAR(static_cast<double>(stats.averagedRate(t0 + 3s + 10ms)), 640 * 1024, 640.0 * 1024 / 100);
 
     // The transfer slows down: the window of the last five seconds follows.
     for (int second = 4; second <= 12; ++second) {
