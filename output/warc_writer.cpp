@@ -235,21 +235,17 @@ void WarcWriter::write(const CapturedExchange& exchange)
     if (m_fileSize > m_infoSize && m_fileSize + requestMember.size() + responseSize > m_rollOverBytes
         && !openNextFile())
         return;
-    if (!requestMember.empty() && !append(requestMember))
+    // The request and its response go out in one write.
+    const std::uint64_t offset = m_fileSize + requestMember.size();
+    const bool written = responseHead.empty() ? WriteAll(m_fd, {requestMember, responseMember})
+                                              : exchange.block->writeTo(m_fd, requestMember, responseHead);
+    if (!written) {
+        failWith("Cannot write the web archive " + m_files.back() + ": " + std::strerror(errno));
         return;
+    }
+    m_fileSize = offset + responseSize;
     if (responseSize == 0)
         return;
-    const std::uint64_t offset = m_fileSize;
-    if (!responseMember.empty()) {
-        if (!append(responseMember))
-            return;
-    } else {
-        if (!exchange.block->writeTo(m_fd, responseHead)) {
-            failWith("Cannot write the web archive " + m_files.back() + ": " + std::strerror(errno));
-            return;
-        }
-        m_fileSize += responseSize;
-    }
 
     CdxjEntry entry;
     entry.url = exchange.url;

@@ -178,6 +178,8 @@ TEST(Sha1Digest, GivesTheBase32FormArchiveToolsUse)
         EXPECT_EQ(Base32(bytes), text);
     Sha1Digest digest;
     digest.add("a");
+    // The digest so far leaves the running one going on.
+    EXPECT_EQ(digest.current(), Sha1Base32Of("a"));
     digest.add("bc");
     EXPECT_EQ(digest.finish(), "sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5");
     EXPECT_EQ(digest.finish(), Sha1Base32Of(""));
