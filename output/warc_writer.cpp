@@ -196,11 +196,11 @@ void WarcWriter::write(const CapturedExchange& exchange)
     if (answered && exchange.status == StatusNotModified) {
         profile = RevisitNotModified;
         if (auto found = m_byUrl.find(exchange.url); found != m_byUrl.end())
-            earlier = &found->second;
+            earlier = found->second;
     } else if (answered && exchange.complete && exchange.bodySize > 0) {
         if (auto found = m_byPayload.find(exchange.payloadDigest); found != m_byPayload.end()) {
             profile = RevisitIdentical;
-            earlier = &found->second;
+            earlier = found->second;
         }
     }
 
@@ -259,10 +259,11 @@ void WarcWriter::write(const CapturedExchange& exchange)
     m_index.push_back(std::move(entry));
 
     if (profile.empty()) {
-        Capture capture{responseId, date, exchange.payloadDigest, exchange.url};
+        const Capture& capture =
+            m_captures.emplace_back(Capture{responseId, date, exchange.payloadDigest, exchange.url});
         if (exchange.complete && exchange.bodySize > 0)
-            m_byPayload.try_emplace(exchange.payloadDigest, capture);
-        m_byUrl.insert_or_assign(exchange.url, std::move(capture));
+            m_byPayload.try_emplace(capture.payloadDigest, &capture);
+        m_byUrl.insert_or_assign(capture.url, &capture);
     }
 }
 
