@@ -16,7 +16,7 @@ install_missing nginx chromium unzip
 command -v npm >/dev/null || install_missing npm
 
 bench_program
-out=$(realpath -m "${1:-replay-check}")
+out=$(realpath -m "${1:-${TMPDIR:-/tmp}/vorrabine-replay-check}")
 mkdir -p "$out"
 
 work=$(mktemp -d)
