@@ -3,7 +3,7 @@
 # 127.0.0.1, is crawled with `vorrabine -q --wacz`; the replay web app of the npm package
 # `replaywebpage` (fetched once into a temporary folder, never installed system-wide) is
 # served with the package by a second nginx, and headless chromium opens three pages of the
-# crawl in it and saves a screenshot of each in OUT (default ./replay-check). Look at them:
+# crawl in it and saves a screenshot of each in OUT (default /tmp/vorrabine-replay-check). Look at them:
 # each should show the page replayed, with its style sheet and pictures. Chromium resolves
 # no name but 127.0.0.1, so nothing of the run leaves the machine but the npm download.
 #   tests/bench/replay_check.sh [OUT]
