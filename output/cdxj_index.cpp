@@ -110,17 +110,23 @@ std::string CdxjLine(const CdxjEntry& entry)
 
 bool WriteCdxjIndex(const std::string& path, const std::vector<CdxjEntry>& entries)
 {
-    std::vector<std::string> lines;
-    lines.reserve(entries.size());
-    for (const CdxjEntry& entry : entries)
-        lines.push_back(CdxjLine(entry));
-    // The key and the time come first on each line, so the lines sort as the index must.
-    std::sort(lines.begin(), lines.end());
+    // Lines sort by their key and time, which come first on each; only those are held for
+    // the sort, and each line is made as it is written: a crawl's whole index is never in
+    // memory twice.
+    std::vector<std::pair<std::string, std::size_t>> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order.emplace_back(SurtKey(entries[i].url) + " " + entries[i].timestamp, i);
+    std::sort(order.begin(), order.end(), [&entries](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return CdxjLine(entries[a.second]) < CdxjLine(entries[b.second]);
+    });
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines)
-            out << line << '\n';
+        for (const auto& [key, index] : order)
+            out << CdxjLine(entries[index]) << '\n';
         out.flush();
         if (!out) {
             std::remove(temporary.c_str());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vorrabine {
@@ -20,6 +21,7 @@ constexpr char GzipHeader[] = {'\x1f', '\x8b', '\x08', '\0', '\0', '\0', '\0', '
 constexpr std::size_t GzipHeaderSize = sizeof GzipHeader;
 constexpr std::size_t GzipTrailerSize = 8;
 constexpr std::size_t StoredBlockOverhead = 5;
+constexpr std::size_t MaxWriteParts = 8;
 
 void putLittleEndian32(std::string& out, std::uint32_t value)
 {
@@ -68,13 +70,34 @@ struct GzipMember::Stream {
 
 bool WriteAll(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    return WriteAll(fd, {bytes});
+}
+
+bool WriteAll(int fd, std::initializer_list<std::string_view> parts)
+{
+    // One system call for a whole record in the common case, never a copy to join them.
+    std::array<iovec, MaxWriteParts> vectors{};
+    std::size_t count = 0;
+    for (std::string_view part : parts)
+        if (!part.empty() && count < vectors.size())
+            vectors[count++] = iovec{const_cast<char*>(part.data()), part.size()};
+    iovec* next = vectors.data();
+    while (count > 0) {
+        const ssize_t written = ::writev(fd, next, static_cast<int>(count));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        auto left = static_cast<std::size_t>(written);
+        while (count > 0 && left >= next->iov_len) {
+            left -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
     }
     return true;
 }
@@ -92,13 +115,10 @@ GzipMember::~GzipMember()
 
 void GzipMember::reset()
 {
-    z_stream& z = m_stream->z;
-    if (!m_stream->open)
-        m_stream->open =
-            deflateInit2(&z, CompressionLevel, Z_DEFLATED, RawDeflateWindowBits, DefaultMemoryLevel, Z_DEFAULT_STRATEGY)
-            == Z_OK;
-    else
-        deflateReset(&z);
+    if (m_streamUsed)
+        deflateReset(&m_stream->z);
+    m_streamUsed = false;
+    m_compressed = true;
     m_memory.clear();
     if (m_file && m_fileBytes > 0) {
         std::rewind(m_file);
@@ -114,16 +134,33 @@ void GzipMember::reset()
 
 void GzipMember::setCompressed(bool compressed)
 {
-    if (m_stream->open)
-        deflateParams(&m_stream->z, compressed ? CompressionLevel : Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY);
+    m_compressed = compressed;
+}
+
+bool GzipMember::startStream()
+{
+    // Made on the first body worth compressing: a connection that only ever fetches
+    // compressed bodies never holds the compressor's buffers.
+    if (!m_stream->open)
+        m_stream->open = deflateInit2(&m_stream->z, CompressionLevel, Z_DEFLATED, RawDeflateWindowBits,
+                                      DefaultMemoryLevel, Z_DEFAULT_STRATEGY)
+            == Z_OK;
+    m_streamUsed = m_stream->open;
+    return m_stream->open;
 }
 
 bool GzipMember::addBody(std::string_view bytes)
 {
-    if (!m_stream->open)
-        return false;
     m_bodyCrc = crc32(m_bodyCrc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     m_bodySize += bytes.size();
+    if (!m_compressed) {
+        // Stored blocks straight away: a pass through the compressor would only copy.
+        if (!bytes.empty())
+            appendStored(m_memory, bytes, false);
+        return m_memory.size() <= MemoryLimit || spill();
+    }
+    if (!startStream())
+        return false;
     z_stream& z = m_stream->z;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
@@ -132,7 +169,11 @@ bool GzipMember::addBody(std::string_view bytes)
 
 bool GzipMember::finishBody()
 {
-    if (!m_stream->open)
+    if (!m_compressed) {
+        appendStored(m_memory, {}, true);
+        return m_memory.size() <= MemoryLimit || spill();
+    }
+    if (!startStream())
         return false;
     m_stream->z.next_in = nullptr;
     m_stream->z.avail_in = 0;
@@ -172,30 +213,29 @@ std::uint64_t GzipMember::memberSize(std::string_view head) const
     return GzipHeaderSize + storedSize(head) + m_fileBytes + m_memory.size() + GzipTrailerSize;
 }
 
-bool GzipMember::writeTo(int fd, std::string_view head)
+bool GzipMember::writeTo(int fd, std::string_view before, std::string_view head)
 {
     std::string start(GzipHeader, GzipHeaderSize);
     appendStored(start, head, false);
-    if (!WriteAll(fd, start))
-        return false;
-    if (m_fileBytes > 0) {
-        if (std::fflush(m_file) != 0)
-            return false;
-        std::array<char, OutputBlock> block;
-        for (std::uint64_t at = 0; at < m_fileBytes;) {
-            const ssize_t got = ::pread(fileno(m_file), block.data(), block.size(), static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0 || !WriteAll(fd, std::string_view(block.data(), static_cast<std::size_t>(got))))
-                return false;
-            at += static_cast<std::uint64_t>(got);
-        }
-    }
-    std::string end = m_memory;
+    std::string trailer;
     const unsigned long crc = crc32_combine(crcOf(head), m_bodyCrc, static_cast<z_off_t>(m_bodySize));
-    putLittleEndian32(end, static_cast<std::uint32_t>(crc));
-    putLittleEndian32(end, static_cast<std::uint32_t>((head.size() + m_bodySize) & 0xFFFFFFFFu));
-    return WriteAll(fd, end);
+    putLittleEndian32(trailer, static_cast<std::uint32_t>(crc));
+    putLittleEndian32(trailer, static_cast<std::uint32_t>((head.size() + m_bodySize) & 0xFFFFFFFFu));
+    if (m_fileBytes == 0)
+        return WriteAll(fd, {before, start, m_memory, trailer});
+
+    if (!WriteAll(fd, {before, start}) || std::fflush(m_file) != 0)
+        return false;
+    std::array<char, OutputBlock> block;
+    for (std::uint64_t at = 0; at < m_fileBytes;) {
+        const ssize_t got = ::pread(fileno(m_file), block.data(), block.size(), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || !WriteAll(fd, std::string_view(block.data(), static_cast<std::size_t>(got))))
+            return false;
+        at += static_cast<std::uint64_t>(got);
+    }
+    return WriteAll(fd, {m_memory, trailer});
 }
 
 std::string GzipMember::storedMember(std::string_view text)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,19 +35,23 @@ public:
 
     // The whole member's size with head as its uncompressed start.
     [[nodiscard]] std::uint64_t memberSize(std::string_view head) const;
-    // Writes the member (gzip header, head, body, trailer) to the file descriptor.
-    [[nodiscard]] bool writeTo(int fd, std::string_view head);
+    // Writes before (the record ahead of this one), then the member (gzip header, head,
+    // body, trailer) to the file descriptor.
+    [[nodiscard]] bool writeTo(int fd, std::string_view before, std::string_view head);
 
     // A complete member of text alone, stored: for records too small to gain from
     // compression (requests, revisits, headers).
     [[nodiscard]] static std::string storedMember(std::string_view text);
 
 private:
+    [[nodiscard]] bool startStream();
     [[nodiscard]] bool deflateInto(int flush);
     [[nodiscard]] bool spill();
 
     struct Stream;
     std::unique_ptr<Stream> m_stream;
+    bool m_streamUsed = false; // since the last reset
+    bool m_compressed = true;
     std::string m_memory;        // compressed bytes not in the temporary file
     std::FILE* m_file = nullptr; // compressed bytes past MemoryLimit, from its start
     std::uint64_t m_fileBytes = 0;
@@ -56,5 +61,7 @@ private:
 
 // Writes all of bytes to fd; false on any error.
 [[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
+// Writes the parts one after the other (at most eight); false on any error.
+[[nodiscard]] bool WriteAll(int fd, std::initializer_list<std::string_view> parts);
 
 } // namespace vorrabine

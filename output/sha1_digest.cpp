@@ -11,6 +11,22 @@ constexpr std::string_view Base32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 constexpr unsigned Base32GroupBytes = 5;
 constexpr unsigned Base32GroupChars = 8;
 
+// Fetched once: an implicit fetch on each start of a digest costs more than hashing a
+// request's headers.
+const EVP_MD* sha1Method()
+{
+    static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    return method;
+}
+
+std::string textOf(EVP_MD_CTX* context)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    return "sha1:" + Base32(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
 } // namespace
 
 struct Sha1Digest::Context {
@@ -27,7 +43,7 @@ Sha1Digest::~Sha1Digest() = default;
 
 void Sha1Digest::reset()
 {
-    EVP_DigestInit_ex(m_context->context, EVP_sha1(), nullptr);
+    EVP_DigestInit_ex2(m_context->context, sha1Method(), nullptr);
 }
 
 void Sha1Digest::add(std::string_view bytes)
@@ -38,11 +54,16 @@ void Sha1Digest::add(std::string_view bytes)
 
 std::string Sha1Digest::finish()
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(m_context->context, digest, &length);
+    std::string text = textOf(m_context->context);
     reset();
-    return "sha1:" + Base32(std::string_view(reinterpret_cast<const char*>(digest), length));
+    return text;
+}
+
+std::string Sha1Digest::current() const
+{
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> copy(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_MD_CTX_copy_ex(copy.get(), m_context->context);
+    return textOf(copy.get());
 }
 
 std::string Base32(std::string_view bytes)

@@ -19,6 +19,8 @@ public:
     void add(std::string_view bytes);
     // The digest of everything added since the last reset; the digest then starts afresh.
     [[nodiscard]] std::string finish();
+    // The digest of everything added so far; adding goes on from there.
+    [[nodiscard]] std::string current() const;
 
 private:
     struct Context;

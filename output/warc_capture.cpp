@@ -67,10 +67,8 @@ void WarcCapture::responseHeaders(std::string_view headers, std::string_view ipA
     m_exchange.responseHeaders = headers;
     m_exchange.ipAddress = ipAddress;
     m_exchange.status = ParseStatusLine(headers).value_or(0);
-    Sha1Digest headersDigest;
-    headersDigest.add(headers);
-    m_exchange.headersDigest = headersDigest.finish();
     m_blockDigest.add(headers);
+    m_exchange.headersDigest = m_blockDigest.current();
     m_block.setCompressed(worthCompressing(headers));
     addToBlock(headers);
 }

@@ -197,11 +197,11 @@ void WarcWriter::write(const CapturedExchange& exchange)
     if (answered && exchange.status == StatusNotModified) {
         profile = RevisitNotModified;
         if (auto found = m_byUrl.find(exchange.url); found != m_byUrl.end())
-            earlier = &found->second;
+            earlier = found->second;
     } else if (answered && exchange.complete && exchange.bodySize > 0) {
         if (auto found = m_byPayload.find(exchange.payloadDigest); found != m_byPayload.end()) {
             profile = RevisitIdentical;
-            earlier = &found->second;
+            earlier = found->second;
         }
     }
 
@@ -236,21 +236,17 @@ void WarcWriter::write(const CapturedExchange& exchange)
     if (m_fileSize > m_infoSize && m_fileSize + requestMember.size() + responseSize > m_rollOverBytes
         && !openNextFile())
         return;
-    if (!requestMember.empty() && !append(requestMember))
+    // The request and its response go out in one write.
+    const std::uint64_t offset = m_fileSize + requestMember.size();
+    const bool written = responseHead.empty() ? WriteAll(m_fd, {requestMember, responseMember})
+                                              : exchange.block->writeTo(m_fd, requestMember, responseHead);
+    if (!written) {
+        failWith("Cannot write the web archive " + m_files.back() + ": " + ErrorText(errno));
         return;
+    }
+    m_fileSize = offset + responseSize;
     if (responseSize == 0)
         return;
-    const std::uint64_t offset = m_fileSize;
-    if (!responseMember.empty()) {
-        if (!append(responseMember))
-            return;
-    } else {
-        if (!exchange.block->writeTo(m_fd, responseHead)) {
-            failWith("Cannot write the web archive " + m_files.back() + ": " + ErrorText(errno));
-            return;
-        }
-        m_fileSize += responseSize;
-    }
 
     CdxjEntry entry;
     entry.url = exchange.url;
@@ -264,10 +260,11 @@ void WarcWriter::write(const CapturedExchange& exchange)
     m_index.push_back(std::move(entry));
 
     if (profile.empty()) {
-        Capture capture{responseId, date, exchange.payloadDigest, exchange.url};
+        const Capture& capture =
+            m_captures.emplace_back(Capture{responseId, date, exchange.payloadDigest, exchange.url});
         if (exchange.complete && exchange.bodySize > 0)
-            m_byPayload.try_emplace(exchange.payloadDigest, capture);
-        m_byUrl.insert_or_assign(exchange.url, std::move(capture));
+            m_byPayload.try_emplace(capture.payloadDigest, &capture);
+        m_byUrl.insert_or_assign(capture.url, &capture);
     }
 }
 

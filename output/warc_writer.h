@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -108,8 +110,10 @@ private:
     // keeps the index of an earlier one.
     std::string m_indexPath;
     std::vector<CdxjEntry> m_index;
-    std::unordered_map<std::string, Capture> m_byUrl;
-    std::unordered_map<std::string, Capture> m_byPayload;
+    // Each capture held once; the lookups' keys are views of its own texts.
+    std::deque<Capture> m_captures;
+    std::unordered_map<std::string_view, const Capture*> m_byUrl;
+    std::unordered_map<std::string_view, const Capture*> m_byPayload;
 };
 
 } // namespace vorrabine

@@ -91,6 +91,10 @@ TEST(WarcWriter, RollsOverToNumberedFilesEachOpeningWithItsOwnInfoRecord)
             EXPECT_EQ(record.field("WARC-IP-Address"), "192.0.2.1");
             const bool cut = record.field("WARC-Target-URI") == "http://example.com/cut";
             EXPECT_EQ(record.field("WARC-Truncated"), cut ? "disconnect" : "");
+            // These bodies are stored, not compressed: each piece in blocks of its own.
+            const std::string number =
+                record.field("WARC-Target-URI").substr(std::string("http://example.com/").size());
+            EXPECT_EQ(message.body, cut ? body(3000, 'c') : body(40 * 1024, static_cast<char>(std::stoi(number))));
         }
     }
     EXPECT_EQ(responses, 7);
@@ -178,6 +182,8 @@ TEST(Sha1Digest, GivesTheBase32FormArchiveToolsUse)
         EXPECT_EQ(Base32(bytes), text);
     Sha1Digest digest;
     digest.add("a");
+    // The digest so far leaves the running one going on.
+    EXPECT_EQ(digest.current(), Sha1Base32Of("a"));
     digest.add("bc");
     EXPECT_EQ(digest.finish(), "sha1:VGMT4NSHA2AWVOR6EVYXQUGCNSONBWE5");
     EXPECT_EQ(digest.finish(), Sha1Base32Of(""));
