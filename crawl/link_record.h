@@ -182,7 +182,7 @@ private:
     };
 
     // Room for the label of almost every record, so that sorting siblings needs no heap.
-    struct LabelBuffer {
+    struct LabelBuffer { // NOLINT(cppcoreguidelines-pro-type-member-init): bytes are written before any read
         static constexpr std::size_t InlineBytes = 256;
         std::array<char, InlineBytes> bytes;
         std::string overflow;

@@ -96,7 +96,7 @@ SitemapReading ReadSitemaps(HttpConnection& connection, const std::string& heade
         if (!body) {
             // A site without sitemaps answers 404 for the usual name: nothing worth a line.
             if (named || !waiting.empty() || reading.files > 0 || problem != "status 404")
-                Log("Cannot read the sitemap " + url + " (" + problem + ")");
+                Log(std::string("Cannot read the sitemap ").append(url).append(" (").append(problem).append(")"));
             continue;
         }
         ++reading.files;

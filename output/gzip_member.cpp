@@ -183,6 +183,7 @@ bool GzipMember::finishBody()
 bool GzipMember::deflateInto(int flush)
 {
     z_stream& z = m_stream->z;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the compressor fills it before it is read
     std::array<char, OutputBlock> block;
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(block.data());
@@ -226,6 +227,7 @@ bool GzipMember::writeTo(int fd, std::string_view before, std::string_view head)
 
     if (!WriteAll(fd, {before, start}) || std::fflush(m_file) != 0)
         return false;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the compressor fills it before it is read
     std::array<char, OutputBlock> block;
     for (std::uint64_t at = 0; at < m_fileBytes;) {
         const ssize_t got = ::pread(fileno(m_file), block.data(), block.size(), static_cast<off_t>(at));

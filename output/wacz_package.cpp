@@ -92,6 +92,7 @@ bool measure(Entry& entry)
         File in(std::fopen(entry.file.c_str(), "rb"));
         if (!in)
             return false;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each read fills it before it is used
         std::array<char, CopyBlock> block;
         while (const std::size_t got = std::fread(block.data(), 1, block.size(), in.get()))
             take(block.data(), got);
@@ -153,6 +154,7 @@ bool copyInto(int fd, const Entry& entry)
     File in(std::fopen(entry.file.c_str(), "rb"));
     if (!in)
         return false;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each read fills it before it is used
     std::array<char, CopyBlock> block;
     std::uint64_t copied = 0;
     while (const std::size_t got = std::fread(block.data(), 1, block.size(), in.get())) {

@@ -114,6 +114,7 @@ bool ContentDecoder::inflateSome(std::string_view bytes, const Sink& out)
     z_stream& z = m_stream->z;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the decoder fills it before it is read
     std::array<char, OutputBlock> block;
     for (;;) {
         z.next_out = reinterpret_cast<Bytef*>(block.data());

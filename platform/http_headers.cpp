@@ -143,7 +143,9 @@ std::vector<std::string> RequestHeaders::lines() const
     out.reserve(m_fields.size());
     for (const auto& [name, value] : m_fields) {
         // libcurl reads "Name:" with nothing after it as "do not send"; "Name;" sends it empty.
-        out.push_back(value.empty() ? name + ";" : name + ": " + value);
+        std::string line = name;
+        line.append(value.empty() ? ";" : ": ").append(value);
+        out.push_back(std::move(line));
     }
     return out;
 }

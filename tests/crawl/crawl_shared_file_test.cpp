@@ -25,7 +25,7 @@ TEST_F(CrawlSharedFile, TwoUrlsOfOneLocalFileLeaveOneWholeBody)
     serve("/", R"(<html><body><a href="d/">d</a> <a href="d/index.html">index</a></body></html>)");
     for (const auto& [path, body] :
          {std::pair{std::string("/d/"), first}, std::pair{std::string("/d/index.html"), second}}) {
-        serveWith(path, [body](const httplib::Request&, httplib::Response& res) {
+        serveWith(path, [body = body](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(Size, "text/html",
                                      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                          std::this_thread::sleep_for(2ms);

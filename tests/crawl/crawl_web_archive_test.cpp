@@ -305,7 +305,7 @@ TEST_F(CrawlWebArchive, AnUpdateCrawlKeepsEachNotModifiedAnswerAsARevisit)
         {"/b.css", "body { color: blue }"},
     };
     for (const auto& [path, body] : pages)
-        serveWith(path, [&answerNotModified, body](const httplib::Request& req, httplib::Response& res) {
+        serveWith(path, [&answerNotModified, body = body](const httplib::Request& req, httplib::Response& res) {
             res.set_header("Last-Modified", LastModified);
             if (answerNotModified && req.has_header("If-Modified-Since"))
                 res.status = 304;

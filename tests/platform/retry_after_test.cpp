@@ -12,7 +12,7 @@ TEST(RetryAfter, SecondsAndDatesGiveThePauseAsOfNow)
 {
     const Clock::time_point now = Clock::from_time_t(1445412480); // Wed, 21 Oct 2015 07:28:00 GMT
     const struct {
-        const char* value;
+        const char* value = nullptr;
         std::optional<seconds> pause;
     } cases[] = {
         {"2", seconds(2)},

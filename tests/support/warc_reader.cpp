@@ -25,6 +25,7 @@ std::optional<std::pair<std::string, std::size_t>> inflateMember(std::string_vie
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
     std::string text;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each inflate fills it before it is read
     std::array<char, 65536> block;
     int result = Z_OK;
     while (result == Z_OK) {
@@ -229,6 +230,7 @@ std::optional<std::string> Inflate(std::string_view coded)
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(coded.data()));
     z.avail_in = static_cast<uInt>(coded.size());
     std::string text;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): each inflate fills it before it is read
     std::array<char, 65536> block;
     int result = Z_OK;
     while (result == Z_OK) {
