@@ -83,7 +83,7 @@ TEST(CssScanner, FeedingTheSheetInSmallBlocksGivesTheSameCopy)
         ".token.url{color:var(--codeblock-operator)} .a-url { b: var(--url-x) } .u { c: Url(x) }";
     struct Case {
         CssScanOptions options;
-        std::size_t links;
+        std::size_t links = 0;
     };
     // Modern sheets also name a.png, b.png and d.png; of the names holding "url" only the
     // last one's "Url(" is a reference.
