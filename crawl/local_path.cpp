@@ -302,6 +302,14 @@ std::optional<std::string> PathThatOpensAs(std::string_view localPath, std::stri
     return path;
 }
 
+std::optional<std::string_view> NameBelowRoot(std::string_view root, std::string_view localPath)
+{
+    if (root.empty() || localPath.size() <= root.size() + 1 || !localPath.starts_with(root)
+        || localPath[root.size()] != '/')
+        return std::nullopt;
+    return localPath.substr(root.size() + 1);
+}
+
 bool IsPlainRelativePath(std::string_view path)
 {
     if (path.empty() || path.front() == '/')

@@ -53,6 +53,10 @@ bool KeepsPartialCopy(LinkKind kind, const LocalNamingOptions& options);
 // the folder, whatever the file says: relative, with no "." or ".." part.
 bool IsPlainRelativePath(std::string_view path);
 
+// The part of localPath below root ("/s/a/b.html" under "/s" is "a/b.html"); none when the
+// path is not below it or root is empty.
+std::optional<std::string_view> NameBelowRoot(std::string_view root, std::string_view localPath);
+
 // The folder a server's copies go in: its name, with "+" and the port after it when the
 // port is not the scheme's own ("127.0.0.1+8080"), so that two sites on one host keep
 // apart; no ":", which FAT, exFAT and NTFS refuse in names.

@@ -178,13 +178,10 @@ std::optional<std::string> PartialCopies::versionOf(std::string_view localPath) 
 std::optional<std::string> PartialCopies::relativeName(std::string_view localPath) const
 {
     std::lock_guard lock(m_lock);
-    if (m_root.empty() || localPath.size() <= m_root.size() + 1 || localPath.substr(0, m_root.size()) != m_root
-        || localPath[m_root.size()] != '/')
+    const std::optional<std::string_view> name = NameBelowRoot(m_root, localPath);
+    if (!name || !IsPlainRelativePath(*name))
         return std::nullopt;
-    const std::string_view name = localPath.substr(m_root.size() + 1);
-    if (!IsPlainRelativePath(name))
-        return std::nullopt;
-    return std::string(name);
+    return std::string(*name);
 }
 
 } // namespace vorrabine

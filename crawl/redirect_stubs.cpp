@@ -5,6 +5,7 @@
 #include "crawl/page_link_sink.h"
 #include "crawl/relative_reference.h"
 #include "crawl/save_folder_memory.h"
+#include "output/html_text.h"
 #include "platform/descriptor_io.h"
 
 #include <cstdio>
@@ -17,36 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string escapeAttribute(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A page that forwards a browser to the saved page, with a plain link for one that does
 // not follow the refresh. The refresh target is quoted, so that a crawl reading the page
 // back takes the name alone (the reference never holds a quote of its own).
 std::string forwardingPage(const std::string& reference)
 {
-    const std::string target = escapeAttribute(reference);
+    const std::string target = HtmlEscaped(reference);
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
            "<meta http-equiv=\"refresh\" content=\"0; url='"
         + target + "'\"><title>" + target + "</title></head>\n<body><a href=\"" + target + "\">" + target

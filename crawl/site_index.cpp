@@ -1,5 +1,7 @@
 #include "crawl/site_index.h"
 
+#include "crawl/local_path.h"
+
 #include <filesystem>
 
 namespace vorrabine {
@@ -146,10 +148,8 @@ std::optional<std::string> SiteIndex::urlOf(std::string_view localPath) const
 std::optional<std::string> SiteIndex::relativeName(std::string_view localPath) const
 {
     std::lock_guard lock(m_lock);
-    if (m_root.empty() || localPath.size() <= m_root.size() + 1 || localPath.substr(0, m_root.size()) != m_root
-        || localPath[m_root.size()] != '/')
-        return std::nullopt;
-    return std::string(localPath.substr(m_root.size() + 1));
+    const std::optional<std::string_view> name = NameBelowRoot(m_root, localPath);
+    return name ? std::optional<std::string>(*name) : std::nullopt;
 }
 
 } // namespace vorrabine

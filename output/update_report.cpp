@@ -1,5 +1,6 @@
 #include "output/update_report.h"
 
+#include "output/html_text.h"
 #include "output/json_text.h"
 #include "output/text_encoding.h"
 
@@ -32,26 +33,7 @@ std::string isoTime(std::int64_t seconds)
 
 std::string htmlText(std::string_view text)
 {
-    std::string out;
-    for (const char c : MendedUtf8(text)) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return HtmlEscaped(MendedUtf8(text));
 }
 
 // A local path as a relative reference a browser opens from disk: every byte but the
