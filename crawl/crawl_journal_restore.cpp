@@ -30,8 +30,13 @@ void markDone(LinkTree& tree, CrawlStats& stats, LinkRecord& record, const Journ
     if (!kept.title.empty())
         record.setTitle(kept.title);
     record.setState(LinkState::Complete);
+    // Counted as the crawl that finished it counted it: a copy the server called current was
+    // skipped and brought no bytes over the network.
+    if (record.hasFlags(LinkFlag::Unchanged))
+        stats.countUnchanged();
+    else
+        stats.addBytes(kept.bytesRead);
     stats.countCompleted(kept.kind == LinkKind::Binary);
-    stats.addBytes(kept.bytesRead);
 }
 
 } // namespace

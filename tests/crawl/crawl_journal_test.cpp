@@ -153,6 +153,57 @@ TEST_F(JournalWriting, RestoresTheTreeTheStatisticsAndTheWaitingLinks)
     EXPECT_EQ(waiting[1]->state(), LinkState::Pending);
 }
 
+// A copy the server called current was skipped, not downloaded: a continued crawl counts it
+// so, and its size is no part of the bytes downloaded.
+TEST(JournalRestore, CountsAnUnchangedCopyAsSkippedWithoutItsBytes)
+{
+    TempDir folder;
+    const std::string saveRoot = folder.str();
+    CrawlContext context;
+    context.naming.saveFolder = saveRoot;
+    LinkTree tree(context);
+    ASSERT_TRUE(tree.setRoot(RootUrl));
+    tree.registerRoot();
+    CrawlJournal journal;
+    ASSERT_TRUE(journal.start(saveRoot, RootUrl, CompactJournalEntries(tree.root(), {}, saveRoot, false)));
+    context.journal = &journal;
+    journal.queued(tree.root(), false);
+    const std::optional<ResolvedLink> a = tree.resolveFoundLink(tree.root(), "a.html", 0);
+    const std::optional<ResolvedLink> b = tree.resolveFoundLink(tree.root(), "b.html", 0);
+    ASSERT_TRUE(a && b);
+    tree.root().setKind(LinkKind::Html);
+    tree.root().setState(LinkState::Complete);
+    journal.done(tree.root());
+    for (const auto& [record, unchanged] : {std::pair{a->record, true}, std::pair{b->record, false}}) {
+        journal.queued(*record, false);
+        record->setKind(LinkKind::Html);
+        record->setBytesRead(unchanged ? 5000 : 70);
+        if (unchanged)
+            record->addFlags(LinkFlag::Unchanged);
+        record->setState(LinkState::Complete);
+        journal.done(*record);
+    }
+    journal.close();
+    context.journal = nullptr;
+
+    const std::optional<JournalImage> image = ReadCrawlJournal(readFile(CrawlJournal::pathFor(saveRoot, RootUrl)));
+    ASSERT_TRUE(image);
+    CrawlContext freshContext;
+    freshContext.naming.saveFolder = saveRoot;
+    LinkTree fresh(freshContext);
+    ASSERT_TRUE(fresh.setRoot(RootUrl));
+    fresh.registerRoot();
+    CrawlStats stats;
+    (void)RestoreJournalImage(fresh, stats, *image, saveRoot);
+    EXPECT_EQ(stats.completed(), 3);
+    EXPECT_EQ(stats.unchanged(), 1);
+    EXPECT_EQ(stats.bytes(), 70u) << "only b.html came over the network";
+    LinkRecord* restored = fresh.registry().find("http://h/a.html");
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->hasFlags(LinkFlag::Unchanged));
+    EXPECT_EQ(restored->bytesRead(), 5000u) << "the copy's size still shows in the views";
+}
+
 // A journal made by hand, entry by entry.
 std::string journalOf(const std::vector<std::string>& payloads)
 {
