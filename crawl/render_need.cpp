@@ -1,20 +1,32 @@
 #include "crawl/render_need.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace vorrabine {
 namespace {
 
-char lower(char c)
+// This runs on every page of a crawl: ASCII only, without the locale's character tables.
+constexpr char lower(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+constexpr bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+constexpr bool isNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// word is in lower case.
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word)
 {
-    if (text.size() - at < word.size())
+    if (at > text.size() || text.size() - at < word.size())
         return false;
     for (std::size_t i = 0; i < word.size(); ++i)
         if (lower(text[at + i]) != word[i])
@@ -22,11 +34,21 @@ bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view wo
     return true;
 }
 
+// word is in lower case and not empty.
 std::size_t findNoCase(std::string_view text, std::size_t from, std::string_view word)
 {
-    for (std::size_t at = from; at < text.size(); ++at)
+    const char first = word.front();
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    while (from < text.size()) {
+        std::size_t at = text.find(first, from);
+        if (upper != first)
+            at = std::min(at, text.substr(0, at == std::string_view::npos ? text.size() : at).find(upper, from));
+        if (at == std::string_view::npos)
+            return at;
         if (startsWithNoCase(text, at, word))
             return at;
+        from = at + 1;
+    }
     return std::string_view::npos;
 }
 
@@ -36,7 +58,7 @@ std::string_view tagNameAt(std::string_view text, std::size_t at, std::array<cha
     std::size_t length = 0;
     while (at + length < text.size() && length < buffer.size()) {
         const char c = text[at + length];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+        if (!isNameCharacter(c))
             break;
         buffer[length] = lower(c);
         ++length;
@@ -44,17 +66,21 @@ std::string_view tagNameAt(std::string_view text, std::size_t at, std::array<cha
     return std::string_view(buffer.data(), length);
 }
 
+// A tag with id="root", id='app' and the like (any attribute name ending in "id").
 bool isAppRootTag(std::string_view tag)
 {
-    for (std::string_view id : {"root", "app", "__next", "__nuxt"}) {
-        for (char quote : {'"', '\''}) {
-            std::string needle = "id=";
-            needle += quote;
-            needle += id;
-            needle += quote;
-            if (findNoCase(tag, 0, needle) != std::string_view::npos)
+    constexpr std::string_view Equals = "id=";
+    for (std::size_t at = findNoCase(tag, 0, Equals); at != std::string_view::npos;
+         at = findNoCase(tag, at + Equals.size(), Equals)) {
+        const std::size_t value = at + Equals.size() + 1;
+        if (value > tag.size())
+            break;
+        const char quote = tag[value - 1];
+        if (quote != '"' && quote != '\'')
+            continue;
+        for (std::string_view id : {"root", "app", "__next", "__nuxt"})
+            if (startsWithNoCase(tag, value, id) && value + id.size() < tag.size() && tag[value + id.size()] == quote)
                 return true;
-        }
     }
     return false;
 }
@@ -71,9 +97,12 @@ bool PageNeedsRendering(std::string_view html)
     while (at < html.size()) {
         const char c = html[at];
         if (c != '<') {
-            if (inBody && !std::isspace(static_cast<unsigned char>(c)))
-                ++visible;
-            ++at;
+            const std::size_t end = std::min(html.find('<', at), html.size());
+            // Past the floor the count decides nothing any more.
+            for (; inBody && visible < ScriptPageTextFloor && at < end; ++at)
+                if (!isBlank(html[at]))
+                    ++visible;
+            at = end;
             continue;
         }
         if (startsWithNoCase(html, at, "<!--")) {
@@ -94,7 +123,7 @@ bool PageNeedsRendering(std::string_view html)
             inBody = true;
         if (isAppRootTag(tag)) {
             std::size_t next = at;
-            while (next < html.size() && std::isspace(static_cast<unsigned char>(html[next])))
+            while (next < html.size() && isBlank(html[next]))
                 ++next;
             if (startsWithNoCase(html, next, "</"))
                 return true;
