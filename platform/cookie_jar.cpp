@@ -37,7 +37,11 @@ CookieJar::CookieJar() : m_share(std::make_unique<Share>())
     const bool ready = curl_share_setopt(handle, CURLSHOPT_LOCKFUNC, &Share::lock) == CURLSHE_OK
         && curl_share_setopt(handle, CURLSHOPT_UNLOCKFUNC, &Share::unlock) == CURLSHE_OK
         && curl_share_setopt(handle, CURLSHOPT_USERDATA, m_share.get()) == CURLSHE_OK
-        && curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK;
+        && curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK
+        // The workers also share what they learn of the servers: one name lookup and one
+        // full TLS handshake per server serve them all.
+        && curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK
+        && curl_share_setopt(handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
     if (!ready) {
         curl_share_cleanup(handle);
         return;

@@ -36,7 +36,8 @@ public:
     // looked at.
     std::size_t size() const;
 
-    // For the HTTP layer: the libcurl share handle (a CURLSH*).
+    // For the HTTP layer: the libcurl share handle (a CURLSH*), which also holds the
+    // crawl's name lookups and TLS sessions.
     void* shareHandle() const;
 
 private:

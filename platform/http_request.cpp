@@ -129,7 +129,7 @@ bool HttpRequest::startTransfer(std::optional<std::uint64_t> rangeFrom)
     setup.connectTimeout = options.connectTimeout;
     setup.stallTimeout = options.stallTimeout;
     setup.limits = options.limits;
-    setup.cookieShare = options.cookies ? options.cookies->shareHandle() : nullptr;
+    setup.share = options.cookies ? options.cookies->shareHandle() : nullptr;
     setup.credential = m_credential;
     setup.proxy = options.proxy;
     setup.proxyCredential = options.proxyCredential;

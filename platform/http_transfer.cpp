@@ -158,8 +158,11 @@ bool HttpTransfer::start(TransferSetup setup)
     check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
     // The object was resolved before it got here; it goes out exactly as given.
     check(curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L));
-    // HTTP/1.1 keeps header names in the case the server wrote them, which callers search for.
-    check(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+    // HTTP/2 where a server offers it over TLS, HTTP/1.1 elsewhere. An archive keeps every
+    // exchange as an HTTP/1.1 message, as replay tools read them, so a recorded crawl speaks
+    // HTTP/1.1 throughout. (HTTP/2 sends header names in lower case: callers match any case.)
+    const long version = m_setup.recorder ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS;
+    check(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, version));
     check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
     check(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_setup.connectTimeout.count())));
@@ -172,8 +175,8 @@ bool HttpTransfer::start(TransferSetup setup)
         check(setCaptureOptions(easy));
     if (!m_capture)
         check(curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllCodings));
-    check(curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_setup.cookieShare)));
-    if (m_setup.cookieShare && !m_handles.cookieEngine) {
+    check(curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(m_setup.share)));
+    if (m_setup.share && !m_handles.cookieEngine) {
         check(curl_easy_setopt(easy, CURLOPT_COOKIEFILE, NoCookieFile));
         m_handles.cookieEngine = result == CURLE_OK;
     }

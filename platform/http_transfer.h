@@ -25,7 +25,7 @@ struct TransferSetup {
     std::chrono::milliseconds connectTimeout{0};
     std::chrono::milliseconds stallTimeout{0};
     TransferLimits limits;
-    void* cookieShare = nullptr;    // the CookieJar's share handle, or none
+    void* share = nullptr;          // the CookieJar's share handle, or none
     SiteCredential credential;      // for the server, in answer to its challenge
     std::string proxy;              // empty: the environment's, if any
     SiteCredential proxyCredential; // for the proxy, in answer to its challenge
