@@ -160,12 +160,20 @@ void PageLinkStore::keep(const std::string& localPath, PageLinks links)
         return;
     const std::optional<CopyStamp> stamp = StampOf(localPath);
     std::lock_guard lock(m_lock);
-    m_changed = true;
     if (!stamp) {
         m_pages.erase(*name);
+        m_changed = true;
         return;
     }
-    m_pages[std::move(*name)] = Entry{*stamp, std::string(), std::move(links)};
+    Entry& entry = m_pages[std::move(*name)];
+    // The links an update took from the list, of the same copy: the list needs no writing.
+    const bool same = entry.stamp == *stamp && !entry.links && WritePageLinks(links) == entry.text;
+    if (!same) {
+        entry.text.clear();
+        m_changed = true;
+    }
+    entry.stamp = *stamp;
+    entry.links = std::move(links);
 }
 
 void PageLinkStore::settle(const std::string& localPath,
@@ -186,6 +194,7 @@ void PageLinkStore::settle(const std::string& localPath,
         return;
     }
     entry.stamp = *stamp;
+    entry.text.clear();
     for (FoundPageLink& link : entry.links->links) {
         if (link.written == FoundPageLink::Written::Nothing)
             continue;
@@ -224,7 +233,7 @@ bool PageLinkStore::save()
             const CopyStamp& s = entry.stamp;
             out << "P\t" << EscapeLinkField(name) << '\t' << s.size << '\t' << s.modified << '\t' << s.changed << '\t'
                 << s.inode << '\n'
-                << (entry.links ? WritePageLinks(*entry.links) : entry.text);
+                << (entry.links && entry.text.empty() ? WritePageLinks(*entry.links) : entry.text);
         }
         out.close();
         std::error_code error;

@@ -75,8 +75,9 @@ public:
 private:
     struct Entry {
         CopyStamp stamp;
-        std::string text; // as read: parsed only when it is used
-        // Kept in this run, with their targets: written out when the list is saved.
+        std::string text; // as read, while it still holds: parsed only when it is used
+        // Kept in this run, with their targets: written out when the list is saved unless
+        // they are the text read.
         std::optional<PageLinks> links;
     };
 

@@ -46,9 +46,9 @@ SaveFolderMemory::Presence SaveFolderMemory::presence(const std::string& path)
     const auto [folder, name] = splitPath(path);
     const std::lock_guard lock(m_lock);
     const Folder& state = folderOf(folder);
-    if (!state.fresh)
-        return Presence::Unknown;
-    return state.files.count(std::string(name)) != 0 ? Presence::Present : Presence::Absent;
+    if (state.files.count(std::string(name)) != 0)
+        return Presence::Present;
+    return state.fresh ? Presence::Absent : Presence::Unknown;
 }
 
 bool SaveFolderMemory::makeFolderFor(const std::string& path, std::error_code& error)
@@ -69,8 +69,7 @@ void SaveFolderMemory::made(const std::string& path)
     const std::lock_guard lock(m_lock);
     Folder& state = folderOf(folder);
     state.exists = true;
-    if (state.fresh)
-        state.files.emplace(name);
+    state.files.emplace(name);
 }
 
 void SaveFolderMemory::removed(const std::string& path)

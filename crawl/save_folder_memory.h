@@ -14,14 +14,15 @@ namespace vorrabine {
 // that was never saved costs no look at the disk. A folder is looked at once: one that did
 // not exist then holds only the files this crawl made in it since, and those are known
 // here without asking the disk. A folder that existed already holds copies of earlier
-// crawls, which only the disk can tell about. Whatever writes or removes a copy in a site
+// crawls: of those only the files this crawl has opened are known here, the disk tells
+// about the others. Whatever writes or removes a copy in a site
 // folder during a crawl tells this memory; it is forgotten when the next crawl starts.
 // Workers share one memory: every call takes its lock.
 class SaveFolderMemory {
 public:
     enum class Presence {
         Absent,  // the file is surely not there
-        Present, // this crawl made the file and has not removed it
+        Present, // this crawl made or opened the file and has not removed it
         Unknown, // only the disk can tell
     };
 
@@ -33,7 +34,7 @@ public:
     // false (with the system's reason) when it could not be made. Makes it only once.
     [[nodiscard]] bool makeFolderFor(const std::string& path, std::error_code& error);
 
-    // A file was made at path, or removed from it.
+    // A file was made or opened at path, or removed from it.
     void made(const std::string& path);
     void removed(const std::string& path);
 
@@ -44,7 +45,7 @@ private:
     struct Folder {
         bool fresh = false; // missing when first looked at: holds only the files made since
         bool exists = false;
-        std::unordered_set<std::string> files; // names made in a fresh folder
+        std::unordered_set<std::string> files; // names made or opened by this crawl
     };
 
     Folder& folderOf(std::string_view folder);

@@ -5,15 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <set>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace vorrabine {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The name below the save folder of a local path; empty when the path lies elsewhere.
 std::string nameBelow(const std::string& saveRoot, const std::string& path)
@@ -24,21 +22,15 @@ std::string nameBelow(const std::string& saveRoot, const std::string& path)
     return path.substr(saveRoot.size() + 1);
 }
 
-// Size and time of the local file, when there is one.
+// Size and time of the local file, when there is one, in one look at the disk: the report
+// describes every file of the copy.
 void describeFile(ReportedFile& file, const std::string& path)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (error || !fs::is_regular_file(status))
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
-    file.size = fs::file_size(path, error);
-    if (error)
-        file.size = 0;
-    const fs::file_time_type written = fs::last_write_time(path, error);
-    if (!error)
-        file.modified = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::file_clock::to_sys(written).time_since_epoch())
-                            .count();
+    file.size = static_cast<std::uint64_t>(info.st_size);
+    file.modified = info.st_mtim.tv_sec;
 }
 
 bool sameServer(const UrlParts& a, const UrlParts& b)

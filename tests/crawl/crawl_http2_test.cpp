@@ -71,8 +71,8 @@ protected:
         // Larger than the transfer's body buffer: the stream is paused and resumed.
         writeFile(root / "big.bin", pattern(3 * 1024 * 1024 + 17));
         for (const auto& entry : fs::recursive_directory_iterator(root))
-            fs::last_write_time(entry.path(), std::chrono::file_clock::from_sys(
-                                                  std::chrono::system_clock::from_time_t(FileTime)));
+            fs::last_write_time(entry.path(),
+                                std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(FileTime)));
     }
 
     // Where the crawl saved a file of the served folder.
@@ -208,14 +208,16 @@ TEST_F(CrawlHttp2, APartialCopyIsCompletedWithARange)
     // What an interrupted crawl leaves: the first bytes, and the journal line naming them.
     fs::create_directories(saveDir.path() / ("127.0.0.1+" + port));
     std::ofstream(saveDir.path() / relative, std::ios::binary) << big.substr(0, 250000);
-    std::ofstream(saveDir.path() / std::string(PartialCopies::FileName)) << "+" << relative << "\t" << entityTag(big.size()) << "\n";
+    std::ofstream(saveDir.path() / std::string(PartialCopies::FileName))
+        << "+" << relative << "\t" << entityTag(big.size()) << "\n";
 
     UseTestSettings(controller.settings(), saveDir.str());
     ASSERT_EQ(crawl(server), CrawlOutcome::Complete) << log.dump();
     EXPECT_TRUE(readFile(saveDir.path() / relative) == big) << "the copy is the served file";
     const std::vector<NginxServer::Entry> requests = server.requests();
-    const auto ranged = std::find_if(requests.begin(), requests.end(),
-                                     [](const NginxServer::Entry& e) { return e.uri == "/big.bin" && !e.range.empty(); });
+    const auto ranged = std::find_if(requests.begin(), requests.end(), [](const NginxServer::Entry& e) {
+        return e.uri == "/big.bin" && !e.range.empty();
+    });
     ASSERT_NE(ranged, requests.end()) << log.dump();
     EXPECT_EQ(ranged->protocol, "HTTP/2.0");
     EXPECT_EQ(ranged->range, "bytes=250000-");

@@ -105,6 +105,47 @@ TEST_F(PageLinkStoreTest, LinksCountOnlyForTheCopyTheyWereFoundIn)
     EXPECT_FALSE(store.linksOf(page));
 }
 
+// An update that takes a page's links from the list keeps the list as it is; links that
+// differ from those listed, or a mended copy, have it written again.
+TEST_F(PageLinkStoreTest, TheListIsWrittenAgainOnlyWhenALinkChanged)
+{
+    {
+        PageLinkStore first;
+        first.load(folder.str(), 3);
+        first.keep(page, Sample());
+        ASSERT_TRUE(first.save());
+    }
+    const fs::path list = folder.path() / std::string(PageLinkStore::FileName);
+    const fs::file_time_type longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    struct Case {
+        const char* name;
+        bool changeLinks;
+        bool mend;
+        bool rewritten;
+    };
+    for (const Case c : {Case{"same links", false, false, false}, Case{"another link", true, false, true},
+                         Case{"mended copy", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::last_write_time(list, longAgo);
+        PageLinkStore store;
+        store.load(folder.str(), 3);
+        std::optional<PageLinks> links = store.linksOf(page);
+        ASSERT_TRUE(links);
+        if (c.changeLinks)
+            links->links.pop_back();
+        store.keep(page, *links);
+        if (c.mend)
+            store.settle(page, [](LinkRecord&) -> std::optional<std::uint32_t> { return 7; });
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(fs::last_write_time(list) != longAgo, c.rewritten);
+        if (c.changeLinks) {
+            // Put the sample back for the next case.
+            store.keep(page, Sample());
+            ASSERT_TRUE(store.save());
+        }
+    }
+}
+
 TEST_F(PageLinkStoreTest, SettlingFollowsTheMendedCopy)
 {
     PageLinkStore store;

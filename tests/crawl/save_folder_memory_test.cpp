@@ -62,8 +62,8 @@ TEST(SaveFolderMemory, AFolderThatWasMissingHoldsOnlyWhatTheCrawlMade)
     EXPECT_EQ(folders.foldersLookedAt(), 1u);
 }
 
-// A folder that was there holds copies of earlier crawls: only the disk knows them, and
-// opening one through the memory keeps its bytes.
+// A folder that was there holds copies of earlier crawls: only the disk knows them until
+// the crawl opens one, and opening one through the memory keeps its bytes.
 TEST(SaveFolderMemory, AFolderThatWasThereIsLeftToTheDisk)
 {
     TempDir dir;
@@ -79,6 +79,14 @@ TEST(SaveFolderMemory, AFolderThatWasThereIsLeftToTheDisk)
     EXPECT_EQ(file.size(), 12u);
     file.close(std::nullopt);
     EXPECT_EQ(readFile(old), "earlier copy");
+    EXPECT_EQ(folders.presence(old.string()), Presence::Present) << "opened by this crawl";
+    EXPECT_EQ(folders.presence((dir.path() / "new.html").string()), Presence::Unknown);
+
+    // An empty file is removed when it is closed: it is no longer known to be there.
+    ASSERT_TRUE(file.open((dir.path() / "empty.html").string(), error, &folders)) << error;
+    file.close(std::nullopt);
+    EXPECT_FALSE(fs::exists(dir.path() / "empty.html"));
+    EXPECT_EQ(folders.presence((dir.path() / "empty.html").string()), Presence::Unknown);
 }
 
 // Something else made the file after the memory said it was missing: it is opened as it
