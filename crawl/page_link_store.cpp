@@ -143,7 +143,7 @@ std::optional<PageLinks> PageLinkStore::linksOf(const std::string& localPath) co
         const auto found = m_pages.find(*name);
         if (found == m_pages.end())
             return std::nullopt;
-        if (found->second.links) // a copy is read once a run: this one was read already
+        if (found->second.targets) // a copy is read once a run: this one was read already
             return std::nullopt;
         stamp = found->second.stamp;
         text = found->second.text;
@@ -159,6 +159,14 @@ void PageLinkStore::keep(const std::string& localPath, PageLinks links)
     if (!name)
         return;
     const std::optional<CopyStamp> stamp = StampOf(localPath);
+    // Kept as text, which costs a fraction of the parsed form: a big site's pages all wait
+    // here until the end of the crawl. Only the targets settling needs stay beside it.
+    std::string text = WritePageLinks(links);
+    text.shrink_to_fit();
+    std::vector<LinkRecord*> targets;
+    for (const FoundPageLink& link : links.links)
+        if (link.written != FoundPageLink::Written::Nothing)
+            targets.push_back(link.target);
     std::lock_guard lock(m_lock);
     if (!stamp) {
         m_pages.erase(*name);
@@ -167,13 +175,11 @@ void PageLinkStore::keep(const std::string& localPath, PageLinks links)
     }
     Entry& entry = m_pages[std::move(*name)];
     // The links an update took from the list, of the same copy: the list needs no writing.
-    const bool same = entry.stamp == *stamp && !entry.links && WritePageLinks(links) == entry.text;
-    if (!same) {
-        entry.text.clear();
+    if (entry.stamp != *stamp || entry.targets || entry.text != text)
         m_changed = true;
-    }
     entry.stamp = *stamp;
-    entry.links = std::move(links);
+    entry.text = std::move(text);
+    entry.targets = std::move(targets);
 }
 
 void PageLinkStore::settle(const std::string& localPath,
@@ -189,24 +195,28 @@ void PageLinkStore::settle(const std::string& localPath,
         return;
     m_changed = true;
     Entry& entry = found->second;
-    if (!stamp || !entry.links) {
+    std::optional<PageLinks> links = entry.targets ? ReadPageLinks(entry.text) : std::nullopt;
+    if (!stamp || !links) {
         m_pages.erase(found);
         return;
     }
-    entry.stamp = *stamp;
-    entry.text.clear();
-    for (FoundPageLink& link : entry.links->links) {
+    std::size_t next = 0;
+    for (FoundPageLink& link : links->links) {
         if (link.written == FoundPageLink::Written::Nothing)
             continue;
         // A link that found no record in this run is not known well enough to keep.
-        if (!link.target) {
+        LinkRecord* target = next < entry.targets->size() ? (*entry.targets)[next++] : nullptr;
+        if (!target) {
             m_pages.erase(found);
             return;
         }
-        const std::optional<std::uint32_t> hash = fileHash(*link.target);
+        const std::optional<std::uint32_t> hash = fileHash(*target);
         link.written = hash ? FoundPageLink::Written::File : FoundPageLink::Written::Url;
         link.pathHash = hash.value_or(0);
     }
+    entry.stamp = *stamp;
+    entry.text = WritePageLinks(*links);
+    entry.text.shrink_to_fit();
 }
 
 void PageLinkStore::forget(std::string_view localPath)
@@ -233,7 +243,7 @@ bool PageLinkStore::save()
             const CopyStamp& s = entry.stamp;
             out << "P\t" << EscapeLinkField(name) << '\t' << s.size << '\t' << s.modified << '\t' << s.changed << '\t'
                 << s.inode << '\n'
-                << (entry.links && entry.text.empty() ? WritePageLinks(*entry.links) : entry.text);
+                << entry.text;
         }
         out.close();
         std::error_code error;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorrabine {
 
@@ -75,10 +76,10 @@ public:
 private:
     struct Entry {
         CopyStamp stamp;
-        std::string text; // as read, while it still holds: parsed only when it is used
-        // Kept in this run, with their targets: written out when the list is saved unless
-        // they are the text read.
-        std::optional<PageLinks> links;
+        std::string text; // the links in their text form: parsed only when it is used
+        // Kept in this run: the target of each link the copy holds a reference for, in page
+        // order, which settling asks for its file.
+        std::optional<std::vector<LinkRecord*>> targets;
     };
 
     std::optional<std::string> relativeName(std::string_view localPath) const;

@@ -7,12 +7,13 @@
 # sites (broken links, redirect chains, pages refused by robots.txt, a second host, query
 # strings). Runs alternate between the two programs so that the noise of a shared machine
 # falls on both.
-#   tests/bench/peer_bench.sh [loopback|delay] [runs] [corpus...]
+#   tests/bench/peer_bench.sh [loopback|delay|tls|tls-delay] [runs] [corpus...]
 #       loopback (default): straight to nginx.
 #       delay: through a proxy that holds every chunk 10 ms each way (20 ms round
 #              trip); reports both against the floor, requests x 20 ms / threads.
 #       tls: nginx speaks TLS with HTTP/2 offered, under a certificate authority made for
 #            the run and trusted by both programs for that run only.
+#       tls-delay: TLS with HTTP/2 offered, through the delaying proxy.
 #       corpus: python, postgresql, generated, faulty (default all four).
 #   VORRABINE_PROGRAM=path uses a built program instead of a Release build in build-bench.
 set -euo pipefail
@@ -22,7 +23,7 @@ runs=${2:-3}
 shift $(( $# > 2 ? 2 : $# ))
 corpora=("$@")
 [ ${#corpora[@]} -gt 0 ] || corpora=(python postgresql generated faulty)
-case $mode in loopback|delay|tls) ;; *) echo "mode: loopback, delay or tls" >&2; exit 2 ;; esac
+case $mode in loopback|delay|tls|tls-delay) ;; *) echo "mode: loopback, delay, tls or tls-delay" >&2; exit 2 ;; esac
 threads=2
 
 source tests/bench/nginx_site.sh
@@ -42,7 +43,7 @@ trap cleanup EXIT
 scheme=http
 tls_directives=""
 trust=()
-if [ "$mode" = tls ]; then
+if [ "${mode#tls}" != "$mode" ]; then
     make_test_ca "$work/ca"
     export NGINX_LISTEN_OPTIONS="ssl http2" SSL_CERT_FILE=$work/ca/ca.pem
     tls_directives="ssl_certificate $work/ca/server.pem; ssl_certificate_key $work/ca/server.key;"
@@ -80,7 +81,7 @@ measure() { # out command...
 run_wget2() { # out url
     local out=$1 url=$2
     rm -rf "$out"; mkdir -p "$out"
-    [ "$mode" != tls ] || trust=("--ca-certificate=$work/ca/ca.pem")
+    [ "$scheme" != https ] || trust=("--ca-certificate=$work/ca/ca.pem")
     measure "$out.time" wget2 -m -k -p -np --max-threads=$threads -q "${trust[@]}" \
         -P "$out/site" "$url"
 }
@@ -90,7 +91,7 @@ run_vorrabine() { # out url
     rm -rf "$out"; mkdir -p "$out/config/Tallmoor"
     printf '[Software%%5CTallmoor%%5CVorrabine%%5CGeneral]\nSave%%20Directory=%s\nThreads=dword:%08x\nWorker%%20Pause=dword:00000000\n' \
         "$out/site" "$threads" > "$out/config/Tallmoor/current_user.ini"
-    [ "$mode" != tls ] || trust=(--ca-certificate "$work/ca/ca.pem")
+    [ "$scheme" != https ] || trust=(--ca-certificate "$work/ca/ca.pem")
     VORRABINE_CONFIG_HOME=$out/config measure "$out.time" "$program" -q "${trust[@]}" "$url"
 }
 
@@ -99,7 +100,7 @@ bench_corpus() { # name root start-page [server-directives]
     mkdir -p "$dir"
     serve_site "$root" "$dir" "" "access_log $dir/access.log; $tls_directives ${4:-}"
     local target=$port
-    if [ "$mode" = delay ]; then
+    if [ "${mode%delay}" != "$mode" ]; then
         rm -f "$work/proxy_port"
         start_proxy "$target"
         target=$proxy
@@ -127,7 +128,7 @@ print(f"{'':10} {'wall s':>8} {'cpu s':>8} {'peak MB':>8} {'requests':>9} {'file
 for label, m in (("wget2", peer), ("vorrabine", ours)):
     print(f"{label:10} {m[0]:8.2f} {m[1]:8.2f} {m[2] / 1024:8.1f} {m[3]:9.0f} {m[4]:7.0f}")
 print(f"{'ratio':10} {ours[0] / peer[0]:8.2f} {ours[1] / peer[1]:8.2f} {ours[2] / peer[2]:8.2f}")
-if mode == "delay":
+if mode.endswith("delay"):
     for label, m in (("wget2", peer), ("vorrabine", ours)):
         floor = m[3] * 0.020 / threads
         print(f"{label:10} floor {floor:.2f} s ({m[3]:.0f} requests x 20 ms / {threads}), wall / floor {m[0] / floor:.2f}")
