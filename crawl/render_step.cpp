@@ -37,6 +37,11 @@ bool DownloadStep::mayRender() const
 
 bool DownloadStep::readWhole(std::string& body)
 {
+    // A length known beforehand is taken at once: a large page grown step by step is held
+    // up to three times over while it moves.
+    const std::uint64_t announced = m_record.contentLength();
+    if (announced > 0 && announced <= MostRenderedBody && m_request && !m_request->encoded())
+        body.reserve(static_cast<std::size_t>(announced));
     ThreadBuffer& buffer = m_worker.buffer();
     for (;;) {
         const std::size_t got = readNetwork(buffer.readBuffer.data(), buffer.readBuffer.size());
