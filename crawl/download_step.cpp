@@ -153,7 +153,7 @@ void DownloadStep::keepLinks()
 {
     // Stamped after closing: closing may set the copy's times again.
     if (m_scannedLinks && m_record.state() == LinkState::Complete)
-        m_controller.tree().pageLinks().keep(m_linksPath, std::move(*m_scannedLinks));
+        m_controller.tree().pageLinks().keep(m_linksPath, *m_scannedLinks);
 }
 
 void DownloadStep::noteUpdateOutcome()

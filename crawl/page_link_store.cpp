@@ -153,7 +153,7 @@ std::optional<PageLinks> PageLinkStore::linksOf(const std::string& localPath) co
     return ReadPageLinks(text);
 }
 
-void PageLinkStore::keep(const std::string& localPath, PageLinks links)
+void PageLinkStore::keep(const std::string& localPath, const PageLinks& links)
 {
     std::optional<std::string> name = relativeName(localPath);
     if (!name)

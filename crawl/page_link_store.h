@@ -53,7 +53,7 @@ public:
     std::optional<PageLinks> linksOf(const std::string& localPath) const;
     // Keeps the links of the copy at localPath as it is now, after a scan of it or after
     // they were taken from here.
-    void keep(const std::string& localPath, PageLinks links);
+    void keep(const std::string& localPath, const PageLinks& links);
     // The copy at localPath has been written again with each noted reference in its final
     // form: the file of its target (fileHash gives ReferencePathHash of its local path) or,
     // when fileHash gives nothing, its URL. Links kept in this run follow; others are
