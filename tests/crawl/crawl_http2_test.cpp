@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vorrabine::test {
 namespace {
@@ -193,6 +195,33 @@ TEST_F(CrawlHttp2, AServerThatEndsConnectionsLosesNoLink)
     LinkRecord* reset = controller.tree().registry().find(server.url("/p5.html"));
     ASSERT_NE(reset, nullptr);
     EXPECT_EQ(reset->state(), LinkState::Failed);
+}
+
+// The root's server going down while pages are on their way over HTTP/2 is the same
+// connection failure as over HTTP/1.1: the crawl stops at once, and what was not finished
+// is kept for resuming.
+TEST_F(CrawlHttp2, TheRootServerGoingDownStopsTheCrawlWithTheRestKept)
+{
+    // Slow pages, so that the server goes while streams are open.
+    NginxServer server({true, true, "location ~ ^/p { limit_rate 8k; }"});
+    writeSite(server);
+    server.start();
+    UseTestSettings(controller.settings(), saveDir.str());
+    std::atomic<bool> crawled{false};
+    std::thread downer([&] {
+        while (!crawled && server.requests().size() < 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.stop();
+    });
+    const CrawlOutcome outcome = crawl(server);
+    crawled = true;
+    downer.join();
+    EXPECT_EQ(outcome, CrawlOutcome::Aborted) << log.dump();
+    EXPECT_GT(controller.resumeListSize(), 0u) << log.dump();
+    int saved = 0;
+    for (int n = 0; n < PageCount; ++n)
+        saved += savedCopy("p" + std::to_string(n) + ".html").empty() ? 0 : 1;
+    EXPECT_LT(saved, PageCount) << "the crawl stopped before the end";
 }
 
 // A partial copy left by an earlier crawl is completed with a range over HTTP/2.
