@@ -4,10 +4,7 @@
 #include "platform/site_credential.h"
 #include "tests/support/tls_test_server.h"
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,17 +177,7 @@ public:
     TinyProxy& operator=(const TinyProxy&) = delete;
 
     std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
-    bool listening() const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        return connected;
-    }
+    bool listening() const { return acceptsConnections(m_port); }
 
 private:
     TempDir m_folder;

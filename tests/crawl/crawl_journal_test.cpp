@@ -21,18 +21,43 @@ std::vector<std::string> waitingUrls(const JournalImage& image)
     return urls;
 }
 
+// The start of a crawl of http://h/ into saveRoot: the root registered, the journal begun
+// and the root queued.
+void startCrawl(CrawlContext& context, LinkTree& tree, CrawlJournal& journal, const std::string& saveRoot)
+{
+    context.naming.saveFolder = saveRoot;
+    ASSERT_TRUE(tree.setRoot(RootUrl));
+    tree.registerRoot();
+    ASSERT_TRUE(journal.start(saveRoot, RootUrl, CompactJournalEntries(tree.root(), {}, saveRoot, false)));
+    context.journal = &journal;
+    journal.queued(tree.root(), false);
+}
+
+// A crawl of the same root into the same save folder, continued from a journal's image.
+struct ContinuedCrawl {
+    ContinuedCrawl(const JournalImage& image, const std::string& saveRoot)
+    {
+        context.naming.saveFolder = saveRoot;
+        EXPECT_TRUE(tree.setRoot(RootUrl));
+        tree.registerRoot();
+        waiting = RestoreJournalImage(tree, stats, image, saveRoot);
+    }
+
+    CrawlContext context;
+    LinkTree tree{context};
+    CrawlStats stats;
+    std::vector<LinkRecord*> waiting;
+};
+
 // A crawl of http://h/ written down as it would run: the root read and queued first, then
 // three links found on it, queued (the image at the head), and one of them read.
 class JournalWriting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        context.naming.saveFolder = saveRoot;
-        ASSERT_TRUE(tree.setRoot(RootUrl));
-        tree.registerRoot();
-        ASSERT_TRUE(journal.start(saveRoot, RootUrl, CompactJournalEntries(tree.root(), {}, saveRoot, false)));
-        context.journal = &journal;
-        journal.queued(tree.root(), false);
+        startCrawl(context, tree, journal, saveRoot);
+        if (HasFatalFailure())
+            return;
         LinkRecord* a = found("a.html");
         LinkRecord* b = found("b.png", LinkFlag::Embedded);
         LinkRecord* c = found("c.html");
@@ -128,13 +153,10 @@ TEST_F(JournalWriting, RestoresTheTreeTheStatisticsAndTheWaitingLinks)
 {
     const std::optional<JournalImage> image = ReadCrawlJournal(bytes);
     ASSERT_TRUE(image);
-    CrawlContext freshContext;
-    freshContext.naming.saveFolder = saveRoot;
-    LinkTree fresh(freshContext);
-    ASSERT_TRUE(fresh.setRoot(RootUrl));
-    fresh.registerRoot();
-    CrawlStats stats;
-    const std::vector<LinkRecord*> waiting = RestoreJournalImage(fresh, stats, *image, saveRoot);
+    ContinuedCrawl continued(*image, saveRoot);
+    LinkTree& fresh = continued.tree;
+    const CrawlStats& stats = continued.stats;
+    const std::vector<LinkRecord*>& waiting = continued.waiting;
 
     ASSERT_EQ(fresh.root().childCount(), 3u);
     EXPECT_EQ(fresh.root().state(), LinkState::Complete);
@@ -160,14 +182,11 @@ TEST(JournalRestore, CountsAnUnchangedCopyAsSkippedWithoutItsBytes)
     TempDir folder;
     const std::string saveRoot = folder.str();
     CrawlContext context;
-    context.naming.saveFolder = saveRoot;
     LinkTree tree(context);
-    ASSERT_TRUE(tree.setRoot(RootUrl));
-    tree.registerRoot();
     CrawlJournal journal;
-    ASSERT_TRUE(journal.start(saveRoot, RootUrl, CompactJournalEntries(tree.root(), {}, saveRoot, false)));
-    context.journal = &journal;
-    journal.queued(tree.root(), false);
+    startCrawl(context, tree, journal, saveRoot);
+    if (HasFatalFailure())
+        return;
     const std::optional<ResolvedLink> a = tree.resolveFoundLink(tree.root(), "a.html", 0);
     const std::optional<ResolvedLink> b = tree.resolveFoundLink(tree.root(), "b.html", 0);
     ASSERT_TRUE(a && b);
@@ -188,17 +207,12 @@ TEST(JournalRestore, CountsAnUnchangedCopyAsSkippedWithoutItsBytes)
 
     const std::optional<JournalImage> image = ReadCrawlJournal(readFile(CrawlJournal::pathFor(saveRoot, RootUrl)));
     ASSERT_TRUE(image);
-    CrawlContext freshContext;
-    freshContext.naming.saveFolder = saveRoot;
-    LinkTree fresh(freshContext);
-    ASSERT_TRUE(fresh.setRoot(RootUrl));
-    fresh.registerRoot();
-    CrawlStats stats;
-    (void)RestoreJournalImage(fresh, stats, *image, saveRoot);
+    ContinuedCrawl continued(*image, saveRoot);
+    const CrawlStats& stats = continued.stats;
     EXPECT_EQ(stats.completed(), 3);
     EXPECT_EQ(stats.unchanged(), 1);
     EXPECT_EQ(stats.bytes(), 70u) << "only b.html came over the network";
-    LinkRecord* restored = fresh.registry().find("http://h/a.html");
+    const LinkRecord* restored = continued.tree.registry().find("http://h/a.html");
     ASSERT_TRUE(restored);
     EXPECT_TRUE(restored->hasFlags(LinkFlag::Unchanged));
     EXPECT_EQ(restored->bytesRead(), 5000u) << "the copy's size still shows in the views";

@@ -1,11 +1,10 @@
 #include "tests/support/nginx_server.h"
 
-#include <arpa/inet.h>
+#include "tests/support/test_server.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,36 +23,6 @@ namespace vorrabine::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
-
-bool accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 std::string field(const std::string& value)
 {
@@ -80,7 +49,7 @@ bool NginxServer::available()
 void NginxServer::start()
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int port = freePort();
+        const int port = closedPort();
         if (port != 0 && tryStart(port)) {
             m_port = port;
             return;
@@ -137,7 +106,7 @@ bool NginxServer::tryStart(int port)
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
             return false; // the port was taken, or the configuration is wrong
-        if (accepts(port)) {
+        if (acceptsConnections(port)) {
             m_pid = pid;
             return true;
         }

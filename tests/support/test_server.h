@@ -40,4 +40,7 @@ private:
 // A port on 127.0.0.1 that nothing listens on (bound once, then released).
 int closedPort();
 
+// Whether something on 127.0.0.1 accepts a connection on port.
+bool acceptsConnections(int port);
+
 } // namespace vorrabine::test
