@@ -94,10 +94,11 @@ bool DownloadStep::run()
             } else {
                 m_refusedByRule = true;
             }
+            // A record that ended at a redirect may have been failed meanwhile by the
+            // worker that found the redirect closing a loop.
             if (!ready && m_redirectedToKnown) {
-                m_record.setState(LinkState::Complete);
+                ok = m_record.setStateUnlessFailed(LinkState::Complete);
                 AdjustAncestorPendingCounts(m_record, -1);
-                ok = true;
             }
             if (ready) {
                 ok = processObject();
@@ -129,14 +130,17 @@ bool DownloadStep::run()
             }
         }
     }
+    // Read once: a record that ended at a redirect can be failed by another worker from
+    // here on, and that worker then counts the failure.
+    const LinkState ended = m_redirectedToKnown && ok ? LinkState::Complete : m_record.state();
     closeOutputFile();
     keepLinks();
     if (m_request)
         m_request->close();
     m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), &m_record);
-    if (m_record.state() == LinkState::Complete && m_record.context().journal)
+    if (ended == LinkState::Complete && m_record.context().journal)
         m_record.context().journal->done(m_record);
-    if (m_record.state() == LinkState::Failed) {
+    if (ended == LinkState::Failed) {
         m_controller.stats().countFailed();
         // The filters may turn the record away once its headers or first blocks are known.
         if (m_refusedByRule || m_record.hasFlags(LinkFlag::Excluded) || !m_record.hasFlags(LinkFlag::Included))

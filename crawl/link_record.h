@@ -149,6 +149,17 @@ public:
     void setKind(LinkKind kind) { m_kind.store(kind, std::memory_order_relaxed); }
     LinkState state() const { return m_state.load(std::memory_order_relaxed); }
     void setState(LinkState state) { m_state.store(state, std::memory_order_relaxed); }
+    // Sets the state and gives back the one it replaced, in one step.
+    LinkState exchangeState(LinkState state) { return m_state.exchange(state, std::memory_order_relaxed); }
+    // Sets the state unless another thread has already failed the record.
+    bool setStateUnlessFailed(LinkState state)
+    {
+        LinkState seen = m_state.load(std::memory_order_relaxed);
+        while (seen != LinkState::Failed)
+            if (m_state.compare_exchange_weak(seen, state, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
     std::uint64_t bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     void setBytesRead(std::uint64_t bytes) { m_bytesRead.store(bytes, std::memory_order_relaxed); }
     std::uint64_t contentLength() const { return m_contentLength.load(std::memory_order_relaxed); }

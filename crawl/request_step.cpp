@@ -374,11 +374,12 @@ void DownloadStep::redirect()
     // The destination already has a record of its own, which fetches it: this one ends
     // here, so that no two records write the same file.
     if (LinkRecord* known = m_controller.tree().registry().find(target); known && known != &m_record) {
+        // Noted first: a worker closing a loop through this record replaces the note.
+        const std::string note = oldUrl + " redirected to " + target;
+        m_record.setInfo(note);
         if (redirectLoop(oldUrl, target))
             return;
         keepOldLocalName(*known, m_record.localPath());
-        const std::string note = oldUrl + " redirected to " + target;
-        m_record.setInfo(note);
         Log(note, true);
         m_redirectedToKnown = true;
         return;
@@ -415,17 +416,24 @@ bool DownloadStep::redirectLoop(const std::string& oldUrl, const std::string& ta
     // Nothing in a loop can be saved: every record of it fails, each with its own line.
     const auto fail = [](LinkRecord& record, const std::string& from, const std::string& to) {
         const std::string text = "Redirect loop - " + from + " redirected to " + to;
-        record.setState(LinkState::Failed);
-        record.setInfo(text);
-        Log(text);
+        const LinkState before = record.exchangeState(LinkState::Failed);
+        if (before != LinkState::Failed) {
+            record.setInfo(text);
+            Log(text);
+        }
+        return before;
     };
-    fail(m_record, oldUrl, target);
+    (void)fail(m_record, oldUrl, target);
     for (std::size_t i = 0; i < loop.size(); ++i) {
         LinkRecord* record = m_controller.tree().registry().find(loop[i]);
-        // The others ended when they redirected; one that still runs fails on its own.
-        if (!record || record == &m_record || record->state() != LinkState::Complete)
+        // A record that followed its redirect further carries the new URL and meets the
+        // loop on its own.
+        if (!record || record == &m_record || UrlRegistry::keyOf(record->url()) != UrlRegistry::keyOf(loop[i]))
             continue;
-        fail(*record, loop[i], i + 1 < loop.size() ? loop[i + 1] : oldUrl);
+        // The others ended at their redirect. One whose worker is still finishing it
+        // sees the failure and counts it; a finished one is counted here.
+        if (fail(*record, loop[i], i + 1 < loop.size() ? loop[i + 1] : oldUrl) != LinkState::Complete)
+            continue;
         m_controller.stats().countFailed();
         m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), record);
     }
