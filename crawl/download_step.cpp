@@ -157,7 +157,7 @@ void DownloadStep::keepLinks()
 {
     // Stamped after closing: closing may set the copy's times again.
     if (m_scannedLinks && m_record.state() == LinkState::Complete)
-        m_controller.tree().pageLinks().keep(m_linksPath, *m_scannedLinks);
+        m_controller.tree().pageLinks().keep(m_linksPath, *m_scannedLinks, m_untouchedStamp);
 }
 
 void DownloadStep::noteUpdateOutcome()
@@ -166,10 +166,14 @@ void DownloadStep::noteUpdateOutcome()
     if (!updates.active() || m_redirectedToKnown)
         return;
     if (m_record.state() == LinkState::Complete) {
+        std::optional<LocalFileFacts> facts;
+        if (m_untouchedStamp)
+            facts = LocalFileFacts{m_untouchedStamp->size, m_untouchedStamp->modifiedSeconds()};
         updates.note(m_record,
                      m_record.hasFlags(LinkFlag::Unchanged) ? UpdateOutcome::Unchanged
                          : m_hadCopy                        ? UpdateOutcome::Changed
-                                                            : UpdateOutcome::New);
+                                                            : UpdateOutcome::New,
+                     facts);
     } else if (m_record.state() == LinkState::Failed && !m_refusedByRule && !m_record.hasFlags(LinkFlag::Excluded)
                && m_record.hasFlags(LinkFlag::Included)) {
         const bool gone = m_hadCopy && (m_status == 404 || m_status == 410);
@@ -197,7 +201,7 @@ bool DownloadStep::processObject()
 
     bool resume = false;
     bool unchanged = false;
-    const bool opened = openOutputFile();
+    const bool opened = !takeKeptLinks() && openOutputFile();
     if (!opened && m_output.failure() != 0)
         return writeFailed();
     if (opened) {
@@ -308,14 +312,18 @@ bool DownloadStep::handToGetRight()
     return true;
 }
 
-bool DownloadStep::openOutputFile()
+bool DownloadStep::savesCopy() const
 {
     if (!m_settings.testFlag(Settings::saveToDisk))
         return false;
     const std::string& types = m_settings.saveFileTypes;
-    const bool wanted = m_settings.testFlag(Settings::saveAllTypes) || types.empty()
+    return m_settings.testFlag(Settings::saveAllTypes) || types.empty()
         || types.find(m_record.contentType()) != std::string::npos;
-    if (!wanted)
+}
+
+bool DownloadStep::openOutputFile()
+{
+    if (!savesCopy())
         return false;
     std::string error;
     const std::string path = m_record.localPath();
@@ -334,6 +342,29 @@ bool DownloadStep::openOutputFile()
             m_record.setKind(LinkKind::Binary);
         (void)m_output.seek(0);
     }
+    return true;
+}
+
+bool DownloadStep::takeKeptLinks()
+{
+    if (!m_record.hasFlags(LinkFlag::Unchanged) || !m_controller.keptLinksUsable() || !savesCopy())
+        return false;
+    // A record of unknown kind is a page when its name says so, as when its copy is read;
+    // anything else needs the copy's first bytes.
+    const std::string path = m_record.localPath();
+    LinkKind kind = m_record.kind();
+    if (kind == LinkKind::Unknown && NamedAsPage(path))
+        kind = LinkKind::Html;
+    if (path.empty() || (kind != LinkKind::Html && kind != LinkKind::Css)
+        || m_controller.tree().partials().versionOf(path))
+        return false;
+    CopyStamp stamp;
+    m_keptLinks = m_controller.tree().pageLinks().linksOf(path, &stamp);
+    if (!m_keptLinks)
+        return false;
+    m_untouchedStamp = stamp;
+    m_record.setKind(kind);
+    m_record.addFlags(LinkFlag::FromLocalCopy);
     return true;
 }
 

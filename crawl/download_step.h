@@ -3,6 +3,7 @@
 #include "crawl/crawl_stats.h"
 #include "crawl/link_record.h"
 #include "crawl/output_file.h"
+#include "crawl/page_link_store.h"
 #include "crawl/page_links.h"
 #include "platform/http_error.h"
 #include "platform/http_request.h"
@@ -73,7 +74,13 @@ private:
 
     // The object (download_step.cpp).
     [[nodiscard]] bool processObject();
+    // Whether the object is saved to a local copy at all.
+    bool savesCopy() const;
     [[nodiscard]] bool openOutputFile();
+    // Takes the links of an unchanged page or style sheet from the list when they were
+    // found in its copy as it is now, so that the copy need not be opened; false when it
+    // must be read as usual.
+    bool takeKeptLinks();
     // Hands a large object to GetRight instead of reading it; true when GetRight took it.
     [[nodiscard]] bool handToGetRight();
     void closeOutputFile();
@@ -155,6 +162,10 @@ private:
     // the next crawl once its copy m_linksPath is closed.
     std::optional<PageLinks> m_scannedLinks;
     std::string m_linksPath;
+    // An unchanged page whose links come from the list without its copy being opened:
+    // the links until the page is read, and the copy's stamp, which stays as it was.
+    std::optional<PageLinks> m_keptLinks;
+    std::optional<CopyStamp> m_untouchedStamp;
 };
 
 // Whether a connection failure for this record stops the whole crawl: only when it

@@ -14,6 +14,7 @@
 #include "output/log.h"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace vorrabine {
@@ -189,23 +190,23 @@ bool DownloadStep::readPage(bool resume)
 
     // The local copy comes first: all of it when the page is read from the copy, the
     // part already held when a partial copy is resumed.
-    bool fromCopy = m_record.hasFlags(LinkFlag::FromLocalCopy) && m_output.isOpen();
+    bool fromCopy = m_record.hasFlags(LinkFlag::FromLocalCopy) && (m_output.isOpen() || m_keptLinks);
     bool writing = !fromCopy;
     if (fromCopy && !resume) {
         PageLinkStore& kept = m_controller.tree().pageLinks();
-        std::optional<PageLinks> links;
-        if (m_controller.keptLinksUsable())
+        std::optional<PageLinks> links = std::exchange(m_keptLinks, std::nullopt);
+        if (!links && m_controller.keptLinksUsable())
             links = kept.linksOf(m_output.path());
         if (links) {
             // The copy is the very file these links were found in: it needs no reading.
             buffer.readLength = 0;
-            if (!afterBlock(m_output.size()))
+            if (!afterBlock(m_untouchedStamp ? m_untouchedStamp->size : m_output.size()))
                 return false;
             sink.replay(*links);
             sink.commitReferences();
             kept.countReplayed();
             m_scannedLinks = std::move(links);
-            m_linksPath = m_output.path();
+            m_linksPath = m_untouchedStamp ? m_record.localPath() : m_output.path();
             return true;
         }
         kept.countRescanned();

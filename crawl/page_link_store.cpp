@@ -131,7 +131,7 @@ void PageLinkStore::load(const std::string& saveRoot, std::uint32_t options)
         m_pages.emplace(name, Entry{page.first, std::move(page.second), std::nullopt});
 }
 
-std::optional<PageLinks> PageLinkStore::linksOf(const std::string& localPath) const
+std::optional<PageLinks> PageLinkStore::linksOf(const std::string& localPath, CopyStamp* stampOut) const
 {
     const std::optional<std::string> name = relativeName(localPath);
     if (!name)
@@ -150,15 +150,18 @@ std::optional<PageLinks> PageLinkStore::linksOf(const std::string& localPath) co
     }
     if (StampOf(localPath) != stamp)
         return std::nullopt;
+    if (stampOut)
+        *stampOut = stamp;
     return ReadPageLinks(text);
 }
 
-void PageLinkStore::keep(const std::string& localPath, const PageLinks& links)
+void PageLinkStore::keep(const std::string& localPath, const PageLinks& links,
+                         const std::optional<CopyStamp>& untouched)
 {
     std::optional<std::string> name = relativeName(localPath);
     if (!name)
         return;
-    const std::optional<CopyStamp> stamp = StampOf(localPath);
+    const std::optional<CopyStamp> stamp = untouched ? untouched : StampOf(localPath);
     // Kept as text, which costs a fraction of the parsed form: a big site's pages all wait
     // here until the end of the crawl. Only the targets settling needs stay beside it.
     std::string text = WritePageLinks(links);

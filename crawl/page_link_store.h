@@ -23,6 +23,12 @@ struct CopyStamp {
     std::uint64_t inode = 0;
 
     bool operator==(const CopyStamp&) const = default;
+    // The modification time in whole seconds, rounded down as the file system's are.
+    std::int64_t modifiedSeconds() const
+    {
+        constexpr std::int64_t PerSecond = 1'000'000'000;
+        return modified >= 0 ? modified / PerSecond : -((-modified + PerSecond - 1) / PerSecond);
+    }
 };
 
 // The stamp of a file as it is now, or nothing when it cannot be read.
@@ -49,11 +55,14 @@ public:
     // Reads the list of a save folder kept for the same scanning options; any other list,
     // or none, is an empty one.
     void load(const std::string& saveRoot, std::uint32_t options);
-    // The links of the copy at localPath, when they were taken from it as it is now.
-    std::optional<PageLinks> linksOf(const std::string& localPath) const;
+    // The links of the copy at localPath, when they were taken from it as it is now;
+    // stampOut, when given, gets the copy's stamp.
+    std::optional<PageLinks> linksOf(const std::string& localPath, CopyStamp* stampOut = nullptr) const;
     // Keeps the links of the copy at localPath as it is now, after a scan of it or after
-    // they were taken from here.
-    void keep(const std::string& localPath, const PageLinks& links);
+    // they were taken from here. untouched: the stamp linksOf gave, when the copy has not
+    // been opened since, so that it need not be looked at again.
+    void keep(const std::string& localPath, const PageLinks& links,
+              const std::optional<CopyStamp>& untouched = std::nullopt);
     // The copy at localPath has been written again with each noted reference in its final
     // form: the file of its target (fileHash gives ReferencePathHash of its local path) or,
     // when fileHash gives nothing, its URL. Links kept in this run follow; others are

@@ -58,11 +58,11 @@ bool UpdateTally::active() const
     return m_active;
 }
 
-void UpdateTally::note(LinkRecord& record, UpdateOutcome outcome)
+void UpdateTally::note(LinkRecord& record, UpdateOutcome outcome, std::optional<LocalFileFacts> facts)
 {
     std::lock_guard lock(m_lock);
     if (m_active)
-        m_noted.emplace_back(&record, outcome);
+        m_noted.push_back({&record, outcome, facts});
 }
 
 std::optional<UpdateReport> UpdateTally::report(LinkTree& tree, const std::string& saveRoot, bool complete) const
@@ -78,15 +78,19 @@ std::optional<UpdateReport> UpdateTally::report(LinkTree& tree, const std::strin
 
     std::unordered_set<const LinkRecord*> counted;
     for (auto it = m_noted.rbegin(); it != m_noted.rend(); ++it) {
-        const auto& [record, outcome] = *it;
+        const auto& [record, outcome, facts] = *it;
         if (!counted.insert(record).second)
             continue;
         ReportedFile file;
         file.url = record->url();
         const std::string path = record->localPath();
         file.localPath = nameBelow(saveRoot, path);
-        if (!file.localPath.empty())
+        if (!file.localPath.empty() && facts) {
+            file.size = facts->size;
+            file.modified = facts->modified;
+        } else if (!file.localPath.empty()) {
             describeFile(file, path);
+        }
         switch (outcome) {
         case UpdateOutcome::New:
             report.added.push_back(std::move(file));

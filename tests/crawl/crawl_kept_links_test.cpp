@@ -1,6 +1,8 @@
 #include "tests/crawl/crawl_fixture.h"
 
 #include "crawl/page_link_store.h"
+#include "crawl/update_tally.h"
+#include "output/update_report.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +10,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace vorrabine::test {
 namespace {
@@ -121,6 +125,17 @@ TEST_P(CrawlKeptLinks, AnUnchangedSiteIsUpdatedWithoutReadingAnyCopy)
         EXPECT_EQ(again.stats().unchanged(), 7) << again.stats().summaryText();
         EXPECT_EQ(again.tree().registry().find(server.url("/"))->title(), "Start");
         EXPECT_EQ(Snapshot(saveDir.path()), before) << "every file stays as it was, to its time";
+
+        // The report describes the copies it did not open as they are.
+        const std::optional<UpdateReport> report = again.updates().report(again.tree(), saveDir.str(), true);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->unchanged.size(), 7u);
+        for (const ReportedFile& file : report->unchanged) {
+            struct stat info {};
+            ASSERT_EQ(::stat((saveDir.path() / file.localPath).c_str(), &info), 0) << file.localPath;
+            EXPECT_EQ(file.size, static_cast<std::uint64_t>(info.st_size)) << file.localPath;
+            EXPECT_EQ(file.modified, info.st_mtim.tv_sec) << file.localPath;
+        }
     }
 }
 
