@@ -124,10 +124,14 @@ private:
     bool mayRender() const;
     // The whole body, read block by block; false when a check ended the read.
     [[nodiscard]] bool readWhole(std::string& body);
+    enum class RenderOutcome : std::uint8_t {
+        Rendered,  // body is the rendered document
+        AsFetched, // not rendered (not needed, or failed, logged): body stays as fetched
+        Stopped,   // the crawl stopped while the page rendered: it is not saved
+    };
     // Renders the page when the setting asks for it: body becomes the rendered document
-    // and the answer keeps the URLs the page asked for. On a failure the page stays as
-    // fetched, logged. True when body was replaced.
-    bool render(std::string& body, RenderAnswer& answer);
+    // and the answer keeps the URLs the page asked for.
+    RenderOutcome render(std::string& body, RenderAnswer& answer);
     // The URLs the rendered page asked for and put on its history, as links of the page.
     static void registerRendered(LinkSink& sink, const RenderAnswer& answer);
 

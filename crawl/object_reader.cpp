@@ -228,8 +228,15 @@ bool DownloadStep::readPage(bool resume)
             return false;
         // The time a page renders is no network transfer.
         finishTransfer();
-        if (render(body, rendered))
+        switch (render(body, rendered)) {
+        case RenderOutcome::Rendered:
             page->setDeclaredCharset("utf-8");
+            break;
+        case RenderOutcome::AsFetched:
+            break;
+        case RenderOutcome::Stopped:
+            return false;
+        }
         unscanned = body;
     }
     for (;;) {

@@ -53,16 +53,16 @@ bool DownloadStep::readWhole(std::string& body)
     }
 }
 
-bool DownloadStep::render(std::string& body, RenderAnswer& answer)
+DownloadStep::RenderOutcome DownloadStep::render(std::string& body, RenderAnswer& answer)
 {
     if (body.size() > MostRenderedBody)
-        return false;
+        return RenderOutcome::AsFetched;
     if (m_settings.renderPages != Settings::RenderAlways && !PageNeedsRendering(body))
-        return false;
+        return RenderOutcome::AsFetched;
     // Said once, for the first page: the others are saved as fetched without a word.
     RenderClient& renderer = m_controller.renderer();
     if (renderer.unavailable())
-        return false;
+        return RenderOutcome::AsFetched;
     SetThreadStatus("Rendering " + m_record.displayPath());
     noteSandboxOnce();
     RenderRequest request;
@@ -73,17 +73,20 @@ bool DownloadStep::render(std::string& body, RenderAnswer& answer)
         request.cookies = cookies->headerFor(m_record.url());
     request.maxScreens = m_settings.renderScreens;
     request.maxMilliseconds = m_settings.renderSeconds * 1000;
-    answer = renderer.render(request);
+    // A Stop ends the rendering as it ends a transfer: the page is kept for the next run.
+    answer = renderer.render(request, [this] { return m_controller.transferMustEnd(); });
+    if (!answer.rendered && m_controller.transferMustEnd())
+        return RenderOutcome::Stopped;
     m_controller.stats().countRendered(answer.rendered);
     if (!answer.rendered) {
         Log("Error rendering " + m_record.url() + " - " + answer.failure + "; the page is saved as fetched");
-        return false;
+        return RenderOutcome::AsFetched;
     }
     body = std::move(answer.html);
     answer.html.clear();
     m_rendered = true;
     Log("Rendered " + m_record.url(), true);
-    return true;
+    return RenderOutcome::Rendered;
 }
 
 void DownloadStep::registerRendered(LinkSink& sink, const RenderAnswer& answer)

@@ -3,12 +3,14 @@
 #include "platform/error_text.h"
 #include "platform/program_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -26,37 +28,60 @@ constexpr int RendererChannel = 3;
 
 using Clock = std::chrono::steady_clock;
 
-bool sendAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        // MSG_NOSIGNAL: a renderer that died must fail the page, not stop the crawl.
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
+// How often a wait for the renderer asks whether the crawl has stopped.
+constexpr std::chrono::milliseconds StopCheckPeriod{100};
 
-enum class ReadOutcome { Done, Closed, TimedOut, Failed };
+constexpr const char* StoppedText = "Rendering was stopped";
 
-ReadOutcome receiveAll(int fd, char* buffer, std::size_t size, Clock::time_point deadline)
+enum class ReadOutcome { Done, Closed, TimedOut, Stopped, Failed };
+
+// Waits until fd is ready for events; Done when it is.
+ReadOutcome waitFor(int fd, short events, Clock::time_point deadline, const std::function<bool()>& mustEnd)
 {
-    while (size > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+    for (;;) {
+        if (mustEnd && mustEnd())
+            return ReadOutcome::Stopped;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
             return ReadOutcome::TimedOut;
-        pollfd waiting{fd, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(left));
+        if (mustEnd)
+            left = std::min(left, StopCheckPeriod);
+        pollfd waiting{fd, events, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return ReadOutcome::Failed;
-        if (ready == 0)
-            return ReadOutcome::TimedOut;
+        if (ready > 0)
+            return ReadOutcome::Done;
+    }
+}
+
+// A renderer that reads nothing must not hold the page past its time: the message is sent
+// as the socket takes it.
+ReadOutcome sendAll(int fd, std::string_view bytes, Clock::time_point deadline, const std::function<bool()>& mustEnd)
+{
+    while (!bytes.empty()) {
+        if (const ReadOutcome ready = waitFor(fd, POLLOUT, deadline, mustEnd); ready != ReadOutcome::Done)
+            return ready;
+        // MSG_NOSIGNAL: a renderer that died must fail the page, not stop the crawl.
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return ReadOutcome::Closed;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return ReadOutcome::Done;
+}
+
+ReadOutcome receiveAll(int fd, char* buffer, std::size_t size, Clock::time_point deadline,
+                       const std::function<bool()>& mustEnd)
+{
+    while (size > 0) {
+        if (const ReadOutcome ready = waitFor(fd, POLLIN, deadline, mustEnd); ready != ReadOutcome::Done)
+            return ready;
         const ssize_t got = ::recv(fd, buffer, size, 0);
         if (got < 0 && errno == EINTR)
             continue;
@@ -118,9 +143,15 @@ RenderAnswer RenderClient::failed(std::string text)
     return answer;
 }
 
-RenderAnswer RenderClient::render(const RenderRequest& request)
+RenderAnswer RenderClient::render(const RenderRequest& request, const std::function<bool()>& mustEnd)
 {
     std::lock_guard guard(m_lock);
+    // A worker that waited for its turn while the crawl stopped leaves the renderer alone.
+    if (mustEnd && mustEnd()) {
+        RenderAnswer answer;
+        answer.failure = StoppedText;
+        return answer;
+    }
     if (m_unavailable)
         return failed(m_startFailure);
     std::string failure;
@@ -132,20 +163,19 @@ RenderAnswer RenderClient::render(const RenderRequest& request)
     const std::string frame = FrameRenderMessage(EncodeRenderRequest(request));
     if (frame.size() > MaxRenderMessage + RenderFrameHeader)
         return failed("The page is too large to render");
-    if (!sendAll(m_socket, frame))
-        return failed("The renderer stopped");
-
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(request.maxMilliseconds) + std::chrono::milliseconds(m_grace);
+    ReadOutcome outcome = sendAll(m_socket, frame, deadline, mustEnd);
     unsigned char header[RenderFrameHeader] = {};
-    ReadOutcome outcome = receiveAll(m_socket, reinterpret_cast<char*>(header), sizeof header, deadline);
     std::string payload;
+    if (outcome == ReadOutcome::Done)
+        outcome = receiveAll(m_socket, reinterpret_cast<char*>(header), sizeof header, deadline, mustEnd);
     if (outcome == ReadOutcome::Done) {
         const std::optional<std::size_t> length = RenderFrameLength(header);
         if (!length)
             return failed("The renderer's answer is too large");
         payload.resize(*length);
-        outcome = receiveAll(m_socket, payload.data(), payload.size(), deadline);
+        outcome = receiveAll(m_socket, payload.data(), payload.size(), deadline, mustEnd);
     }
     switch (outcome) {
     case ReadOutcome::Done:
@@ -153,6 +183,9 @@ RenderAnswer RenderClient::render(const RenderRequest& request)
     case ReadOutcome::TimedOut:
         return failed("The renderer did not answer within "
                       + std::to_string((request.maxMilliseconds + static_cast<std::uint32_t>(m_grace)) / 1000) + " s");
+    case ReadOutcome::Stopped:
+        // The renderer may be in the middle of the page: the next crawl starts a fresh one.
+        return failed(StoppedText);
     case ReadOutcome::Closed:
     case ReadOutcome::Failed:
         return failed("The renderer stopped");

@@ -3,6 +3,7 @@
 #include "platform/render_protocol.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -34,7 +35,9 @@ public:
     RenderClient(const RenderClient&) = delete;
     RenderClient& operator=(const RenderClient&) = delete;
 
-    [[nodiscard]] RenderAnswer render(const RenderRequest& request);
+    // mustEnd, when given, is asked while the page renders: once it says so, the renderer is
+    // ended and the page fails with "Rendering was stopped" (the crawl stops, say).
+    [[nodiscard]] RenderAnswer render(const RenderRequest& request, const std::function<bool()>& mustEnd = {});
 
     // The renderer program could not be started (missing, say): no page is sent any more,
     // each is answered with that failure at once.

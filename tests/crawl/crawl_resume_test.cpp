@@ -1,4 +1,5 @@
 #include "tests/crawl/crawl_fixture.h"
+#include "tests/support/eventually.h"
 
 #include "output/format.h"
 
@@ -28,19 +29,6 @@ std::string pattern(std::size_t size)
 void setFileTime(const fs::path& path, std::time_t when)
 {
     fs::last_write_time(path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
-}
-
-// Polls until the condition holds or a few seconds have passed.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 class CrawlResume : public CrawlFixture {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <signal.h>
 
 namespace vorrabine::test {
@@ -62,6 +64,46 @@ TEST_F(RenderClientTest, EachFailureFailsThePageAndTheNextPageStartsAFreshRender
             EXPECT_EQ(client.processId(), -1) << c.name << ": the failed renderer is gone";
         }
     }
+}
+
+// A stop of the crawl ends the wait for a page within a moment, and a renderer that reads
+// nothing of a large page holds it no longer than the page's time.
+TEST_F(RenderClientTest, AStopOrThePagesTimeEndsTheWaitEvenForARendererThatReadsNothing)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::size_t bodyBytes;
+        std::uint32_t maxMilliseconds;
+        std::optional<std::chrono::milliseconds> stopAfter;
+        const char* failure;
+    };
+    const std::size_t large = std::size_t{8} * 1024 * 1024; // far more than a socket holds
+    const Case cases[] = {
+        {"hangs, stopped", 100, 60000, 300ms, "Rendering was stopped"},
+        {"reads nothing, stopped", large, 60000, 300ms, "Rendering was stopped"},
+        {"reads nothing", large, 200, std::nullopt, "The renderer did not answer within 1 s"},
+    };
+    for (const Case& c : cases) {
+        RenderClient client(program("deaf", "exec sleep 60"), 1000);
+        RenderRequest r = request();
+        r.body.assign(c.bodyBytes, 'x');
+        r.maxMilliseconds = c.maxMilliseconds;
+        const auto started = std::chrono::steady_clock::now();
+        std::function<bool()> mustEnd;
+        if (c.stopAfter)
+            mustEnd = [&] { return std::chrono::steady_clock::now() - started >= *c.stopAfter; };
+        const RenderAnswer answer = client.render(r, mustEnd);
+        EXPECT_FALSE(answer.rendered) << c.name;
+        EXPECT_EQ(answer.failure, c.failure) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
+        EXPECT_EQ(client.processId(), -1) << c.name << ": the renderer is gone";
+    }
+
+    // A worker whose turn comes after the stop starts no renderer.
+    RenderClient client(program("unused", "exec sleep 60"), 1000);
+    EXPECT_EQ(client.render(request(), [] { return true; }).failure, "Rendering was stopped");
+    EXPECT_EQ(client.starts(), 0);
 }
 
 TEST_F(RenderClientTest, AMissingProgramFailsWithItsNameAndIsNotTriedAgain)
