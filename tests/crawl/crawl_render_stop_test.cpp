@@ -32,7 +32,8 @@ TEST_F(CrawlFixture, AStopWhileAPageRendersEndsTheCrawlAndKeepsThePageForTheNext
     serve("/", "<html><body><div id=\"root\"></div><script src=\"app.js\"></script></body></html>");
     startServer();
 
-    auto running = std::async(std::launch::async, [this] { return RunCrawl(controller, server.url("/"), CrawlTimeout); });
+    auto running =
+        std::async(std::launch::async, [this] { return RunCrawl(controller, server.url("/"), CrawlTimeout); });
     ASSERT_TRUE(eventually([&] { return fs::exists(marker); })) << log.dump();
     const auto stopped = std::chrono::steady_clock::now();
     controller.stop(true);
