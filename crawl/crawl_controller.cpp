@@ -173,7 +173,7 @@ void CrawlController::startJournal(const std::string& saveRoot, const std::vecto
     // as done: this crawl has yet to fetch them.
     const bool resuming = !resume.empty();
     const LinkRecord& root = m_tree.root();
-    if (m_journal.start(saveRoot, root.url(), CompactJournalEntries(root, resume, saveRoot, resuming)))
+    if (m_journal.start(saveRoot, root.url(), CompactJournalEntries(root, resume, saveRoot, resuming, m_stats.bytes())))
         m_context.journal = &m_journal;
 }
 

@@ -138,7 +138,7 @@ void CrawlJournal::queued(const LinkRecord& record, bool atHead)
     append(journal_entry::queued(record.serial(), atHead));
 }
 
-void CrawlJournal::done(const LinkRecord& record)
+void CrawlJournal::done(const LinkRecord& record, std::uint64_t networkBytes)
 {
     std::string saveRoot;
     {
@@ -147,7 +147,7 @@ void CrawlJournal::done(const LinkRecord& record)
             return;
         saveRoot = m_saveRoot;
     }
-    append(DoneEntry(record, saveRoot));
+    append(DoneEntry(record, saveRoot, networkBytes));
 }
 
 void CrawlJournal::append(const std::string& payload)
@@ -223,19 +223,22 @@ void CrawlJournal::discard()
         remove(saveRoot, rootUrl);
 }
 
-std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot)
+std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot, std::uint64_t networkBytes)
 {
     const std::string url = record.url();
     const std::string found = record.foundUrl();
     return journal_entry::done(record.serial(), record.flags(), record.kind(), record.bytesRead(),
                                record.contentLength(), url == found ? std::string_view() : std::string_view(url),
-                               relativeToRoot(record.localPath(), saveRoot), record.title());
+                               relativeToRoot(record.localPath(), saveRoot), record.title(), networkBytes);
 }
 
 CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const std::vector<LinkRecord*>& waiting,
-                                                const std::string& saveRoot, bool withDone)
+                                                const std::string& saveRoot, bool withDone, std::uint64_t networkBytes)
 {
-    return [&root, &waiting, saveRoot, withDone](const CrawlJournal::EntrySink& sink) {
+    return [&root, &waiting, saveRoot, withDone, networkBytes](const CrawlJournal::EntrySink& sink) {
+        // The records' own bytes are no longer told apart: the crawl's sum stands for them.
+        if (withDone)
+            sink(journal_entry::earlierBytes(networkBytes));
         std::vector<const LinkRecord*> todo{&root};
         // Breadth first: every parent is written before its children.
         for (std::size_t next = 0; next < todo.size(); ++next) {
@@ -243,7 +246,7 @@ CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const st
             sink(journal_entry::registered(record.serial(), parentIdOf(record), creationFlags(record),
                                            record.foundUrl()));
             if (withDone && record.state() == LinkState::Complete)
-                sink(DoneEntry(record, saveRoot));
+                sink(DoneEntry(record, saveRoot, 0));
             for (std::size_t i = 0, count = record.childCount(); i < count; ++i)
                 todo.push_back(record.childRecord(i));
         }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -55,8 +56,8 @@ public:
 
     void registered(const LinkRecord& record);
     void queued(const LinkRecord& record, bool atHead);
-    // The record was read to its end.
-    void done(const LinkRecord& record);
+    // The record was read to its end, bringing networkBytes over the network.
+    void done(const LinkRecord& record, std::uint64_t networkBytes);
 
     // Writes what is buffered and closes the file (the journal stays for a later crawl).
     void close();
@@ -85,11 +86,13 @@ private:
 // The entries of a compacted journal of the records under root, for CrawlJournal::start:
 // every record registered (parents first), those read to their end, and the links that
 // wait, in waiting's order. The source reads the records when the journal starts.
-// withDone false names the records only, for a crawl that fetches them all again.
+// withDone false names the records only, for a crawl that fetches them all again; with it,
+// networkBytes is what the crawl has brought over the network so far.
 CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const std::vector<LinkRecord*>& waiting,
-                                                const std::string& saveRoot, bool withDone);
+                                                const std::string& saveRoot, bool withDone,
+                                                std::uint64_t networkBytes = 0);
 
 // The done entry of a record: its local path is written relative to the save root.
-std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot);
+std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot, std::uint64_t networkBytes);
 
 } // namespace vorrabine

@@ -13,6 +13,7 @@ constexpr char CrawlKind = 'H';
 constexpr char RegisteredKind = 'R';
 constexpr char QueuedKind = 'Q';
 constexpr char DoneKind = 'D';
+constexpr char EarlierBytesKind = 'B';
 
 void putNumber(std::string& out, std::uint64_t value, int bytes)
 {
@@ -94,6 +95,8 @@ public:
             return queued(cursor);
         case DoneKind:
             return done(cursor, framedBytes);
+        case EarlierBytesKind:
+            return earlierBytes(cursor, framedBytes);
         default:
             return false;
         }
@@ -150,9 +153,14 @@ private:
         std::uint64_t kind = 0;
         if (!cursor.i32(id) || !cursor.u32(fields.flags) || !cursor.number(kind, 1)
             || !cursor.number(fields.bytesRead, 8) || !cursor.number(fields.contentLength, 8)
-            || !cursor.text(fields.movedTo) || !cursor.text(fields.relativePath) || !cursor.text(fields.title)
-            || !cursor.atEnd())
+            || !cursor.text(fields.movedTo) || !cursor.text(fields.relativePath) || !cursor.text(fields.title))
             return false;
+        if (!cursor.atEnd()) {
+            std::uint64_t networkBytes = 0;
+            if (!cursor.number(networkBytes, 8) || !cursor.atEnd())
+                return false;
+            fields.networkBytes = networkBytes;
+        }
         const auto found = m_index.find(id);
         if (found == m_index.end() || kind > static_cast<std::uint64_t>(LinkKind::Flash))
             return true;
@@ -167,6 +175,17 @@ private:
         record.movedTo = std::move(fields.movedTo);
         record.relativePath = IsPlainRelativePath(fields.relativePath) ? std::move(fields.relativePath) : std::string();
         record.title = std::move(fields.title);
+        record.networkBytes = fields.networkBytes;
+        return true;
+    }
+
+    bool earlierBytes(Cursor& cursor, std::size_t framedBytes)
+    {
+        std::uint64_t bytes = 0;
+        if (!cursor.number(bytes, 8) || !cursor.atEnd())
+            return false;
+        m_image.earlierNetworkBytes = bytes;
+        m_image.liveBytes += framedBytes;
         return true;
     }
 
@@ -219,7 +238,7 @@ std::string queued(std::int32_t id, bool atHead)
 
 std::string done(std::int32_t id, std::uint32_t flags, LinkKind kind, std::uint64_t bytesRead,
                  std::uint64_t contentLength, std::string_view movedTo, std::string_view relativePath,
-                 std::string_view title)
+                 std::string_view title, std::uint64_t networkBytes)
 {
     std::string out(1, DoneKind);
     putNumber(out, static_cast<std::uint32_t>(id), 4);
@@ -230,6 +249,14 @@ std::string done(std::int32_t id, std::uint32_t flags, LinkKind kind, std::uint6
     putText(out, movedTo);
     putText(out, relativePath);
     putText(out, title);
+    putNumber(out, networkBytes, 8);
+    return out;
+}
+
+std::string earlierBytes(std::uint64_t networkBytes)
+{
+    std::string out(1, EarlierBytesKind);
+    putNumber(out, networkBytes, 8);
     return out;
 }
 

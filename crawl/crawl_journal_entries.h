@@ -18,7 +18,10 @@ namespace vorrabine {
 //   'R' a record registered: id, parent id (-1 for the root), flags it was made with, URL
 //   'Q' a record queued: id, whether at the head of the queue
 //   'D' a record read to its end: id, flags, kind, bytes read, content length, the URL it
-//       ended at (empty when unmoved), local path (relative to the save root), title
+//       ended at (empty when unmoved), local path (relative to the save root), title, and
+//       the bytes it brought over the network (8 bytes; left out by earlier journals)
+//   'B' the bytes the crawl brought over the network before this journal was started
+//       (a compacted journal, whose records' done entries then carry none)
 // Ids are the records' serials when the entries were written. Numbers are 4 or 8 bytes,
 // little end first; texts are a 4-byte length and the bytes.
 namespace journal_entry {
@@ -32,7 +35,8 @@ std::string registered(std::int32_t id, std::int32_t parentId, std::uint32_t add
 std::string queued(std::int32_t id, bool atHead);
 std::string done(std::int32_t id, std::uint32_t flags, LinkKind kind, std::uint64_t bytesRead,
                  std::uint64_t contentLength, std::string_view movedTo, std::string_view relativePath,
-                 std::string_view title);
+                 std::string_view title, std::uint64_t networkBytes);
+std::string earlierBytes(std::uint64_t networkBytes);
 } // namespace journal_entry
 
 // One record as the journal leaves it.
@@ -49,6 +53,8 @@ struct JournalRecord {
     std::string movedTo;
     std::string relativePath; // plainly below the save root, or empty
     std::string title;
+    // What came over the network for it; unknown in journals that did not keep it.
+    std::optional<std::uint64_t> networkBytes;
 };
 
 // What a journal holds: the crawl it belongs to, its records (every parent before its
@@ -57,9 +63,10 @@ struct JournalImage {
     std::string rootUrl;
     std::string saveRoot;
     std::vector<JournalRecord> records;
-    std::vector<std::size_t> waiting; // indices into records
-    std::size_t validBytes = 0;       // the whole entries; anything after is a torn tail
-    std::size_t liveBytes = 0;        // what a rewrite of the image takes
+    std::vector<std::size_t> waiting;      // indices into records
+    std::uint64_t earlierNetworkBytes = 0; // brought before the journal was started
+    std::size_t validBytes = 0;            // the whole entries; anything after is a torn tail
+    std::size_t liveBytes = 0;             // what a rewrite of the image takes
 };
 
 // Reads a journal's bytes. Reading stops at the first entry that is cut short, fails its

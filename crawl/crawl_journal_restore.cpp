@@ -30,12 +30,15 @@ void markDone(LinkTree& tree, CrawlStats& stats, LinkRecord& record, const Journ
     if (!kept.title.empty())
         record.setTitle(kept.title);
     record.setState(LinkState::Complete);
-    // Counted as the crawl that finished it counted it: a copy the server called current was
-    // skipped and brought no bytes over the network.
+    // Counted as the crawl that finished it counted it: its bytes are those that came over
+    // the network (a journal that did not keep them has the bytes read), and a copy the
+    // server called current was skipped and brought none.
     if (record.hasFlags(LinkFlag::Unchanged))
         stats.countUnchanged();
-    else
-        stats.addBytes(kept.bytesRead);
+    if (kept.networkBytes)
+        stats.addRestoredBytes(*kept.networkBytes);
+    else if (!record.hasFlags(LinkFlag::Unchanged))
+        stats.addRestoredBytes(kept.bytesRead);
     stats.countCompleted(kept.kind == LinkKind::Binary);
 }
 
@@ -46,6 +49,7 @@ std::vector<LinkRecord*> RestoreJournalImage(LinkTree& tree, CrawlStats& stats, 
 {
     if (image.records.empty())
         return {};
+    stats.addRestoredBytes(image.earlierNetworkBytes);
     LinkRecord& root = tree.root();
     std::vector<LinkRecord*> made(image.records.size(), nullptr);
     made[0] = &root;

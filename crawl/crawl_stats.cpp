@@ -19,6 +19,7 @@ std::int64_t asSignedBytes(std::uint64_t bytes)
 void CrawlStats::reset()
 {
     m_bytes.store(0, std::memory_order_relaxed);
+    m_restoredBytes.store(0, std::memory_order_relaxed);
     m_completed.store(0, std::memory_order_relaxed);
     m_binary.store(0, std::memory_order_relaxed);
     m_failed.store(0, std::memory_order_relaxed);
@@ -81,7 +82,8 @@ std::string CrawlStats::summaryText() const
     const double seconds = transferMs() * 0.001;
     const std::string size = FormatSize(total);
     const std::string duration = FormatDuration(seconds);
-    const std::string rate = FormatRate(total, seconds);
+    const std::string rate =
+        FormatRate(total - asSignedBytes(m_restoredBytes.load(std::memory_order_relaxed)), seconds);
 
     char text[512];
     std::snprintf(text, sizeof text,

@@ -28,6 +28,13 @@ public:
     // Bytes that crossed the network (not a local copy, not a cache hit), counted as they
     // arrive.
     void addBytes(std::uint64_t bytes) { m_bytes.fetch_add(bytes, std::memory_order_relaxed); }
+    // Bytes an earlier run of a continued crawl brought: they count in the total, but not
+    // in the rate, whose time is this run's.
+    void addRestoredBytes(std::uint64_t bytes)
+    {
+        m_bytes.fetch_add(bytes, std::memory_order_relaxed);
+        m_restoredBytes.fetch_add(bytes, std::memory_order_relaxed);
+    }
     // The transfer clock: the time spent transferring is the time during which at least one
     // network transfer runs, so that transfers side by side are not counted twice. Each
     // began transfer ends once (see TransferTiming); one that a Stop broke off counts what
@@ -62,7 +69,8 @@ public:
     int writeFailures() const { return m_writeFailures.load(std::memory_order_relaxed); }
 
     // "%d links processed, %d binary, %d html. %d failed, %d skipped (unchanged), %s
-    // downloaded in %s. Data transfer rate: %s/sec." with the time spent transferring.
+    // downloaded in %s. Data transfer rate: %s/sec." with the time spent transferring (in
+    // this run: the rate leaves out restored bytes).
     std::string summaryText() const;
 
     // The rate of the last seconds in bytes per second: the bytes counted since the newest
@@ -90,6 +98,7 @@ private:
     };
 
     std::atomic<std::uint64_t> m_bytes{0};
+    std::atomic<std::uint64_t> m_restoredBytes{0};
     std::atomic<int> m_completed{0};
     std::atomic<int> m_binary{0};
     std::atomic<int> m_failed{0};

@@ -139,7 +139,7 @@ bool DownloadStep::run()
         m_request->close();
     m_controller.notifyViews(static_cast<int>(ViewCode::RecordChanged), &m_record);
     if (ended == LinkState::Complete && m_record.context().journal)
-        m_record.context().journal->done(m_record);
+        m_record.context().journal->done(m_record, m_networkBytesCounted);
     if (ended == LinkState::Failed) {
         m_controller.stats().countFailed();
         // The filters may turn the record away once its headers or first blocks are known.

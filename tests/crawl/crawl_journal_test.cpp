@@ -67,12 +67,12 @@ protected:
         journal.queued(*a, false);
         journal.queued(*b, true);
         journal.queued(*c, false);
-        journal.done(tree.root());
+        journal.done(tree.root(), 0);
         a->setKind(LinkKind::Html);
         a->setBytesRead(321);
         a->setState(LinkState::Complete);
         beforeLastEntry = fileSize();
-        journal.done(*a);
+        journal.done(*a, 123); // compressed on the way
         journal.close();
         context.journal = nullptr;
         bytes = readFile(CrawlJournal::pathFor(saveRoot, RootUrl));
@@ -118,6 +118,7 @@ TEST_F(JournalWriting, ReadsBackTheRecordsTheirStatesAndTheQueueOrder)
     EXPECT_EQ(a.parentId, root.id);
     EXPECT_TRUE(a.done);
     EXPECT_EQ(a.bytesRead, 321u);
+    EXPECT_EQ(a.networkBytes, 123u);
     EXPECT_EQ(a.kind, LinkKind::Html);
     EXPECT_EQ(image->records[2].addFlags, LinkFlag::Embedded);
     EXPECT_FALSE(image->records[2].done);
@@ -166,7 +167,8 @@ TEST_F(JournalWriting, RestoresTheTreeTheStatisticsAndTheWaitingLinks)
     EXPECT_EQ(a->state(), LinkState::Complete);
     EXPECT_EQ(a->localPath(), saveRoot + "/h/a.html");
     EXPECT_EQ(stats.completed(), 2);
-    EXPECT_EQ(stats.bytes(), 321u);
+    EXPECT_EQ(stats.bytes(), 123u) << "what came over the network, not what was read";
+    EXPECT_EQ(a->bytesRead(), 321u);
     EXPECT_EQ(fresh.root().pendingCount(), 2) << "b.png and c.html are left";
     ASSERT_EQ(waiting.size(), 2u);
     EXPECT_EQ(waiting[0]->url(), "http://h/b.png");
@@ -192,7 +194,7 @@ TEST(JournalRestore, CountsAnUnchangedCopyAsSkippedWithoutItsBytes)
     ASSERT_TRUE(a && b);
     tree.root().setKind(LinkKind::Html);
     tree.root().setState(LinkState::Complete);
-    journal.done(tree.root());
+    journal.done(tree.root(), 0);
     for (const auto& [record, unchanged] : {std::pair{a->record, true}, std::pair{b->record, false}}) {
         journal.queued(*record, false);
         record->setKind(LinkKind::Html);
@@ -200,7 +202,7 @@ TEST(JournalRestore, CountsAnUnchangedCopyAsSkippedWithoutItsBytes)
         if (unchanged)
             record->addFlags(LinkFlag::Unchanged);
         record->setState(LinkState::Complete);
-        journal.done(*record);
+        journal.done(*record, unchanged ? 0 : 70);
     }
     journal.close();
     context.journal = nullptr;
@@ -227,13 +229,66 @@ std::string journalOf(const std::vector<std::string>& payloads)
     return out;
 }
 
+// The bytes a continued crawl counts for its earlier part are those that came over the
+// network: as each record's done entry says, as a compacted journal sums them up, or, in a
+// journal that kept none, the bytes read.
+TEST(JournalRestore, CountsTheBytesThatCameOverTheNetwork)
+{
+    namespace entry = journal_entry;
+    const std::string read = entry::done(2, LinkFlag::Included, LinkKind::Html, 321, 321, {}, "h/a.html", {}, 123);
+    const std::string unkept = read.substr(0, read.size() - 8);
+    const std::string start = entry::crawl(RootUrl, "/s");
+    const std::string root = entry::registered(1, -1, 0, RootUrl);
+    const std::string a = entry::registered(2, 1, 0, "http://h/a.html");
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"as the record brought them", {start, root, a, read}, 123},
+        {"a journal that kept none", {start, root, a, unkept}, 321},
+        {"a compacted journal",
+         {start, entry::earlierBytes(1000), root, a,
+          entry::done(2, LinkFlag::Included, LinkKind::Html, 321, 321, {}, "h/a.html", {}, 0)},
+         1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<JournalImage> image = ReadCrawlJournal(journalOf(c.entries));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->records.size(), 2u);
+        ASSERT_TRUE(image->records[1].done);
+        ContinuedCrawl continued(*image, "/s");
+        EXPECT_EQ(continued.stats.bytes(), c.bytes);
+    }
+
+    // Compacting keeps the sum and gives the records none of their own.
+    TempDir folder;
+    CrawlContext context;
+    LinkTree tree(context);
+    context.naming.saveFolder = folder.str();
+    ASSERT_TRUE(tree.setRoot(RootUrl));
+    tree.registerRoot();
+    tree.root().setState(LinkState::Complete);
+    CrawlJournal journal;
+    ASSERT_TRUE(journal.start(folder.str(), RootUrl, CompactJournalEntries(tree.root(), {}, folder.str(), true, 777)));
+    journal.close();
+    const std::optional<JournalImage> compacted =
+        ReadCrawlJournal(readFile(CrawlJournal::pathFor(folder.str(), RootUrl)));
+    ASSERT_TRUE(compacted);
+    EXPECT_EQ(compacted->earlierNetworkBytes, 777u);
+    ASSERT_EQ(compacted->records.size(), 1u);
+    EXPECT_EQ(compacted->records[0].networkBytes, 0u);
+}
+
 TEST(CrawlJournalReader, PassesOverWhatItCannotTrust)
 {
     namespace entry = journal_entry;
     const std::string crawl = entry::crawl(RootUrl, "/s");
     const std::string root = entry::registered(7, -1, 0, RootUrl);
     const auto done = [](std::int32_t id, std::string_view path) {
-        return entry::done(id, LinkFlag::Included, LinkKind::Html, 1, 1, {}, path, {});
+        return entry::done(id, LinkFlag::Included, LinkKind::Html, 1, 1, {}, path, {}, 1);
     };
     EXPECT_FALSE(ReadCrawlJournal(""));
     EXPECT_FALSE(ReadCrawlJournal(journalOf({root})));
@@ -256,11 +311,12 @@ TEST(CrawlJournalReader, PassesOverWhatItCannotTrust)
         {"a second root", {crawl, root, entry::registered(8, -1, 0, "http://h/x")}, 1, ""},
         {"a kind out of range",
          {crawl, root, entry::registered(8, 7, 0, "http://h/x"),
-          entry::done(8, 0, static_cast<LinkKind>(9), 0, 0, {}, "h/x", {})},
+          entry::done(8, 0, static_cast<LinkKind>(9), 0, 0, {}, "h/x", {}, 0)},
          2,
          ""},
         {"an entry of no known kind", {crawl, root, "Zjunk", entry::registered(8, 7, 0, "http://h/x")}, 1, ""},
         {"an entry longer than it says", {crawl, root, entry::queued(7, false) + "x"}, 1, ""},
+        {"a done entry with a stray byte", {crawl, root, done(7, "h/a.html") + "x"}, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,8 +357,8 @@ protected:
             entry::queued(2, false),
             entry::queued(3, false),
             entry::queued(4, false),
-            entry::done(1, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/index.html", "Home"),
-            entry::done(2, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/a.html", {}),
+            entry::done(1, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/index.html", "Home", 1000),
+            entry::done(2, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/a.html", {}, 1000),
         });
         fs::create_directories(fs::path(journalPath(saveRoot)).parent_path());
         writeFile(journalPath(saveRoot), text);
@@ -327,6 +383,10 @@ TEST_F(CrawlJournalRun, AKilledCrawlGoesOnWithOnlyTheLinksLeft)
     EXPECT_EQ(saved("c.html"), "<html>/c.html</html>");
     EXPECT_EQ(controller.tree().root().childCount(), 3u);
     EXPECT_EQ(controller.stats().completed(), 4) << "the two links of the first run count too";
+    // The first run's two records brought 1000 bytes each over the network (10 were read);
+    // this run adds two small pages and robots.txt.
+    EXPECT_GE(controller.stats().bytes(), 2000u + 2 * std::string("<html>/b.html</html>").size());
+    EXPECT_LT(controller.stats().bytes(), 2100u);
     EXPECT_TRUE(log.contains("Continuing the unfinished crawl kept in the save folder: 4 links, 2 done, 2 left."))
         << log.dump();
     EXPECT_FALSE(fs::exists(journalPath(saveDir.str()))) << "the crawl has finished";

@@ -30,6 +30,29 @@ TEST(CrawlStats, SummaryLineCountsHtmlAsCompletedLessBinary)
               "Data transfer rate: 234Kb/sec.");
 }
 
+// A continued crawl counts the bytes of its earlier run in the total; the rate is that of
+// this run's bytes over this run's time.
+TEST(CrawlStats, RestoredBytesCountInTheTotalButNotInTheRate)
+{
+    CrawlStats stats;
+    stats.addRestoredBytes(3000000);
+    stats.addBytes(3000000);
+    const Clock::time_point t0 = Clock::now() - 1h;
+    stats.transferBegan(t0);
+    stats.transferEnded(t0 + 12500ms);
+    EXPECT_EQ(stats.bytes(), 6000000u);
+    EXPECT_EQ(stats.summaryText(),
+              "0 links processed, 0 binary, 0 html. 0 failed, 0 skipped (unchanged), 5.7Mb downloaded in 12s. "
+              "Data transfer rate: 234Kb/sec.");
+    // A reset forgets what was restored.
+    stats.reset();
+    stats.addBytes(3000000);
+    stats.transferBegan(t0);
+    stats.transferEnded(t0 + 12500ms);
+    EXPECT_NE(stats.summaryText().find("2.9Mb downloaded in 12s. Data transfer rate: 234Kb/sec."), std::string::npos)
+        << stats.summaryText();
+}
+
 TEST(CrawlStats, SummaryWithoutNetworkBytesHasNoRate)
 {
     CrawlStats stats;
