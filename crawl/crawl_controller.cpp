@@ -159,7 +159,7 @@ std::vector<LinkRecord*> CrawlController::continueFromJournal(const std::string&
     }
     m_tree.clear();
     m_tree.registerRoot();
-    std::vector<LinkRecord*> waiting = RestoreJournalImage(m_tree, m_stats, *image, saveRoot);
+    std::vector<LinkRecord*> waiting = RestoreJournalImage(m_tree, m_stats, *image, saveRoot, &m_updates);
     notifyViews(static_cast<int>(ViewCode::TreeCleared), nullptr);
     Log("Continuing the unfinished crawl kept in the save folder: " + std::to_string(image->records.size()) + " links, "
         + std::to_string(m_stats.completed()) + " done, " + std::to_string(waiting.size()) + " left.");
@@ -173,7 +173,8 @@ void CrawlController::startJournal(const std::string& saveRoot, const std::vecto
     // as done: this crawl has yet to fetch them.
     const bool resuming = !resume.empty();
     const LinkRecord& root = m_tree.root();
-    if (m_journal.start(saveRoot, root.url(), CompactJournalEntries(root, resume, saveRoot, resuming, m_stats.bytes())))
+    if (m_journal.start(saveRoot, root.url(),
+                        CompactJournalEntries(root, resume, saveRoot, resuming, m_stats.bytes(), &m_updates)))
         m_context.journal = &m_journal;
 }
 

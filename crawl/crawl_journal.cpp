@@ -150,6 +150,16 @@ void CrawlJournal::done(const LinkRecord& record, std::uint64_t networkBytes)
     append(DoneEntry(record, saveRoot, networkBytes));
 }
 
+void CrawlJournal::updateOutcome(const LinkRecord& record, UpdateOutcome outcome)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_fd < 0)
+            return;
+    }
+    append(journal_entry::updateOutcome(record.serial(), outcome));
+}
+
 void CrawlJournal::append(const std::string& payload)
 {
     std::lock_guard lock(m_lock);
@@ -233,12 +243,15 @@ std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot, std
 }
 
 CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const std::vector<LinkRecord*>& waiting,
-                                                const std::string& saveRoot, bool withDone, std::uint64_t networkBytes)
+                                                const std::string& saveRoot, bool withDone, std::uint64_t networkBytes,
+                                                const UpdateTally* updates)
 {
-    return [&root, &waiting, saveRoot, withDone, networkBytes](const CrawlJournal::EntrySink& sink) {
+    return [&root, &waiting, saveRoot, withDone, networkBytes, updates](const CrawlJournal::EntrySink& sink) {
         // The records' own bytes are no longer told apart: the crawl's sum stands for them.
         if (withDone)
             sink(journal_entry::earlierBytes(networkBytes));
+        if (updates && updates->active())
+            sink(journal_entry::updatesCopy());
         std::vector<const LinkRecord*> todo{&root};
         // Breadth first: every parent is written before its children.
         for (std::size_t next = 0; next < todo.size(); ++next) {
@@ -252,6 +265,10 @@ CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const st
         }
         for (const LinkRecord* record : waiting)
             sink(journal_entry::queued(record->serial(), false));
+        if (updates && withDone)
+            updates->forEachNoted([&sink](const LinkRecord& record, UpdateOutcome outcome) {
+                sink(journal_entry::updateOutcome(record.serial(), outcome));
+            });
     };
 }
 

@@ -58,6 +58,8 @@ public:
     void queued(const LinkRecord& record, bool atHead);
     // The record was read to its end, bringing networkBytes over the network.
     void done(const LinkRecord& record, std::uint64_t networkBytes);
+    // What the record's step did to the earlier copy, in a crawl that updates one.
+    void updateOutcome(const LinkRecord& record, UpdateOutcome outcome);
 
     // Writes what is buffered and closes the file (the journal stays for a later crawl).
     void close();
@@ -87,10 +89,11 @@ private:
 // every record registered (parents first), those read to their end, and the links that
 // wait, in waiting's order. The source reads the records when the journal starts.
 // withDone false names the records only, for a crawl that fetches them all again; with it,
-// networkBytes is what the crawl has brought over the network so far.
+// networkBytes is what the crawl has brought over the network so far. An active tally
+// (a crawl that updates an earlier copy) is written with its outcomes.
 CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const std::vector<LinkRecord*>& waiting,
                                                 const std::string& saveRoot, bool withDone,
-                                                std::uint64_t networkBytes = 0);
+                                                std::uint64_t networkBytes = 0, const UpdateTally* updates = nullptr);
 
 // The done entry of a record: its local path is written relative to the save root.
 std::string DoneEntry(const LinkRecord& record, const std::string& saveRoot, std::uint64_t networkBytes);

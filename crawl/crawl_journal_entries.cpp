@@ -14,6 +14,8 @@ constexpr char RegisteredKind = 'R';
 constexpr char QueuedKind = 'Q';
 constexpr char DoneKind = 'D';
 constexpr char EarlierBytesKind = 'B';
+constexpr char UpdatesCopyKind = 'U';
+constexpr char UpdateOutcomeKind = 'O';
 
 void putNumber(std::string& out, std::uint64_t value, int bytes)
 {
@@ -97,6 +99,15 @@ public:
             return done(cursor, framedBytes);
         case EarlierBytesKind:
             return earlierBytes(cursor, framedBytes);
+        case UpdatesCopyKind:
+            if (!cursor.atEnd())
+                return false;
+            if (!m_image.updatesCopy)
+                m_image.liveBytes += framedBytes;
+            m_image.updatesCopy = true;
+            return true;
+        case UpdateOutcomeKind:
+            return updateOutcome(cursor, framedBytes);
         default:
             return false;
         }
@@ -179,6 +190,22 @@ private:
         return true;
     }
 
+    bool updateOutcome(Cursor& cursor, std::size_t framedBytes)
+    {
+        std::int32_t id = 0;
+        std::uint64_t outcome = 0;
+        if (!cursor.i32(id) || !cursor.number(outcome, 1) || !cursor.atEnd())
+            return false;
+        const auto found = m_index.find(id);
+        if (found == m_index.end() || outcome > static_cast<std::uint64_t>(UpdateOutcome::Failed))
+            return true;
+        JournalRecord& record = m_image.records[found->second];
+        if (!record.updateOutcome)
+            m_image.liveBytes += framedBytes;
+        record.updateOutcome = static_cast<UpdateOutcome>(outcome);
+        return true;
+    }
+
     bool earlierBytes(Cursor& cursor, std::size_t framedBytes)
     {
         std::uint64_t bytes = 0;
@@ -257,6 +284,19 @@ std::string earlierBytes(std::uint64_t networkBytes)
 {
     std::string out(1, EarlierBytesKind);
     putNumber(out, networkBytes, 8);
+    return out;
+}
+
+std::string updatesCopy()
+{
+    return std::string(1, UpdatesCopyKind);
+}
+
+std::string updateOutcome(std::int32_t id, UpdateOutcome outcome)
+{
+    std::string out(1, UpdateOutcomeKind);
+    putNumber(out, static_cast<std::uint32_t>(id), 4);
+    putNumber(out, static_cast<std::uint64_t>(outcome), 1);
     return out;
 }
 

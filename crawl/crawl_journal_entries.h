@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crawl/link_record.h"
+#include "crawl/update_tally.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,8 @@ namespace vorrabine {
 //       the bytes it brought over the network (8 bytes; left out by earlier journals)
 //   'B' the bytes the crawl brought over the network before this journal was started
 //       (a compacted journal, whose records' done entries then carry none)
+//   'U' the crawl updates a copy an earlier crawl left in the save folder
+//   'O' what a record's step did to that copy: id, the outcome (see UpdateOutcome)
 // Ids are the records' serials when the entries were written. Numbers are 4 or 8 bytes,
 // little end first; texts are a 4-byte length and the bytes.
 namespace journal_entry {
@@ -37,6 +40,8 @@ std::string done(std::int32_t id, std::uint32_t flags, LinkKind kind, std::uint6
                  std::uint64_t contentLength, std::string_view movedTo, std::string_view relativePath,
                  std::string_view title, std::uint64_t networkBytes);
 std::string earlierBytes(std::uint64_t networkBytes);
+std::string updatesCopy();
+std::string updateOutcome(std::int32_t id, UpdateOutcome outcome);
 } // namespace journal_entry
 
 // One record as the journal leaves it.
@@ -55,6 +60,8 @@ struct JournalRecord {
     std::string title;
     // What came over the network for it; unknown in journals that did not keep it.
     std::optional<std::uint64_t> networkBytes;
+    // What its step last did to the earlier copy, in a crawl that updates one.
+    std::optional<UpdateOutcome> updateOutcome;
 };
 
 // What a journal holds: the crawl it belongs to, its records (every parent before its
@@ -65,6 +72,7 @@ struct JournalImage {
     std::vector<JournalRecord> records;
     std::vector<std::size_t> waiting;      // indices into records
     std::uint64_t earlierNetworkBytes = 0; // brought before the journal was started
+    bool updatesCopy = false;              // the crawl updates an earlier copy
     std::size_t validBytes = 0;            // the whole entries; anything after is a torn tail
     std::size_t liveBytes = 0;             // what a rewrite of the image takes
 };

@@ -2,6 +2,7 @@
 
 #include "crawl/crawl_stats.h"
 #include "crawl/link_tree.h"
+#include "crawl/update_tally.h"
 
 #include <memory>
 #include <unordered_map>
@@ -45,8 +46,10 @@ void markDone(LinkTree& tree, CrawlStats& stats, LinkRecord& record, const Journ
 } // namespace
 
 std::vector<LinkRecord*> RestoreJournalImage(LinkTree& tree, CrawlStats& stats, const JournalImage& image,
-                                             const std::string& saveRoot)
+                                             const std::string& saveRoot, UpdateTally* updates)
 {
+    if (updates)
+        updates->begin(image.updatesCopy);
     if (image.records.empty())
         return {};
     stats.addRestoredBytes(image.earlierNetworkBytes);
@@ -91,6 +94,11 @@ std::vector<LinkRecord*> RestoreJournalImage(LinkTree& tree, CrawlStats& stats, 
             (void)ApplyFilterCheck(*record);
         }
     }
+
+    if (updates)
+        for (std::size_t i = 0; i < image.records.size(); ++i)
+            if (made[i] && image.records[i].updateOutcome)
+                updates->note(*made[i], *image.records[i].updateOutcome);
 
     std::vector<LinkRecord*> waiting;
     for (const std::size_t index : image.waiting)

@@ -165,20 +165,25 @@ void DownloadStep::noteUpdateOutcome()
     UpdateTally& updates = m_controller.updates();
     if (!updates.active() || m_redirectedToKnown)
         return;
+    UpdateOutcome outcome{};
+    std::optional<LocalFileFacts> facts;
     if (m_record.state() == LinkState::Complete) {
-        std::optional<LocalFileFacts> facts;
+        outcome = m_record.hasFlags(LinkFlag::Unchanged) ? UpdateOutcome::Unchanged
+            : m_hadCopy                                  ? UpdateOutcome::Changed
+                                                         : UpdateOutcome::New;
         if (m_untouchedStamp)
             facts = LocalFileFacts{m_untouchedStamp->size, m_untouchedStamp->modifiedSeconds()};
-        updates.note(m_record,
-                     m_record.hasFlags(LinkFlag::Unchanged) ? UpdateOutcome::Unchanged
-                         : m_hadCopy                        ? UpdateOutcome::Changed
-                                                            : UpdateOutcome::New,
-                     facts);
     } else if (m_record.state() == LinkState::Failed && !m_refusedByRule && !m_record.hasFlags(LinkFlag::Excluded)
                && m_record.hasFlags(LinkFlag::Included)) {
         const bool gone = m_hadCopy && (m_status == 404 || m_status == 410);
-        updates.note(m_record, gone ? UpdateOutcome::Gone : UpdateOutcome::Failed);
+        outcome = gone ? UpdateOutcome::Gone : UpdateOutcome::Failed;
+    } else {
+        return;
     }
+    updates.note(m_record, outcome, facts);
+    // A crawl continued after a crash reports what its earlier part did too.
+    if (CrawlJournal* journal = m_record.context().journal)
+        journal->updateOutcome(m_record, outcome);
 }
 
 void DownloadStep::networkFailure(const InternetError& error)

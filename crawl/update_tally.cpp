@@ -65,6 +65,13 @@ void UpdateTally::note(LinkRecord& record, UpdateOutcome outcome, std::optional<
         m_noted.push_back({&record, outcome, facts});
 }
 
+void UpdateTally::forEachNoted(const std::function<void(const LinkRecord& record, UpdateOutcome outcome)>& visit) const
+{
+    std::lock_guard lock(m_lock);
+    for (const Noted& noted : m_noted)
+        visit(*noted.record, noted.outcome);
+}
+
 std::optional<UpdateReport> UpdateTally::report(LinkTree& tree, const std::string& saveRoot, bool complete) const
 {
     std::lock_guard lock(m_lock);

@@ -3,6 +3,7 @@
 #include "output/update_report.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ public:
     // crawl has completed, a file the index names for a URL of the root's server that no
     // record of this crawl stands for is gone too: nothing links to it any more.
     std::optional<UpdateReport> report(LinkTree& tree, const std::string& saveRoot, bool complete) const;
+    // Each outcome noted so far, in the order noted (the last of a record counts).
+    void forEachNoted(const std::function<void(const LinkRecord& record, UpdateOutcome outcome)>& visit) const;
 
 private:
     mutable std::mutex m_lock;

@@ -2,6 +2,7 @@
 #include "crawl/crawl_journal_restore.h"
 #include "crawl/crawl_stats.h"
 #include "crawl/link_tree.h"
+#include "crawl/update_tally.h"
 #include "tests/crawl/crawl_fixture.h"
 
 #include <filesystem>
@@ -40,12 +41,13 @@ struct ContinuedCrawl {
         context.naming.saveFolder = saveRoot;
         EXPECT_TRUE(tree.setRoot(RootUrl));
         tree.registerRoot();
-        waiting = RestoreJournalImage(tree, stats, image, saveRoot);
+        waiting = RestoreJournalImage(tree, stats, image, saveRoot, &updates);
     }
 
     CrawlContext context;
     LinkTree tree{context};
     CrawlStats stats;
+    UpdateTally updates;
     std::vector<LinkRecord*> waiting;
 };
 
@@ -282,6 +284,62 @@ TEST(JournalRestore, CountsTheBytesThatCameOverTheNetwork)
     EXPECT_EQ(compacted->records[0].networkBytes, 0u);
 }
 
+// An update crawl's journal says so and keeps what each step did to the earlier copy: the
+// continued crawl's tally starts from there. A crawl that updates nothing starts none.
+TEST(JournalRestore, AnUpdateCrawlGoesOnWithTheOutcomesOfItsEarlierPart)
+{
+    namespace entry = journal_entry;
+    const std::vector<std::string> records = {
+        entry::registered(1, -1, 0, RootUrl), entry::registered(2, 1, 0, "http://h/a.html"),
+        entry::registered(3, 1, 0, "http://h/b.html"), entry::registered(4, 1, 0, "http://h/c.html")};
+    std::vector<std::string> update = {entry::crawl(RootUrl, "/s"), entry::updatesCopy()};
+    update.insert(update.end(), records.begin(), records.end());
+    for (const std::string& more :
+         {entry::updateOutcome(2, UpdateOutcome::New), entry::updateOutcome(2, UpdateOutcome::Changed),
+          entry::updateOutcome(3, UpdateOutcome::Gone), entry::updateOutcome(9, UpdateOutcome::New),
+          "O" + std::string("\x04\x00\x00\x00\x07", 5)})
+        update.push_back(more);
+    const std::optional<JournalImage> image = ReadCrawlJournal(journalOf(update));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->updatesCopy);
+    ASSERT_EQ(image->records.size(), 4u);
+    EXPECT_EQ(image->records[1].updateOutcome, UpdateOutcome::Changed) << "the last outcome counts";
+    EXPECT_EQ(image->records[2].updateOutcome, UpdateOutcome::Gone);
+    EXPECT_FALSE(image->records[3].updateOutcome) << "an outcome out of range is passed over";
+    ContinuedCrawl continued(*image, "/s");
+    ASSERT_TRUE(continued.updates.active());
+    const std::optional<UpdateReport> report = continued.updates.report(continued.tree, "/s", false);
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->changed.size(), 1u);
+    EXPECT_EQ(report->changed[0].url, "http://h/a.html");
+    ASSERT_EQ(report->gone.size(), 1u);
+    EXPECT_EQ(report->gone[0].url, "http://h/b.html");
+    EXPECT_TRUE(report->added.empty());
+
+    std::vector<std::string> first = {entry::crawl(RootUrl, "/s")};
+    first.insert(first.end(), records.begin(), records.end());
+    const std::optional<JournalImage> firstImage = ReadCrawlJournal(journalOf(first));
+    ASSERT_TRUE(firstImage);
+    ContinuedCrawl firstCrawl(*firstImage, "/s");
+    EXPECT_FALSE(firstCrawl.updates.active());
+
+    // Compacting an update crawl's journal keeps both.
+    TempDir folder;
+    ContinuedCrawl again(*image, folder.str());
+    CrawlJournal journal;
+    ASSERT_TRUE(
+        journal.start(folder.str(), RootUrl,
+                      CompactJournalEntries(again.tree.root(), again.waiting, folder.str(), true, 0, &again.updates)));
+    journal.close();
+    const std::optional<JournalImage> compacted =
+        ReadCrawlJournal(readFile(CrawlJournal::pathFor(folder.str(), RootUrl)));
+    ASSERT_TRUE(compacted);
+    EXPECT_TRUE(compacted->updatesCopy);
+    ASSERT_EQ(compacted->records.size(), 4u);
+    EXPECT_EQ(compacted->records[1].updateOutcome, UpdateOutcome::Changed);
+    EXPECT_EQ(compacted->records[2].updateOutcome, UpdateOutcome::Gone);
+}
+
 TEST(CrawlJournalReader, PassesOverWhatItCannotTrust)
 {
     namespace entry = journal_entry;
@@ -342,12 +400,13 @@ protected:
     std::string journalPath(const std::string& saveRoot) { return CrawlJournal::pathFor(saveRoot, server.url("/")); }
 
     // The journal a crawl killed after reading the root and a.html leaves in saveRoot
-    // (naming the crawl as of crawlRoot).
-    void writeKilledCrawl(const std::string& saveRoot, const std::string& crawlRoot)
+    // (naming the crawl as of crawlRoot). An update found the root unchanged and a.html
+    // changed.
+    void writeKilledCrawl(const std::string& saveRoot, const std::string& crawlRoot, bool update = false)
     {
         namespace entry = journal_entry;
         const std::string site = server.siteFolder();
-        const std::string text = journalOf({
+        std::vector<std::string> entries = {
             entry::crawl(server.url("/"), crawlRoot),
             entry::registered(1, -1, 0, server.url("/")),
             entry::queued(1, false),
@@ -359,9 +418,13 @@ protected:
             entry::queued(4, false),
             entry::done(1, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/index.html", "Home", 1000),
             entry::done(2, LinkFlag::Included, LinkKind::Html, 10, 10, {}, site + "/a.html", {}, 1000),
-        });
+        };
+        if (update)
+            for (const std::string& more : {entry::updatesCopy(), entry::updateOutcome(1, UpdateOutcome::Unchanged),
+                                            entry::updateOutcome(2, UpdateOutcome::Changed)})
+                entries.push_back(more);
         fs::create_directories(fs::path(journalPath(saveRoot)).parent_path());
-        writeFile(journalPath(saveRoot), text);
+        writeFile(journalPath(saveRoot), journalOf(entries));
     }
 };
 
@@ -390,6 +453,21 @@ TEST_F(CrawlJournalRun, AKilledCrawlGoesOnWithOnlyTheLinksLeft)
     EXPECT_TRUE(log.contains("Continuing the unfinished crawl kept in the save folder: 4 links, 2 done, 2 left."))
         << log.dump();
     EXPECT_FALSE(fs::exists(journalPath(saveDir.str()))) << "the crawl has finished";
+}
+
+// An update killed half-way reports, once continued, what both its parts did to the copy.
+TEST_F(CrawlJournalRun, AKilledUpdateGoesOnAndReportsBothItsParts)
+{
+    ASSERT_EQ(crawl(), CrawlOutcome::Complete) << "the earlier copy";
+    writeKilledCrawl(saveDir.str(), saveDir.str(), true);
+    CrawlController again;
+    UseTestSettings(again.settings(), saveDir.str());
+    ASSERT_EQ(RunCrawl(again, server.url("/"), CrawlTimeout), CrawlOutcome::Complete) << log.dump();
+    EXPECT_EQ(requests("/a.html"), 1) << "a.html was done by the killed part";
+    EXPECT_EQ(requests("/c.html"), 2);
+    EXPECT_EQ(log.countContaining("0 new, 3 changed, 1 unchanged, 0 gone, 0 failed"), 1) << log.dump();
+    const std::string report = readFile(saveDir.path() / "vorrabine_changes.json");
+    EXPECT_NE(report.find(server.url("/a.html")), std::string::npos) << report;
 }
 
 TEST_F(CrawlJournalRun, AJournalOfAnotherFolderOrAnotherRootOrOneToRestartIsNotUsed)

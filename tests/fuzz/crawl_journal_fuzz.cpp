@@ -6,6 +6,7 @@
 #include "crawl/crawl_stats.h"
 #include "crawl/link_tree.h"
 #include "crawl/local_path.h"
+#include "crawl/update_tally.h"
 
 #include <cstdlib>
 #include <set>
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     tree.registerRoot();
     CrawlStats stats;
-    (void)RestoreJournalImage(tree, stats, *image, FuzzSaveRoot);
+    UpdateTally updates;
+    (void)RestoreJournalImage(tree, stats, *image, FuzzSaveRoot, &updates);
     checkLocalPaths(tree.root());
+    (void)updates.report(tree, FuzzSaveRoot, false);
     return 0;
 }
