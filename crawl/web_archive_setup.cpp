@@ -1,16 +1,47 @@
 #include "crawl/web_archive_setup.h"
 
 #include "crawl/download_thread.h"
+#include "output/cdxj_reader.h"
 #include "output/log.h"
 #include "platform/url_parse.h"
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 namespace vorrabine {
 namespace {
 
 constexpr std::size_t TimeTextSize = 32;
+// Indexes larger than this are not read: an earlier crawl's is far smaller.
+constexpr std::uintmax_t MaxIndexBytes = std::uintmax_t{256} * 1024 * 1024;
+
+// The captures the indexes of earlier archives in the folder list, for revisits to refer
+// to; the files are outside input, and one that cannot be read is passed over.
+void rememberEarlierCaptures(WarcWriter& writer, const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::size_t known = 0;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path& path = it->path();
+        if (path.extension() != ".cdxj" || path == fs::path(writer.indexPath()) || !it->is_regular_file(error))
+            continue;
+        const std::uintmax_t size = it->file_size(error);
+        if (error || size > MaxIndexBytes)
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        std::string text(static_cast<std::size_t>(size), '\0');
+        if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+            continue;
+        const std::vector<IndexedCapture> captures = ReadCdxjCaptures(text);
+        known += captures.size();
+        writer.rememberIndexed(captures);
+    }
+    if (known > 0)
+        Log("The indexes of earlier archives beside it list " + std::to_string(known) + " captures", true);
+}
 
 bool plainNameCharacter(char c)
 {
@@ -57,8 +88,10 @@ std::shared_ptr<WarcWriter> OpenCrawlArchive(const Settings& settings, const std
     info.robots = settings.robotsStandard ? "obey (standard reading)" : "obey (classic reading)";
     info.userAgent = settings.userAgent.empty() ? SessionAgent() : settings.userAgent;
     std::shared_ptr<WarcWriter> writer = WarcWriter::open(path, std::move(info));
-    if (writer)
+    if (writer) {
         Log("Writing a web archive to " + writer->files().front(), true);
+        rememberEarlierCaptures(*writer, std::filesystem::path(path).parent_path());
+    }
     return writer;
 }
 

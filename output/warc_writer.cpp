@@ -150,6 +150,16 @@ void WarcWriter::failWith(const std::string& what)
     m_failed = true;
 }
 
+void WarcWriter::rememberIndexed(const std::vector<IndexedCapture>& captures)
+{
+    std::lock_guard lock(m_lock);
+    for (const IndexedCapture& capture : captures) {
+        auto [at, added] = m_indexed.try_emplace(capture.url, capture);
+        if (!added && at->second.timestamp < capture.timestamp)
+            at->second = capture;
+    }
+}
+
 void WarcWriter::write(const CapturedExchange& exchange)
 {
     if (exchange.request.empty() && exchange.responseHeaders.empty())
@@ -191,13 +201,17 @@ void WarcWriter::write(const CapturedExchange& exchange)
         head.emplace_back("WARC-Concurrent-To", requestId);
 
     // A revisit stands in for a body the archive holds already: the server said it has
-    // not changed (304), or this run wrote the very same bytes before.
+    // not changed (304), or this run wrote the very same bytes before. An earlier crawl's
+    // capture is known by its index: its URL, time and digest, not its record's id.
     const Capture* earlier = nullptr;
+    const IndexedCapture* indexed = nullptr;
     std::string_view profile;
     if (answered && exchange.status == StatusNotModified) {
         profile = RevisitNotModified;
         if (auto found = m_byUrl.find(exchange.url); found != m_byUrl.end())
             earlier = found->second;
+        else if (auto known = m_indexed.find(exchange.url); known != m_indexed.end())
+            indexed = &known->second;
     } else if (answered && exchange.complete && exchange.bodySize > 0) {
         if (auto found = m_byPayload.find(exchange.payloadDigest); found != m_byPayload.end()) {
             profile = RevisitIdentical;
@@ -215,10 +229,15 @@ void WarcWriter::write(const CapturedExchange& exchange)
             head.emplace_back("WARC-Refers-To", earlier->recordId);
             head.emplace_back("WARC-Refers-To-Target-URI", earlier->url);
             head.emplace_back("WARC-Refers-To-Date", earlier->date);
+        } else if (indexed) {
+            head.emplace_back("WARC-Refers-To-Target-URI", indexed->url);
+            head.emplace_back("WARC-Refers-To-Date", WarcDateOfTimestamp(indexed->timestamp));
         }
         head.emplace_back("WARC-Block-Digest", exchange.headersDigest);
         if (earlier)
             head.emplace_back("WARC-Payload-Digest", earlier->payloadDigest);
+        else if (indexed && !indexed->digest.empty())
+            head.emplace_back("WARC-Payload-Digest", indexed->digest);
         head.emplace_back("Content-Type", std::string(ResponseType));
         responseMember = GzipMember::storedMember(WarcRecordHead(head, exchange.responseHeaders.size())
                                                   + exchange.responseHeaders + std::string(WarcRecordEnd));

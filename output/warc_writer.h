@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/cdxj_index.h"
+#include "output/cdxj_reader.h"
 #include "output/wacz_package.h"
 #include "platform/exchange_recorder.h"
 
@@ -69,6 +70,9 @@ public:
 
     // Writes the records of one exchange; safe to call from any worker.
     void write(const CapturedExchange& exchange);
+    // Captures of earlier crawls, which a "not modified" answer for the same URL refers to
+    // when this run has none of its own (the latest of a URL counts).
+    void rememberIndexed(const std::vector<IndexedCapture>& captures);
 
     // Closes the file and writes the index; false when the index could not be written.
     [[nodiscard]] bool finish();
@@ -114,6 +118,7 @@ private:
     std::deque<Capture> m_captures;
     std::unordered_map<std::string_view, const Capture*> m_byUrl;
     std::unordered_map<std::string_view, const Capture*> m_byPayload;
+    std::unordered_map<std::string, IndexedCapture> m_indexed; // by URL
 };
 
 } // namespace vorrabine

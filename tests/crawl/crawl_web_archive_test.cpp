@@ -321,6 +321,14 @@ TEST_F(CrawlWebArchive, AnUpdateCrawlKeepsEachNotModifiedAnswerAsARevisit)
     again.settings().webArchivePath = second.string();
     ASSERT_EQ(RunCrawl(again, server.url("/"), CrawlTimeout), CrawlOutcome::Complete) << log.dump();
 
+    // The first crawl's captures, which the revisits refer to through its index.
+    std::map<std::string, const WarcRecordRead*> firstCaptures;
+    const WarcFileRead first = ReadWarcFile(archive);
+    ASSERT_FALSE(first.torn) << first.problem;
+    for (const WarcRecordRead& record : first.records)
+        if (record.field("WARC-Type") == "response")
+            firstCaptures[record.field("WARC-Target-URI")] = &record;
+
     const WarcFileRead read = ReadWarcFile(second);
     ASSERT_FALSE(read.torn) << read.problem;
     const auto byId = checkRecordFields(read);
@@ -331,9 +339,16 @@ TEST_F(CrawlWebArchive, AnUpdateCrawlKeepsEachNotModifiedAnswerAsARevisit)
         if (type == "response") {
             EXPECT_NE(statusOf(record.block), 304) << record.field("WARC-Target-URI");
         } else if (type == "revisit") {
+            const std::string uri = record.field("WARC-Target-URI");
             EXPECT_EQ(record.field("WARC-Profile"), NotModifiedProfile);
             EXPECT_EQ(statusOf(record.block), 304);
-            revisited.insert(record.field("WARC-Target-URI"));
+            revisited.insert(uri);
+            const auto capture = firstCaptures.find(uri);
+            ASSERT_NE(capture, firstCaptures.end()) << uri;
+            EXPECT_EQ(record.field("WARC-Refers-To-Target-URI"), uri);
+            EXPECT_EQ(record.field("WARC-Refers-To-Date"), capture->second->field("WARC-Date").substr(0, 19) + "Z")
+                << "the earlier capture's time, to the second as its index keeps it";
+            EXPECT_EQ(record.field("WARC-Payload-Digest"), capture->second->field("WARC-Payload-Digest")) << uri;
         }
     }
     EXPECT_EQ(revisited, (std::set<std::string>{server.url("/"), server.url("/a.html"), server.url("/b.css")}));

@@ -1,4 +1,5 @@
 #include "output/cdxj_index.h"
+#include "output/cdxj_reader.h"
 #include "output/sha1_digest.h"
 #include "output/warc_writer.h"
 #include "tests/support/log_capture.h"
@@ -167,6 +168,48 @@ TEST(CdxjIndex, LinesEscapeTheirTextsAndSortByKeyThenTime)
         "\"f.warc.gz\"}\n"
         "example,b)/ 20260101000000 {\"url\": \"http://b.example/\", \"mime\": \"text/html\", \"status\": \"200\", "
         "\"digest\": \"sha1:X\", \"length\": \"10\", \"offset\": \"0\", \"filename\": \"f.warc.gz\"}\n");
+}
+
+// An earlier crawl's index is read back for its whole captures: an index this program
+// wrote, and lines as other tools write them; anything else on a line passes it over.
+TEST(CdxjIndex, TheWholeCapturesOfAnIndexAreReadBackAndDamagedLinesPassedOver)
+{
+    const std::vector<CdxjEntry> written = {
+        {"http://a.example/\"q\"", "20260101000001", "text/html", 200, "sha1:Y", 11, 10, "f.warc.gz"},
+        {"http://a.example/\"q\"", "20260101000002", "warc/revisit", 304, "", 12, 21, "f.warc.gz"},
+        {"http://b.example/gone", "20260101000003", "text/html", 404, "sha1:Z", 12, 33, "f.warc.gz"},
+    };
+    std::string text;
+    for (const CdxjEntry& entry : written)
+        text += CdxjLine(entry) + "\n";
+    // As another tool writes it: escapes, a bare status, a digest without its algorithm.
+    const std::string fromATool =
+        R"(org,tool)/ 20250505050505 {"url": "http://tool.org/\u00e9\/x\ud83d\ude00", "status": 200, )"
+        R"("digest": "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", "mime": "text/html"})";
+    const std::vector<std::string> others = {
+        fromATool,
+        "org,tool)/a 2025050505050 {\"url\": \"http://tool.org/short-stamp\", \"status\": \"200\"}",
+        "org,tool)/b 20250505050505 {\"url\": \"http://tool.org/nested\", \"status\": {\"x\": 1}}",
+        "org,tool)/c 20250505050505 {\"url\": \"http://tool.org/cut",
+        "org,tool)/d 20250505050505 {\"url\": \"http://tool.org/lone\\ud800\", \"status\": \"200\"} trailing",
+        "no fields at all",
+        "org,tool)/e 20250505050505 {\"url\": \"http://tool.org/e\", \"status\": \"200\"}\r",
+    };
+    for (const std::string& line : others)
+        text += line + "\n";
+
+    const std::vector<IndexedCapture> read = ReadCdxjCaptures(text);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].url, "http://a.example/\"q\"");
+    EXPECT_EQ(read[0].timestamp, "20260101000001");
+    EXPECT_EQ(read[0].digest, "sha1:Y");
+    EXPECT_EQ(read[1].url, "http://tool.org/\xC3\xA9/x\xF0\x9F\x98\x80");
+    EXPECT_EQ(read[1].digest, "sha1:ABCDEFGHIJKLMNOPQRSTUVWXYZ234567") << "a digest without its algorithm is SHA-1";
+    EXPECT_EQ(read[2].url, "http://tool.org/e") << "a line may end in CR LF";
+
+    EXPECT_EQ(WarcDateOfTimestamp("20261217153000"), "2026-12-17T15:30:00Z");
+    EXPECT_EQ(WarcDateOfTimestamp("2026121715300"), "");
+    EXPECT_EQ(WarcDateOfTimestamp("2026121715300x"), "");
 }
 
 TEST(Sha1Digest, GivesTheBase32FormArchiveToolsUse)
