@@ -2,19 +2,20 @@
 
 #include "crawl/download_thread.h"
 #include "output/cdxj_reader.h"
+#include "output/file_bytes.h"
 #include "output/log.h"
 #include "platform/url_parse.h"
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 namespace vorrabine {
 namespace {
 
 constexpr std::size_t TimeTextSize = 32;
 // Indexes larger than this are not read: an earlier crawl's is far smaller.
-constexpr std::uintmax_t MaxIndexBytes = std::uintmax_t{256} * 1024 * 1024;
+constexpr std::size_t MaxIndexBytes = std::size_t{256} * 1024 * 1024;
 
 // The captures the indexes of earlier archives in the folder list, for revisits to refer
 // to; the files are outside input, and one that cannot be read is passed over.
@@ -26,16 +27,12 @@ void rememberEarlierCaptures(WarcWriter& writer, const std::filesystem::path& fo
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
          it.increment(error)) {
         const fs::path& path = it->path();
-        if (path.extension() != ".cdxj" || path == fs::path(writer.indexPath()) || !it->is_regular_file(error))
+        if (path.extension() != ".cdxj" || path == fs::path(writer.indexPath()))
             continue;
-        const std::uintmax_t size = it->file_size(error);
-        if (error || size > MaxIndexBytes)
+        const std::optional<std::string> text = ReadFileCapped(path.string(), MaxIndexBytes);
+        if (!text)
             continue;
-        std::ifstream in(path, std::ios::binary);
-        std::string text(static_cast<std::size_t>(size), '\0');
-        if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
-            continue;
-        const std::vector<IndexedCapture> captures = ReadCdxjCaptures(text);
+        const std::vector<IndexedCapture> captures = ReadCdxjCaptures(*text);
         known += captures.size();
         writer.rememberIndexed(captures);
     }
