@@ -173,8 +173,19 @@ void CrawlController::startJournal(const std::string& saveRoot, const std::vecto
     // as done: this crawl has yet to fetch them.
     const bool resuming = !resume.empty();
     const LinkRecord& root = m_tree.root();
+    CrawlJournal::Compaction compaction;
+    compaction.image = [this, saveRoot](const CrawlJournal::EntrySink& sink) {
+        std::vector<LinkRecord*> waiting = m_queue.unfinished();
+        {
+            std::lock_guard lock(m_resumeLock);
+            waiting.insert(waiting.end(), m_resumeList.begin(), m_resumeList.end());
+        }
+        CompactJournalEntries(m_tree.root(), waiting, saveRoot, true, m_stats.bytes(), &m_updates)(sink);
+    };
+    compaction.waitingCount = [this] { return m_queue.size() + resumeListSize(); };
     if (m_journal.start(saveRoot, root.url(),
-                        CompactJournalEntries(root, resume, saveRoot, resuming, m_stats.bytes(), &m_updates)))
+                        CompactJournalEntries(root, resume, saveRoot, resuming, m_stats.bytes(), &m_updates),
+                        std::move(compaction)))
         m_context.journal = &m_journal;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,7 +83,41 @@ void CrawlJournal::remove(const std::string& saveRoot, std::string_view rootUrl)
     std::filesystem::remove(saveRoot + "/" + std::string(FolderName), ignored); // only when empty
 }
 
-bool CrawlJournal::start(const std::string& saveRoot, std::string_view rootUrl, const EntrySource& source)
+std::optional<CrawlJournal::ImageFile> CrawlJournal::writeImage(const std::string& path, std::string_view rootUrl,
+                                                                const std::string& saveRoot, const EntrySource& source,
+                                                                const std::function<void()>& betweenChunks)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    ImageFile file{fd, 0, 0};
+    std::string chunk = FrameJournalEntry(journal_entry::crawl(rootUrl, saveRoot));
+    bool written = true;
+    if (source)
+        source([&](std::string_view payload) {
+            const std::string framed = FrameJournalEntry(payload);
+            if (journal_entry::isQueued(payload))
+                file.queuedBytes += framed.size();
+            chunk += framed;
+            if (chunk.size() >= FlushBytes) {
+                written = written && writeAll(fd, chunk);
+                file.bytes += chunk.size();
+                chunk.clear();
+                if (betweenChunks)
+                    betweenChunks();
+            }
+        });
+    file.bytes += chunk.size();
+    if (!(written && writeAll(fd, chunk) && ::fdatasync(fd) == 0)) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return std::nullopt;
+    }
+    return file;
+}
+
+bool CrawlJournal::start(const std::string& saveRoot, std::string_view rootUrl, const EntrySource& source,
+                         Compaction compaction)
 {
     close();
     std::error_code error;
@@ -91,33 +126,24 @@ bool CrawlJournal::start(const std::string& saveRoot, std::string_view rootUrl, 
     // crash while it is written leaves the old journal whole.
     const std::string path = pathFor(saveRoot, rootUrl);
     const std::string fresh = path + ".new";
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Log("Cannot keep the crawl state in " + path + ": the crawl goes on without it");
-        return false;
-    }
-    std::string image = FrameJournalEntry(journal_entry::crawl(rootUrl, saveRoot));
-    bool written = true;
-    if (source)
-        source([&](std::string_view payload) {
-            image += FrameJournalEntry(payload);
-            if (image.size() >= FlushBytes) {
-                written = written && writeAll(fd, image);
-                image.clear();
-            }
-        });
-    written = written && writeAll(fd, image) && ::fdatasync(fd) == 0;
-    if (!written || ::rename(fresh.c_str(), path.c_str()) != 0) {
-        ::close(fd);
-        ::unlink(fresh.c_str());
+    const std::optional<ImageFile> image = writeImage(fresh, rootUrl, saveRoot, source, {});
+    if (!image || ::rename(fresh.c_str(), path.c_str()) != 0) {
+        if (image) {
+            ::close(image->fd);
+            ::unlink(fresh.c_str());
+        }
         Log("Cannot keep the crawl state in " + path + ": the crawl goes on without it");
         return false;
     }
     std::lock_guard lock(m_lock);
-    m_fd = fd;
+    m_fd = image->fd;
+    m_fileBytes = image->bytes;
+    m_queuedBytes = image->queuedBytes;
     m_saveRoot = saveRoot;
     m_rootUrl = rootUrl;
+    m_compaction = std::move(compaction);
     m_stopping = false;
+    m_lastWrite = std::chrono::steady_clock::now();
     m_writer = std::thread([this] { writerLoop(); });
     return true;
 }
@@ -135,7 +161,7 @@ void CrawlJournal::registered(const LinkRecord& record)
 
 void CrawlJournal::queued(const LinkRecord& record, bool atHead)
 {
-    append(journal_entry::queued(record.serial(), atHead));
+    append(journal_entry::queued(record.serial(), atHead), true);
 }
 
 void CrawlJournal::done(const LinkRecord& record, std::uint64_t networkBytes)
@@ -160,14 +186,27 @@ void CrawlJournal::updateOutcome(const LinkRecord& record, UpdateOutcome outcome
     append(journal_entry::updateOutcome(record.serial(), outcome));
 }
 
-void CrawlJournal::append(const std::string& payload)
+void CrawlJournal::append(const std::string& payload, bool queuedEntry)
 {
     std::lock_guard lock(m_lock);
     if (m_fd < 0)
         return;
+    const std::size_t before = m_buffer.size();
     m_buffer += FrameJournalEntry(payload);
+    const std::size_t framed = m_buffer.size() - before;
+    m_fileBytes += framed;
+    if (queuedEntry) {
+        m_bufferQueuedBytes += framed;
+        m_queuedBytes += framed;
+    }
     if (m_buffer.size() >= FlushBytes)
         m_wake.notify_one();
+}
+
+std::size_t CrawlJournal::size() const
+{
+    std::lock_guard lock(m_lock);
+    return m_fileBytes;
 }
 
 void CrawlJournal::writerLoop()
@@ -176,20 +215,86 @@ void CrawlJournal::writerLoop()
     while (!m_stopping) {
         m_wake.wait_for(lock, FlushPeriod, [this] { return m_stopping || m_buffer.size() >= FlushBytes; });
         writeOut(lock);
+        if (!m_stopping && grownPastLive(lock))
+            compact(lock);
     }
 }
 
 void CrawlJournal::writeOut(std::unique_lock<std::mutex>& lock)
 {
-    // The file lock keeps the writes in buffer order; appends go on meanwhile.
+    // The file lock, taken before the buffer is let go, keeps the writes in buffer order;
+    // appends go on meanwhile.
     std::string bytes;
     bytes.swap(m_buffer);
+    if (m_compacting) {
+        m_carry += bytes;
+        m_carryQueuedBytes += m_bufferQueuedBytes;
+    }
+    m_bufferQueuedBytes = 0;
+    m_lastWrite = std::chrono::steady_clock::now();
     const int fd = m_fd;
-    std::lock_guard fileLock(m_fileLock);
+    std::unique_lock fileLock(m_fileLock);
     lock.unlock();
     if (!bytes.empty() && fd >= 0)
         (void)(writeAll(fd, bytes) && ::fdatasync(fd) == 0);
+    fileLock.unlock();
     lock.lock();
+}
+
+bool CrawlJournal::grownPastLive(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_compaction.image || m_fileBytes < m_compaction.minimumBytes)
+        return false;
+    const std::size_t fileBytes = m_fileBytes;
+    const std::size_t queuedBytes = m_queuedBytes;
+    // The count is read without the journal's lock: the queue's owner appends to it.
+    lock.unlock();
+    const std::size_t waiting = m_compaction.waitingCount ? m_compaction.waitingCount() : 0;
+    lock.lock();
+    const std::size_t live = fileBytes - std::min(queuedBytes, fileBytes) + waiting * journal_entry::queuedFrameBytes();
+    return fileBytes > 2 * live;
+}
+
+void CrawlJournal::compact(std::unique_lock<std::mutex>& lock)
+{
+    // Each entry is appended after the change it records, so what the old file holds is
+    // in the image too. What is appended while the image is written follows it in the new
+    // file: read on top of the image it says again what the image says, or what came
+    // after. Meanwhile the buffer still goes into the old file once a second, so that a
+    // crash loses no more than before.
+    const std::string path = pathFor(m_saveRoot, m_rootUrl);
+    const std::string fresh = path + ".new";
+    const std::string saveRoot = m_saveRoot;
+    const std::string rootUrl = m_rootUrl;
+    const EntrySource source = m_compaction.image;
+    m_compacting = true;
+    lock.unlock();
+    std::optional<ImageFile> image = writeImage(fresh, rootUrl, saveRoot, source, [this] {
+        std::unique_lock again(m_lock);
+        if (std::chrono::steady_clock::now() - m_lastWrite >= FlushPeriod)
+            writeOut(again);
+    });
+    lock.lock();
+    m_compacting = false;
+    std::string carry;
+    carry.swap(m_carry);
+    const std::size_t carryQueuedBytes = std::exchange(m_carryQueuedBytes, 0);
+    std::lock_guard fileLock(m_fileLock);
+    if (image && writeAll(image->fd, carry) && ::fdatasync(image->fd) == 0
+        && ::rename(fresh.c_str(), path.c_str()) == 0) {
+        ::close(m_fd);
+        m_fd = image->fd;
+        m_fileBytes = image->bytes + carry.size() + m_buffer.size();
+        m_queuedBytes = image->queuedBytes + carryQueuedBytes + m_bufferQueuedBytes;
+        return;
+    }
+    if (image) {
+        ::close(image->fd);
+        ::unlink(fresh.c_str());
+    }
+    // The journal stays as it is, whole; it is not tried again in this crawl.
+    m_compaction.image = {};
+    Log("Cannot compact the crawl state in " + path + ": it is kept as it is");
 }
 
 void CrawlJournal::flush()
@@ -260,8 +365,10 @@ CrawlJournal::EntrySource CompactJournalEntries(const LinkRecord& root, const st
                                            record.foundUrl()));
             if (withDone && record.state() == LinkState::Complete)
                 sink(DoneEntry(record, saveRoot, 0));
-            for (std::size_t i = 0, count = record.childCount(); i < count; ++i)
-                todo.push_back(record.childRecord(i));
+            // A copy of the children: workers may add more while a running crawl is walked,
+            // and those are registered after it.
+            for (TreeNode* child : record.children())
+                todo.push_back(static_cast<const LinkRecord*>(child));
         }
         for (const LinkRecord* record : waiting)
             sink(journal_entry::queued(record->serial(), false));

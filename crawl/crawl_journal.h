@@ -18,6 +18,22 @@ namespace vorrabine {
 
 class LinkRecord;
 
+// Hands each payload of a journal image to the sink, in file order.
+using JournalEntrySink = std::function<void(std::string_view payload)>;
+using JournalEntrySource = std::function<void(const JournalEntrySink& sink)>;
+
+// How the journal of a running crawl is rewritten once it has grown past twice what the
+// crawl as it stands needs (entries of links since fetched, queued again, ...): the image
+// is a compacted image of the crawl at the moment it is read, and waitingCount the number
+// of links that wait. Without an image the journal is never rewritten.
+struct JournalCompaction {
+    static constexpr std::size_t DefaultMinimumBytes = 8 << 20;
+
+    JournalEntrySource image;
+    std::function<std::size_t()> waitingCount;
+    std::size_t minimumBytes = DefaultMinimumBytes; // a smaller journal is left as it is
+};
+
 // The crawl's state as it runs, kept in the save folder so that a crawl killed with the
 // process (or the machine) can go on where it stopped: "vorrabine_state/journal-<hash of
 // the root URL>" under the save root, so that crawls of other roots into the same folder
@@ -31,9 +47,9 @@ public:
     static constexpr auto FlushPeriod = std::chrono::seconds(1);
     static constexpr std::size_t FlushBytes = 1 << 20;
 
-    // Hands each payload of an image to the sink, in file order.
-    using EntrySink = std::function<void(std::string_view payload)>;
-    using EntrySource = std::function<void(const EntrySink& sink)>;
+    using EntrySink = JournalEntrySink;
+    using EntrySource = JournalEntrySource;
+    using Compaction = JournalCompaction;
 
     CrawlJournal() = default;
     ~CrawlJournal();
@@ -51,7 +67,8 @@ public:
     // Starts a journal afresh with the crawl entry and then the entries of the source (a
     // compacted image of the crawl so far); the file is written whole before this returns.
     // False when the folder or the file cannot be made: the crawl then runs without one.
-    [[nodiscard]] bool start(const std::string& saveRoot, std::string_view rootUrl, const EntrySource& source = {});
+    [[nodiscard]] bool start(const std::string& saveRoot, std::string_view rootUrl, const EntrySource& source = {},
+                             Compaction compaction = {});
     bool isOpen() const;
 
     void registered(const LinkRecord& record);
@@ -68,19 +85,44 @@ public:
     // Writes what is buffered now.
     void flush();
 
+    // The size of the file, what is buffered included.
+    std::size_t size() const;
+
 private:
-    void append(const std::string& payload);
+    // A new file holding the crawl entry and an image, not yet under the journal's name.
+    struct ImageFile {
+        int fd = -1;
+        std::size_t bytes = 0;
+        std::size_t queuedBytes = 0;
+    };
+
+    std::optional<ImageFile> writeImage(const std::string& path, std::string_view rootUrl, const std::string& saveRoot,
+                                        const EntrySource& source, const std::function<void()>& betweenChunks);
+    void append(const std::string& payload, bool queuedEntry = false);
     void writerLoop();
     void writeOut(std::unique_lock<std::mutex>& lock);
+    // Under m_lock, with the buffer just written out.
+    bool grownPastLive(std::unique_lock<std::mutex>& lock);
+    void compact(std::unique_lock<std::mutex>& lock);
     void stopWriter();
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::string m_buffer;
+    std::size_t m_bufferQueuedBytes = 0;
     std::string m_saveRoot;
     std::string m_rootUrl;
     int m_fd = -1;
     bool m_stopping = false;
+    std::size_t m_fileBytes = 0;   // the file and the buffer
+    std::size_t m_queuedBytes = 0; // the queued entries among them
+    Compaction m_compaction;
+    // While a compaction writes its image, what goes into the old file is kept here too,
+    // for the new file.
+    bool m_compacting = false;
+    std::string m_carry;
+    std::size_t m_carryQueuedBytes = 0;
+    std::chrono::steady_clock::time_point m_lastWrite;
     std::mutex m_fileLock; // one writer of the file at a time, in buffer order
     std::thread m_writer;
 };

@@ -122,7 +122,7 @@ public:
         std::sort(waiting.begin(), waiting.end());
         for (const auto& [position, index] : waiting)
             m_image.waiting.push_back(index);
-        m_image.liveBytes += waiting.size() * FrameJournalEntry(journal_entry::queued(0, false)).size();
+        m_image.liveBytes += waiting.size() * journal_entry::queuedFrameBytes();
     }
 
 private:
@@ -176,8 +176,12 @@ private:
         if (found == m_index.end() || kind > static_cast<std::uint64_t>(LinkKind::Flash))
             return true;
         JournalRecord& record = m_image.records[found->second];
-        if (!record.done)
+        // A record's network bytes count once: a done entry written again after the
+        // journal was compacted around a running crawl repeats bytes the crawl's sum holds.
+        if (!record.done) {
             m_image.liveBytes += framedBytes;
+            record.networkBytes = fields.networkBytes;
+        }
         record.done = true;
         record.flags = fields.flags;
         record.kind = static_cast<LinkKind>(kind);
@@ -186,7 +190,6 @@ private:
         record.movedTo = std::move(fields.movedTo);
         record.relativePath = IsPlainRelativePath(fields.relativePath) ? std::move(fields.relativePath) : std::string();
         record.title = std::move(fields.title);
-        record.networkBytes = fields.networkBytes;
         return true;
     }
 
@@ -298,6 +301,16 @@ std::string updateOutcome(std::int32_t id, UpdateOutcome outcome)
     putNumber(out, static_cast<std::uint32_t>(id), 4);
     putNumber(out, static_cast<std::uint64_t>(outcome), 1);
     return out;
+}
+
+bool isQueued(std::string_view payload)
+{
+    return !payload.empty() && payload.front() == QueuedKind;
+}
+
+std::size_t queuedFrameBytes()
+{
+    return FrameBytes + queued(0, false).size();
 }
 
 } // namespace journal_entry

@@ -42,6 +42,10 @@ std::string done(std::int32_t id, std::uint32_t flags, LinkKind kind, std::uint6
 std::string earlierBytes(std::uint64_t networkBytes);
 std::string updatesCopy();
 std::string updateOutcome(std::int32_t id, UpdateOutcome outcome);
+// True for the payload of a queued entry.
+bool isQueued(std::string_view payload);
+// What a queued entry takes in the file, its frame included.
+std::size_t queuedFrameBytes();
 } // namespace journal_entry
 
 // One record as the journal leaves it.

@@ -71,7 +71,7 @@ void DownloadThread::loop()
     SetThreadStatus("Initialising thread");
     const Settings& settings = m_controller.settings();
     while (!queue.stopped()) {
-        LinkRecord* record = queue.take();
+        LinkRecord* record = queue.take(m_slot);
         if (!record)
             break;
         (void)m_controller.enforceTimeLimit();

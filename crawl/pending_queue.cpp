@@ -1,10 +1,15 @@
 #include "crawl/pending_queue.h"
 
+#include "crawl/link_record.h"
+
 #include <algorithm>
 
 namespace vorrabine {
 
-PendingQueue::PendingQueue(WorkerStarter starter) : m_starter(std::move(starter)), m_slotTaken(InitialSlots, false) {}
+PendingQueue::PendingQueue(WorkerStarter starter)
+    : m_starter(std::move(starter)), m_slotTaken(InitialSlots, false), m_inHand(InitialSlots, nullptr)
+{
+}
 
 void PendingQueue::reset(int maximum)
 {
@@ -12,8 +17,10 @@ void PendingQueue::reset(int maximum)
     m_stopped = false;
     m_maximum = std::clamp(maximum, 1, MaxSlots);
     // Slots still held by workers of the last crawl stay taken until they leave.
-    if (static_cast<int>(m_slotTaken.size()) < m_maximum)
+    if (static_cast<int>(m_slotTaken.size()) < m_maximum) {
         m_slotTaken.resize(static_cast<std::size_t>(m_maximum), false);
+        m_inHand.resize(static_cast<std::size_t>(m_maximum), nullptr);
+    }
 }
 
 bool PendingQueue::push(LinkRecord* record, bool atHead)
@@ -61,9 +68,17 @@ void PendingQueue::startWorkerIfRoom()
     }
 }
 
-LinkRecord* PendingQueue::take()
+LinkRecord* PendingQueue::take(int slot)
 {
     std::unique_lock lock(m_lock);
+    LinkRecord* taken = nextRecord(lock);
+    if (slot >= 0 && slot < static_cast<int>(m_inHand.size()))
+        m_inHand[static_cast<std::size_t>(slot)] = taken;
+    return taken;
+}
+
+LinkRecord* PendingQueue::nextRecord(std::unique_lock<std::mutex>& lock)
+{
     for (;;) {
         if (m_stopped)
             return nullptr;
@@ -105,6 +120,7 @@ void PendingQueue::clear()
     std::lock_guard lock(m_lock);
     m_list.clear();
     m_waiting.clear();
+    std::fill(m_inHand.begin(), m_inHand.end(), nullptr);
     m_changed.notify_all();
 }
 
@@ -132,11 +148,26 @@ std::size_t PendingQueue::size() const
     return m_list.size() + m_waiting.size();
 }
 
+std::vector<LinkRecord*> PendingQueue::unfinished() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<LinkRecord*> records;
+    for (LinkRecord* record : m_inHand)
+        if (record && record->state() != LinkState::Complete && record->state() != LinkState::Failed)
+            records.push_back(record);
+    for (const Waiting& waiting : m_waiting)
+        records.push_back(waiting.record);
+    records.insert(records.end(), m_list.begin(), m_list.end());
+    return records;
+}
+
 bool PendingQueue::releaseSlot(int slot)
 {
     std::lock_guard lock(m_lock);
-    if (slot >= 0 && slot < static_cast<int>(m_slotTaken.size()))
+    if (slot >= 0 && slot < static_cast<int>(m_slotTaken.size())) {
         m_slotTaken[static_cast<std::size_t>(slot)] = false;
+        m_inHand[static_cast<std::size_t>(slot)] = nullptr;
+    }
     --m_active;
     return m_active == 0;
 }

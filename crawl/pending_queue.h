@@ -36,8 +36,9 @@ public:
     [[nodiscard]] bool pushAfter(LinkRecord* record, std::chrono::milliseconds delay);
     // A link that waited aside and whose time has come, else the head of the list. While
     // only links waiting aside are left, waits for the first of them (or a new link, or
-    // the stop). Nothing when nothing is left or the queue is stopped.
-    LinkRecord* take();
+    // the stop). Nothing when nothing is left or the queue is stopped. The record stays in
+    // the slot's hand until the worker takes the next one or leaves.
+    LinkRecord* take(int slot);
     // Marks the queue stopped and hands back what was queued, in queue order.
     std::vector<LinkRecord*> stopAndDrain();
     // Forgets every queued record, for a tree that is about to be emptied.
@@ -50,6 +51,9 @@ public:
     int active() const;
     // Queued links, those waiting aside included.
     std::size_t size() const;
+    // The links not yet fetched, in the order a continued crawl takes them: those in a
+    // worker's hand and not finished, those waiting aside, then the list.
+    std::vector<LinkRecord*> unfinished() const;
     // A worker leaving its loop frees its slot; true when it was the last one running.
     [[nodiscard]] bool releaseSlot(int slot);
 
@@ -62,6 +66,8 @@ private:
 
     // Under m_lock: starts a worker when a slot is free.
     void startWorkerIfRoom();
+    // Under m_lock: the record take hands out, waiting as it says.
+    LinkRecord* nextRecord(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
@@ -69,6 +75,7 @@ private:
     std::deque<LinkRecord*> m_list;
     std::vector<Waiting> m_waiting; // in the order they were queued
     std::vector<bool> m_slotTaken;
+    std::vector<LinkRecord*> m_inHand; // by slot
     int m_maximum = InitialSlots;
     int m_active = 0;
     bool m_stopped = false;

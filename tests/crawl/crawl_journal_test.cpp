@@ -4,6 +4,7 @@
 #include "crawl/link_tree.h"
 #include "crawl/update_tally.h"
 #include "tests/crawl/crawl_fixture.h"
+#include "tests/support/eventually.h"
 
 #include <filesystem>
 
@@ -254,6 +255,10 @@ TEST(JournalRestore, CountsTheBytesThatCameOverTheNetwork)
          {start, entry::earlierBytes(1000), root, a,
           entry::done(2, LinkFlag::Included, LinkKind::Html, 321, 321, {}, "h/a.html", {}, 0)},
          1000},
+        {"a done entry written again after compacting, whose bytes the sum holds",
+         {start, entry::earlierBytes(1000), root, a,
+          entry::done(2, LinkFlag::Included, LinkKind::Html, 321, 321, {}, "h/a.html", {}, 0), read},
+         1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +343,74 @@ TEST(JournalRestore, AnUpdateCrawlGoesOnWithTheOutcomesOfItsEarlierPart)
     ASSERT_EQ(compacted->records.size(), 4u);
     EXPECT_EQ(compacted->records[1].updateOutcome, UpdateOutcome::Changed);
     EXPECT_EQ(compacted->records[2].updateOutcome, UpdateOutcome::Gone);
+}
+
+// A running crawl whose journal is mostly entries that no longer count (links queued again
+// and again) gets it rewritten from the tree as it stands. An entry appended while the
+// image is written follows it in the new file.
+TEST(JournalCompaction, ARunningJournalIsRewrittenOnceMostOfItNoLongerCounts)
+{
+    TempDir folder;
+    const std::string saveRoot = folder.str();
+    CrawlContext context;
+    LinkTree tree(context);
+    CrawlJournal journal;
+    context.naming.saveFolder = saveRoot;
+    ASSERT_TRUE(tree.setRoot(RootUrl));
+    tree.registerRoot();
+    context.journal = &journal;
+    std::vector<LinkRecord*> waiting;
+    LinkRecord* late = nullptr;
+    CrawlJournal::Compaction compaction;
+    compaction.minimumBytes = 0;
+    compaction.waitingCount = [&waiting] { return waiting.size(); };
+    compaction.image = [&](const CrawlJournal::EntrySink& sink) {
+        CompactJournalEntries(tree.root(), waiting, saveRoot, true, 500)(sink);
+        // A worker finishing a link while the image is written.
+        late->setKind(LinkKind::Html);
+        late->setState(LinkState::Complete);
+        journal.done(*late, 77);
+    };
+    ASSERT_TRUE(journal.start(saveRoot, RootUrl, CompactJournalEntries(tree.root(), {}, saveRoot, false),
+                              std::move(compaction)));
+    tree.root().setKind(LinkKind::Html);
+    tree.root().setState(LinkState::Complete);
+    journal.done(tree.root(), 0);
+    std::vector<LinkRecord*> found;
+    for (const char* text : {"a.html", "b.html", "c.html"}) {
+        const std::optional<ResolvedLink> link = tree.resolveFoundLink(tree.root(), text, 0);
+        ASSERT_TRUE(link);
+        found.push_back(link->record);
+    }
+    found[0]->setKind(LinkKind::Html);
+    found[0]->setState(LinkState::Complete);
+    journal.done(*found[0], 40);
+    late = found[1];
+    waiting = {found[2]};
+    for (int again = 0; again < 300; ++again)
+        journal.queued(*found[2], false);
+    const std::size_t grown = journal.size();
+
+    ASSERT_TRUE(eventually([&] { return journal.size() < grown / 2; })) << "size stays " << journal.size();
+    journal.close();
+    context.journal = nullptr;
+    const std::string bytes = readFile(CrawlJournal::pathFor(saveRoot, RootUrl));
+    EXPECT_EQ(bytes.size(), journal.size());
+    EXPECT_FALSE(fs::exists(CrawlJournal::pathFor(saveRoot, RootUrl) + ".new"));
+    const std::optional<JournalImage> image = ReadCrawlJournal(bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->validBytes, bytes.size());
+    ASSERT_EQ(image->records.size(), 4u);
+    EXPECT_TRUE(image->records[0].done);
+    EXPECT_EQ(image->earlierNetworkBytes, 500u);
+    EXPECT_EQ(waitingUrls(*image), std::vector<std::string>{"http://h/c.html"});
+    ContinuedCrawl continued(*image, saveRoot);
+    const LinkRecord* b = continued.tree.registry().find("http://h/b.html");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->state(), LinkState::Complete) << "its done entry came while the image was written";
+    EXPECT_EQ(continued.stats.bytes(), 577u);
+    ASSERT_EQ(continued.waiting.size(), 1u);
+    EXPECT_EQ(continued.waiting[0]->url(), "http://h/c.html");
 }
 
 TEST(CrawlJournalReader, PassesOverWhatItCannotTrust)
