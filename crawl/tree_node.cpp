@@ -1,9 +1,31 @@
 #include "crawl/tree_node.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace vorrabine {
+namespace {
+
+constexpr std::size_t ChildLockCount = 256;
+
+// Each on a cache line of its own, so that workers on different pages do not slow one
+// another down through a shared line.
+struct alignas(64) ChildLock {
+    std::mutex lock;
+};
+
+std::array<ChildLock, ChildLockCount> g_childLocks;
+
+} // namespace
+
+std::mutex& TreeNode::childLock() const
+{
+    // Nodes are heap blocks at least 64 bytes apart: the low bits say nothing.
+    const auto address = reinterpret_cast<std::uintptr_t>(this);
+    return g_childLocks[(address >> 6) % ChildLockCount].lock;
+}
 
 bool labelSortsAfter(std::string_view a, std::string_view b)
 {
@@ -19,7 +41,7 @@ TreeNode::~TreeNode()
     // Children go first, deepest first, through their own destructors.
     std::vector<std::unique_ptr<TreeNode>> doomed;
     {
-        std::lock_guard lock(m_childLock);
+        std::lock_guard lock(childLock());
         doomed.swap(m_children);
     }
     for (auto& child : doomed)
@@ -35,7 +57,7 @@ TreeNode* TreeNode::addChild(std::unique_ptr<TreeNode> child)
 {
     if (!child)
         return nullptr;
-    std::lock_guard lock(m_childLock);
+    std::lock_guard lock(childLock());
     std::size_t low = 0;
     std::size_t high = m_children.size();
     int halvings = 0;
@@ -58,7 +80,7 @@ TreeNode* TreeNode::addChild(std::unique_ptr<TreeNode> child)
 
 std::unique_ptr<TreeNode> TreeNode::takeChild(TreeNode* child)
 {
-    std::lock_guard lock(m_childLock);
+    std::lock_guard lock(childLock());
     auto it =
         std::find_if(m_children.begin(), m_children.end(), [child](const auto& owned) { return owned.get() == child; });
     if (it == m_children.end())
@@ -85,7 +107,7 @@ void TreeNode::removeAllChildren()
 {
     std::vector<std::unique_ptr<TreeNode>> doomed;
     {
-        std::lock_guard lock(m_childLock);
+        std::lock_guard lock(childLock());
         doomed.swap(m_children);
     }
     for (auto& child : doomed)
@@ -95,19 +117,19 @@ void TreeNode::removeAllChildren()
 
 std::size_t TreeNode::childCount() const
 {
-    std::lock_guard lock(m_childLock);
+    std::lock_guard lock(childLock());
     return m_children.size();
 }
 
 TreeNode* TreeNode::childAt(std::size_t index) const
 {
-    std::lock_guard lock(m_childLock);
+    std::lock_guard lock(childLock());
     return index < m_children.size() ? m_children[index].get() : nullptr;
 }
 
 std::vector<TreeNode*> TreeNode::children() const
 {
-    std::lock_guard lock(m_childLock);
+    std::lock_guard lock(childLock());
     std::vector<TreeNode*> out;
     out.reserve(m_children.size());
     for (const auto& child : m_children)
@@ -117,7 +139,7 @@ std::vector<TreeNode*> TreeNode::children() const
 
 int TreeNode::indexOf(const TreeNode* child) const
 {
-    std::lock_guard lock(m_childLock);
+    std::lock_guard lock(childLock());
     for (std::size_t i = 0; i < m_children.size(); ++i)
         if (m_children[i].get() == child)
             return static_cast<int>(i);

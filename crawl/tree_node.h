@@ -16,9 +16,11 @@ namespace vorrabine {
 // keeps them in sorted order; the tree controls show any node through the virtual
 // operations below without knowing its kind.
 //
-// The child array is read by the views while a worker adds children, so it has a small
-// lock of its own. Children live until their parent destroys them (the tree is cleared
-// on the user-interface thread), so a pointer handed out stays valid after the lock.
+// The child array is read by the views while a worker adds children, so it is guarded by
+// a lock, one of a small shared set picked by the node's address: a lock of each node's own
+// would cost a big crawl 40 bytes a link. No node's lock is held while another's is taken.
+// Children live until their parent destroys them (the tree is cleared on the
+// user-interface thread), so a pointer handed out stays valid after the lock.
 class TreeNode {
 public:
     // More siblings than 2^20 are refused: the binary search gives up after 20 halvings.
@@ -67,8 +69,9 @@ public:
     void setExpanded(bool on) { m_expanded.store(on ? 1 : 0, std::memory_order_relaxed); }
 
 private:
+    std::mutex& childLock() const;
+
     TreeNode* m_parent = nullptr;
-    mutable std::mutex m_childLock;
     std::vector<std::unique_ptr<TreeNode>> m_children;
     std::atomic<std::int16_t> m_expanded{0};
 };
