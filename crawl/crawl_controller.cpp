@@ -85,7 +85,7 @@ bool CrawlController::startCrawl()
     m_tree.index().load(m_saveRoot);
     m_tree.liveCopies().load(m_saveRoot);
     m_tree.partials().load(m_saveRoot);
-    m_tree.pageLinks().load(m_saveRoot, scanOptions());
+    m_tree.pageLinks().load(m_saveRoot, scanOptions(), m_settings.keepCrawlState);
     m_keptLinksUsable = !m_context.filter || !m_context.filter->readsPageText();
     m_stats.reset();
     m_localWriteFailed.store(false);

@@ -1,11 +1,17 @@
 #include "crawl/page_link_store.h"
 
+#include "crawl/checksum.h"
 #include "crawl/local_path.h"
+#include "output/file_bytes.h"
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorrabine {
 namespace {
@@ -53,6 +59,43 @@ std::optional<std::pair<std::string, CopyStamp>> ReadPageLine(std::string_view l
     if (!name || !PlainName(*name) || !size || !modified || !changed || !inode)
         return std::nullopt;
     return std::make_pair(std::move(*name), CopyStamp{*size, *modified, *changed, *inode});
+}
+
+// "P<TAB>name<TAB>size<TAB>modified<TAB>changed<TAB>inode<LF>": the line that opens a page.
+std::string PageLine(std::string_view name, const CopyStamp& s)
+{
+    return "P\t" + EscapeLinkField(name) + '\t' + std::to_string(s.size) + '\t' + std::to_string(s.modified) + '\t'
+        + std::to_string(s.changed) + '\t' + std::to_string(s.inode) + '\n';
+}
+
+void PutLittleEndian32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xffu);
+}
+
+std::uint32_t LittleEndian32(std::string_view bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    return value;
+}
+
+constexpr std::size_t FrameBytes = 8;
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 std::int64_t Nanoseconds(const timespec& time)
@@ -105,9 +148,42 @@ std::map<std::string, std::pair<CopyStamp, std::string>, std::less<>> ReadPageLi
     return pages;
 }
 
-void PageLinkStore::load(const std::string& saveRoot, std::uint32_t options)
+std::vector<std::pair<std::string, std::pair<CopyStamp, std::string>>> ReadKeptPageLinks(std::string_view bytes,
+                                                                                         std::uint32_t options)
+{
+    std::vector<std::pair<std::string, std::pair<CopyStamp, std::string>>> pages;
+    const std::string firstLine = std::string(FirstLine) + std::to_string(options) + "\n";
+    if (!bytes.starts_with(firstLine))
+        return pages;
+    bytes.remove_prefix(firstLine.size());
+    while (bytes.size() >= FrameBytes) {
+        const std::uint32_t length = LittleEndian32(bytes);
+        if (length > bytes.size() - FrameBytes)
+            break;
+        const std::string_view payload = bytes.substr(FrameBytes, length);
+        if (Crc32(payload) != LittleEndian32(bytes.substr(4)))
+            break;
+        bytes.remove_prefix(FrameBytes + length);
+        const std::size_t lineEnd = payload.find('\n');
+        if (lineEnd == std::string_view::npos || !payload.starts_with("P\t"))
+            break;
+        std::optional<std::pair<std::string, CopyStamp>> page = ReadPageLine(payload.substr(2, lineEnd - 2));
+        if (page)
+            pages.emplace_back(std::move(page->first),
+                               std::make_pair(page->second, std::string(payload.substr(lineEnd + 1))));
+    }
+    return pages;
+}
+
+PageLinkStore::~PageLinkStore()
+{
+    closeKeptFile();
+}
+
+void PageLinkStore::load(const std::string& saveRoot, std::uint32_t options, bool spill)
 {
     std::lock_guard lock(m_lock);
+    closeKeptFile();
     m_root = saveRoot;
     while (m_root.size() > 1 && m_root.back() == '/')
         m_root.pop_back();
@@ -116,19 +192,118 @@ void PageLinkStore::load(const std::string& saveRoot, std::uint32_t options)
     m_changed = false;
     m_replayed.store(0);
     m_rescanned.store(0);
+    m_spill = spill && !m_root.empty();
     if (m_root.empty())
         return;
     const std::string path = m_root + "/" + std::string(FileName);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > MaxFileBytes)
+    if (!error && size <= MaxFileBytes) {
+        std::ifstream in(path, std::ios::binary);
+        std::string text(static_cast<std::size_t>(size), '\0');
+        if (in.read(text.data(), static_cast<std::streamsize>(text.size())))
+            for (auto& [name, page] : ReadPageLinkList(text, options))
+                m_pages.emplace(name, Entry{page.first, std::move(page.second), std::nullopt, std::nullopt});
+    }
+    if (m_spill)
+        takeInKeptFile();
+}
+
+std::string PageLinkStore::firstLine() const
+{
+    return std::string(FirstLine) + std::to_string(m_options) + "\n";
+}
+
+void PageLinkStore::takeInKeptFile()
+{
+    const std::string path = m_root + "/" + std::string(KeptFileName);
+    const std::optional<std::string> bytes = ReadFileCapped(path, MaxFileBytes);
+    if (!bytes)
         return;
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
-        return;
-    for (auto& [name, page] : ReadPageLinkList(text, options))
-        m_pages.emplace(name, Entry{page.first, std::move(page.second), std::nullopt});
+    // Written afresh beside the old file, which stays whole until the new one replaces it.
+    const std::string fresh = path + ".new";
+    if (!openKeptFile(fresh))
+        m_spill = false;
+    for (auto& [name, page] : ReadKeptPageLinks(*bytes, m_options)) {
+        auto [found, added] = m_pages.try_emplace(std::move(name));
+        found->second = Entry{page.first, {}, std::nullopt, std::nullopt};
+        store(found->first, found->second, std::move(page.second));
+        m_changed = true;
+    }
+    std::error_code error;
+    if (m_keptFd >= 0)
+        std::filesystem::rename(fresh, path, error);
+}
+
+bool PageLinkStore::openKeptFile(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string head = firstLine();
+    if (!WriteAll(fd, head)) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
+    m_keptFd = fd;
+    m_keptBytes = head.size();
+    return true;
+}
+
+void PageLinkStore::closeKeptFile()
+{
+    if (m_keptFd >= 0)
+        ::close(m_keptFd);
+    m_keptFd = -1;
+    m_keptBytes = 0;
+}
+
+void PageLinkStore::store(const std::string& name, Entry& entry, std::string text)
+{
+    if (m_spill && m_keptFd < 0 && !openKeptFile(m_root + "/" + std::string(KeptFileName)))
+        m_spill = false;
+    if (m_spill) {
+        const std::string line = PageLine(name, entry.stamp);
+        std::string framed;
+        framed.reserve(FrameBytes + line.size() + text.size());
+        PutLittleEndian32(framed, static_cast<std::uint32_t>(line.size() + text.size()));
+        PutLittleEndian32(framed, Crc32(line + text));
+        framed += line;
+        framed += text;
+        if (WriteAll(m_keptFd, framed)) {
+            entry.kept =
+                std::make_pair(m_keptBytes + FrameBytes + line.size(), static_cast<std::uint32_t>(text.size()));
+            m_keptBytes += framed.size();
+            entry.text = std::string();
+            return;
+        }
+        // Whatever the file holds stays readable; this run keeps the rest in memory.
+        m_spill = false;
+    }
+    entry.kept.reset();
+    entry.text = std::move(text);
+    entry.text.shrink_to_fit();
+}
+
+std::optional<std::string> PageLinkStore::textOf(const Entry& entry) const
+{
+    if (!entry.kept)
+        return entry.text;
+    std::string text(entry.kept->second, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got =
+            ::pread(m_keptFd, text.data() + done, text.size() - done, static_cast<off_t>(entry.kept->first + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        done += static_cast<std::size_t>(got);
+    }
+    return text;
 }
 
 std::optional<PageLinks> PageLinkStore::linksOf(const std::string& localPath, CopyStamp* stampOut) const
@@ -146,7 +321,10 @@ std::optional<PageLinks> PageLinkStore::linksOf(const std::string& localPath, Co
         if (found->second.targets) // a copy is read once a run: this one was read already
             return std::nullopt;
         stamp = found->second.stamp;
-        text = found->second.text;
+        std::optional<std::string> kept = textOf(found->second);
+        if (!kept)
+            return std::nullopt;
+        text = std::move(*kept);
     }
     if (StampOf(localPath) != stamp)
         return std::nullopt;
@@ -176,13 +354,17 @@ void PageLinkStore::keep(const std::string& localPath, const PageLinks& links,
         m_changed = true;
         return;
     }
-    Entry& entry = m_pages[std::move(*name)];
-    // The links an update took from the list, of the same copy: the list needs no writing.
-    if (entry.stamp != *stamp || entry.targets || entry.text != text)
-        m_changed = true;
-    entry.stamp = *stamp;
-    entry.text = std::move(text);
+    auto [found, added] = m_pages.try_emplace(std::move(*name));
+    Entry& entry = found->second;
+    // The links an update took from the list, of the same copy: the list needs no writing,
+    // and the text it holds stays where it is.
+    const bool same = !added && !entry.targets && !entry.kept && entry.stamp == *stamp && entry.text == text;
     entry.targets = std::move(targets);
+    if (same)
+        return;
+    m_changed = true;
+    entry.stamp = *stamp;
+    store(found->first, entry, std::move(text));
 }
 
 void PageLinkStore::settle(const std::string& localPath,
@@ -198,7 +380,8 @@ void PageLinkStore::settle(const std::string& localPath,
         return;
     m_changed = true;
     Entry& entry = found->second;
-    std::optional<PageLinks> links = entry.targets ? ReadPageLinks(entry.text) : std::nullopt;
+    const std::optional<std::string> text = entry.targets ? textOf(entry) : std::nullopt;
+    std::optional<PageLinks> links = text ? ReadPageLinks(*text) : std::nullopt;
     if (!stamp || !links) {
         m_pages.erase(found);
         return;
@@ -218,8 +401,7 @@ void PageLinkStore::settle(const std::string& localPath,
         link.pathHash = hash.value_or(0);
     }
     entry.stamp = *stamp;
-    entry.text = WritePageLinks(*links);
-    entry.text.shrink_to_fit();
+    store(found->first, entry, WritePageLinks(*links));
 }
 
 void PageLinkStore::forget(std::string_view localPath)
@@ -235,19 +417,20 @@ void PageLinkStore::forget(std::string_view localPath)
 bool PageLinkStore::save()
 {
     std::lock_guard lock(m_lock);
-    if (!m_changed || m_root.empty())
+    if (m_root.empty())
         return true;
+    if (!m_changed) {
+        forgetKeptFile();
+        return true;
+    }
     const std::string path = m_root + "/" + std::string(FileName);
     const std::string part = path + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << FirstLine << m_options << '\n';
-        for (const auto& [name, entry] : m_pages) {
-            const CopyStamp& s = entry.stamp;
-            out << "P\t" << EscapeLinkField(name) << '\t' << s.size << '\t' << s.modified << '\t' << s.changed << '\t'
-                << s.inode << '\n'
-                << entry.text;
-        }
+        out << firstLine();
+        for (const auto& [name, entry] : m_pages)
+            if (const std::optional<std::string> text = textOf(entry))
+                out << PageLine(name, entry.stamp) << *text;
         out.close();
         std::error_code error;
         if (!out) {
@@ -261,7 +444,15 @@ bool PageLinkStore::save()
         }
     }
     m_changed = false;
+    forgetKeptFile();
     return true;
+}
+
+void PageLinkStore::forgetKeptFile()
+{
+    // The list holds it all now. The open file stays readable for this run's entries.
+    std::error_code error;
+    std::filesystem::remove(m_root + "/" + std::string(KeptFileName), error);
 }
 
 std::optional<std::string> PageLinkStore::relativeName(std::string_view localPath) const

@@ -52,9 +52,18 @@ public:
     // Lists past this size are not read: a save folder's pages need far less.
     static constexpr std::uint64_t MaxFileBytes = 512ull * 1024 * 1024;
 
+    // The links kept in a run go into this file below the save root as they come, rather
+    // than waiting in memory for the list to be written at the end: a crawl of a million
+    // pages would hold a few hundred megabytes of them. A crawl that dies leaves the file,
+    // and the next one takes its links in. Each entry: its length (4 bytes, little end
+    // first), its CRC-32 and a page as the list holds it.
+    static constexpr std::string_view KeptFileName = "vorrabine_state/page_links_kept";
+    ~PageLinkStore();
+
     // Reads the list of a save folder kept for the same scanning options; any other list,
-    // or none, is an empty one.
-    void load(const std::string& saveRoot, std::uint32_t options);
+    // or none, is an empty one. With spill, links kept from here on go into the kept file,
+    // and what an earlier run left there is taken in.
+    void load(const std::string& saveRoot, std::uint32_t options, bool spill = false);
     // The links of the copy at localPath, when they were taken from it as it is now;
     // stampOut, when given, gets the copy's stamp.
     std::optional<PageLinks> linksOf(const std::string& localPath, CopyStamp* stampOut = nullptr) const;
@@ -89,15 +98,33 @@ private:
         // Kept in this run: the target of each link the copy holds a reference for, in page
         // order, which settling asks for its file.
         std::optional<std::vector<LinkRecord*>> targets;
+        // In the kept file instead of text: where its links start, and their length.
+        std::optional<std::pair<std::uint64_t, std::uint32_t>> kept;
     };
 
     std::optional<std::string> relativeName(std::string_view localPath) const;
+    // Under m_lock: the text of an entry, from the kept file when it is there.
+    std::optional<std::string> textOf(const Entry& entry) const;
+    // Under m_lock: puts the entry's links into the kept file, or into memory when there
+    // is none.
+    void store(const std::string& name, Entry& entry, std::string text);
+    // Under m_lock: takes in what an earlier run left in the kept file and starts it afresh.
+    void takeInKeptFile();
+    // Under m_lock: a fresh kept file at path, open for this run.
+    bool openKeptFile(const std::string& path);
+    void closeKeptFile();
+    // Under m_lock: removes the kept file once the list holds what it held.
+    void forgetKeptFile();
+    std::string firstLine() const;
 
     mutable std::mutex m_lock;
     std::string m_root;
     std::uint32_t m_options = 0;
     std::map<std::string, Entry, std::less<>> m_pages;
     bool m_changed = false;
+    bool m_spill = false;
+    int m_keptFd = -1;
+    std::uint64_t m_keptBytes = 0;
     std::atomic<std::size_t> m_replayed{0};
     std::atomic<std::size_t> m_rescanned{0};
 };
@@ -107,5 +134,11 @@ private:
 // options, or with another first line, gives nothing; a damaged page entry is passed over.
 std::map<std::string, std::pair<CopyStamp, std::string>, std::less<>> ReadPageLinkList(std::string_view text,
                                                                                        std::uint32_t options);
+
+// The pages of a kept file written for the options asked, in the order they were kept,
+// each with its stamp and the text of its links. A file for other options gives nothing; a
+// torn or damaged entry ends it (a crash in the middle of a write).
+std::vector<std::pair<std::string, std::pair<CopyStamp, std::string>>> ReadKeptPageLinks(std::string_view bytes,
+                                                                                         std::uint32_t options);
 
 } // namespace vorrabine

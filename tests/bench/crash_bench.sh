@@ -56,10 +56,15 @@ echo "requests before the kill: $first; after it: $second; links left: $left"
 echo "requested again: $((second - left)) ($(echo "scale=3; 100 * ($second - $left) / $first" | bc)% of those done)"
 grep -h "Continuing" "$work/crash/log-second" || echo "the second run did not continue"
 # The shortcut names the folder it lies in, and the index lists files in the order they
-# were written: the one is left out, the other compared as a set.
+# were written: the one is left out, the other compared as a set. The page-link list names
+# each copy's times and inode, and a hash of each target's path in its folder, which differ
+# between any two crawls: it is compared without them.
+unstamped() { sed -E -e 's/^(P\t[^\t]*)\t.*/\1/' -e 's/^(L\t[^\t]*\tF)[0-9a-f]+/\1/' "$1"; }
 if diff -r --exclude=vorrabine_state --exclude=vorrabine_partial.txt --exclude='*.url' \
-        --exclude=vorrabine_index.txt "$work/whole/sites" "$work/crash/sites" >"$work/diff" \
-    && diff <(sort "$work/whole/sites/vorrabine_index.txt") <(sort "$work/crash/sites/vorrabine_index.txt") >>"$work/diff"; then
+        --exclude=vorrabine_index.txt --exclude=vorrabine_page_links.txt "$work/whole/sites" "$work/crash/sites" >"$work/diff" \
+    && diff <(sort "$work/whole/sites/vorrabine_index.txt") <(sort "$work/crash/sites/vorrabine_index.txt") >>"$work/diff" \
+    && diff <(unstamped "$work/whole/sites/vorrabine_page_links.txt") \
+        <(unstamped "$work/crash/sites/vorrabine_page_links.txt") >>"$work/diff"; then
     echo "the copies are equal file for file ($(find "$work/whole/sites" -type f | wc -l) files)"
 else
     echo "the copies differ in $(grep -c '' "$work/diff") lines of diff output:"

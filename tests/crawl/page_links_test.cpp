@@ -63,7 +63,8 @@ TEST(PageLinksText, ADamagedLineRejectsThePage)
     EXPECT_TRUE(ReadPageLinks("L\t110\tFffffffff\tmovie.swf\n"));
 }
 
-class PageLinkStoreTest : public ::testing::Test {
+// Each case runs with the links of the run held in memory and with them kept in a file.
+class PageLinkStoreTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -77,23 +78,23 @@ protected:
     const std::string page = folder.str() + "/h/index.html";
 };
 
-TEST_F(PageLinkStoreTest, LinksCountOnlyForTheCopyTheyWereFoundIn)
+TEST_P(PageLinkStoreTest, LinksCountOnlyForTheCopyTheyWereFoundIn)
 {
     {
         PageLinkStore store;
-        store.load(folder.str(), 3);
+        store.load(folder.str(), 3, GetParam());
         store.keep(page, Sample());
         store.keep(folder.str() + "/../elsewhere.html", Sample());
         ASSERT_TRUE(store.save());
     }
     PageLinkStore store;
-    store.load(folder.str(), 3);
+    store.load(folder.str(), 3, GetParam());
     const std::optional<PageLinks> read = store.linksOf(page);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->links.size(), 3u);
 
     PageLinkStore otherOptions;
-    otherOptions.load(folder.str(), 1);
+    otherOptions.load(folder.str(), 1, GetParam());
     EXPECT_FALSE(otherOptions.linksOf(page)) << "kept for other scanning options";
 
     // Rewritten with the same size and times: still another file.
@@ -107,11 +108,11 @@ TEST_F(PageLinkStoreTest, LinksCountOnlyForTheCopyTheyWereFoundIn)
 
 // An update that takes a page's links from the list keeps the list as it is; links that
 // differ from those listed, or a mended copy, have it written again.
-TEST_F(PageLinkStoreTest, TheListIsWrittenAgainOnlyWhenALinkChanged)
+TEST_P(PageLinkStoreTest, TheListIsWrittenAgainOnlyWhenALinkChanged)
 {
     {
         PageLinkStore first;
-        first.load(folder.str(), 3);
+        first.load(folder.str(), 3, GetParam());
         first.keep(page, Sample());
         ASSERT_TRUE(first.save());
     }
@@ -128,7 +129,7 @@ TEST_F(PageLinkStoreTest, TheListIsWrittenAgainOnlyWhenALinkChanged)
         SCOPED_TRACE(c.name);
         fs::last_write_time(list, longAgo);
         PageLinkStore store;
-        store.load(folder.str(), 3);
+        store.load(folder.str(), 3, GetParam());
         std::optional<PageLinks> links = store.linksOf(page);
         ASSERT_TRUE(links);
         if (c.changeLinks)
@@ -146,10 +147,10 @@ TEST_F(PageLinkStoreTest, TheListIsWrittenAgainOnlyWhenALinkChanged)
     }
 }
 
-TEST_F(PageLinkStoreTest, SettlingFollowsTheMendedCopy)
+TEST_P(PageLinkStoreTest, SettlingFollowsTheMendedCopy)
 {
     PageLinkStore store;
-    store.load(folder.str(), 3);
+    store.load(folder.str(), 3, GetParam());
     PageLinks links = Sample();
     LinkRecord* const target = reinterpret_cast<LinkRecord*>(&links); // only compared
     for (FoundPageLink& link : links.links)
@@ -163,7 +164,7 @@ TEST_F(PageLinkStoreTest, SettlingFollowsTheMendedCopy)
     ASSERT_TRUE(store.save());
 
     PageLinkStore reloaded;
-    reloaded.load(folder.str(), 3);
+    reloaded.load(folder.str(), 3, GetParam());
     const std::optional<PageLinks> read = reloaded.linksOf(page);
     ASSERT_TRUE(read) << "stamped after mending";
     EXPECT_EQ(read->links[0].written, FoundPageLink::Written::File);
@@ -178,6 +179,57 @@ TEST_F(PageLinkStoreTest, SettlingFollowsTheMendedCopy)
     ASSERT_TRUE(reloaded.save());
     EXPECT_EQ(readFile(list).find("\th/index.html\t"), std::string::npos);
 }
+
+// A crawl that dies before it writes the list leaves the links it kept in the kept file;
+// the next run takes them in (as far as they are whole) and the list then holds them.
+TEST(PageLinkStoreKeptFile, LinksOfARunThatDiedAreTakenInByTheNext)
+{
+    TempDir folder;
+    fs::create_directories(folder.path() / "h");
+    std::vector<std::string> pages;
+    for (const char* name : {"a.html", "b.html", "c.html"}) {
+        pages.push_back(folder.str() + "/h/" + name);
+        std::ofstream(pages.back(), std::ios::binary) << "<a href=x.html>" << name << "</a>";
+    }
+    const fs::path kept = folder.path() / std::string(PageLinkStore::KeptFileName);
+    const fs::path list = folder.path() / std::string(PageLinkStore::FileName);
+    {
+        PageLinkStore died;
+        died.load(folder.str(), 3, true);
+        for (const std::string& page : pages)
+            died.keep(page, Sample());
+        ASSERT_TRUE(fs::exists(kept));
+    }
+    ASSERT_FALSE(fs::exists(list));
+    // The last entry torn by the crash.
+    fs::resize_file(kept, fs::file_size(kept) - 5);
+
+    PageLinkStore next;
+    next.load(folder.str(), 3, true);
+    EXPECT_TRUE(next.linksOf(pages[0]));
+    EXPECT_TRUE(next.linksOf(pages[1]));
+    EXPECT_FALSE(next.linksOf(pages[2])) << "its entry was torn";
+    ASSERT_TRUE(next.save());
+    EXPECT_FALSE(fs::exists(kept)) << "the list holds it all";
+    PageLinkStore reloaded;
+    reloaded.load(folder.str(), 3, false);
+    const std::optional<PageLinks> read = reloaded.linksOf(pages[1]);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->links.size(), Sample().links.size());
+
+    // Kept for other scanning options: not taken in.
+    {
+        PageLinkStore died;
+        died.load(folder.str(), 1, true);
+        died.keep(pages[2], Sample());
+    }
+    fs::remove(list);
+    PageLinkStore other;
+    other.load(folder.str(), 3, true);
+    EXPECT_FALSE(other.linksOf(pages[2]));
+}
+
+INSTANTIATE_TEST_SUITE_P(InMemoryAndInAFile, PageLinkStoreTest, ::testing::Bool());
 
 } // namespace
 } // namespace vorrabine::test

@@ -1,4 +1,5 @@
-// The links kept for a save folder's pages, as a hostile or damaged folder may hold them:
+// The links kept for a save folder's pages (the list, and the file a run keeps them in as
+// it goes), as a hostile or damaged folder may hold them:
 // no crash, no name that leaves the folder, and what is read is written back the same.
 #include "crawl/page_link_store.h"
 
@@ -34,6 +35,16 @@ void CheckLinks(std::string_view text)
     }
 }
 
+void CheckPage(const std::string& name, std::string_view links)
+{
+    if (name.empty() || name.front() == '/')
+        std::abort();
+    for (const std::filesystem::path& part : std::filesystem::path(name))
+        if (part == ".." || part == ".")
+            std::abort();
+    CheckLinks(links);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -41,14 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckLinks(text);
     for (const std::uint32_t options : {0u, 3u}) {
-        for (const auto& [name, page] : ReadPageLinkList(text, options)) {
-            if (name.empty() || name.front() == '/')
-                std::abort();
-            for (const std::filesystem::path& part : std::filesystem::path(name))
-                if (part == ".." || part == ".")
-                    std::abort();
-            CheckLinks(page.second);
-        }
+        for (const auto& [name, page] : ReadPageLinkList(text, options))
+            CheckPage(name, page.second);
+        for (const auto& [name, page] : ReadKeptPageLinks(text, options))
+            CheckPage(name, page.second);
     }
     return 0;
 }
