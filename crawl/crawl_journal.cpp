@@ -3,8 +3,8 @@
 #include "crawl/checksum.h"
 #include "crawl/link_record.h"
 #include "output/log.h"
+#include "platform/descriptor_io.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,20 +25,6 @@ std::string relativeToRoot(const std::string& localPath, const std::string& save
         || localPath[saveRoot.size()] != '/')
         return {};
     return localPath.substr(saveRoot.size() + 1);
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 std::int32_t parentIdOf(const LinkRecord& record)
@@ -100,7 +86,7 @@ std::optional<CrawlJournal::ImageFile> CrawlJournal::writeImage(const std::strin
                 file.queuedBytes += framed.size();
             chunk += framed;
             if (chunk.size() >= FlushBytes) {
-                written = written && writeAll(fd, chunk);
+                written = written && WriteFully(fd, chunk);
                 file.bytes += chunk.size();
                 chunk.clear();
                 if (betweenChunks)
@@ -108,7 +94,7 @@ std::optional<CrawlJournal::ImageFile> CrawlJournal::writeImage(const std::strin
             }
         });
     file.bytes += chunk.size();
-    if (!(written && writeAll(fd, chunk) && ::fdatasync(fd) == 0)) {
+    if (!(written && WriteFully(fd, chunk) && ::fdatasync(fd) == 0)) {
         ::close(fd);
         ::unlink(path.c_str());
         return std::nullopt;
@@ -236,7 +222,7 @@ void CrawlJournal::writeOut(std::unique_lock<std::mutex>& lock)
     std::unique_lock fileLock(m_fileLock);
     lock.unlock();
     if (!bytes.empty() && fd >= 0)
-        (void)(writeAll(fd, bytes) && ::fdatasync(fd) == 0);
+        (void)(WriteFully(fd, bytes) && ::fdatasync(fd) == 0);
     fileLock.unlock();
     lock.lock();
 }
@@ -280,7 +266,7 @@ void CrawlJournal::compact(std::unique_lock<std::mutex>& lock)
     carry.swap(m_carry);
     const std::size_t carryQueuedBytes = std::exchange(m_carryQueuedBytes, 0);
     std::lock_guard fileLock(m_fileLock);
-    if (image && writeAll(image->fd, carry) && ::fdatasync(image->fd) == 0
+    if (image && WriteFully(image->fd, carry) && ::fdatasync(image->fd) == 0
         && ::rename(fresh.c_str(), path.c_str()) == 0) {
         ::close(m_fd);
         m_fd = image->fd;

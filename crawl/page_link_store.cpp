@@ -3,8 +3,8 @@
 #include "crawl/checksum.h"
 #include "crawl/local_path.h"
 #include "output/file_bytes.h"
+#include "platform/descriptor_io.h"
 
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -83,20 +83,6 @@ std::uint32_t LittleEndian32(std::string_view bytes)
 }
 
 constexpr std::size_t FrameBytes = 8;
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 std::int64_t Nanoseconds(const timespec& time)
 {
@@ -243,7 +229,7 @@ bool PageLinkStore::openKeptFile(const std::string& path)
     if (fd < 0)
         return false;
     const std::string head = firstLine();
-    if (!WriteAll(fd, head)) {
+    if (!WriteFully(fd, head)) {
         ::close(fd);
         ::unlink(path.c_str());
         return false;
@@ -273,7 +259,7 @@ void PageLinkStore::store(const std::string& name, Entry& entry, std::string tex
         PutLittleEndian32(framed, Crc32(line + text));
         framed += line;
         framed += text;
-        if (WriteAll(m_keptFd, framed)) {
+        if (WriteFully(m_keptFd, framed)) {
             entry.kept =
                 std::make_pair(m_keptBytes + FrameBytes + line.size(), static_cast<std::uint32_t>(text.size()));
             m_keptBytes += framed.size();
@@ -293,16 +279,8 @@ std::optional<std::string> PageLinkStore::textOf(const Entry& entry) const
     if (!entry.kept)
         return entry.text;
     std::string text(entry.kept->second, '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got =
-            ::pread(m_keptFd, text.data() + done, text.size() - done, static_cast<off_t>(entry.kept->first + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        done += static_cast<std::size_t>(got);
-    }
+    if (!ReadFullyAt(m_keptFd, text.data(), text.size(), entry.kept->first))
+        return std::nullopt;
     return text;
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 namespace vorrabine {
-
 bool WriteFully(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -34,17 +33,14 @@ bool WriteFullyAt(int fd, std::string_view bytes, std::uint64_t offset)
 
 bool ReadFully(int fd, void* buffer, std::size_t size)
 {
-    auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, out + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return ReadAll(buffer, size, [fd](char* out, std::size_t count, std::size_t) { return ::read(fd, out, count); });
+}
+
+bool ReadFullyAt(int fd, void* buffer, std::size_t size, std::uint64_t offset)
+{
+    return ReadAll(buffer, size, [fd, offset](char* out, std::size_t count, std::size_t done) {
+        return ::pread(fd, out, count, static_cast<off_t>(offset + done));
+    });
 }
 
 } // namespace vorrabine

@@ -1,5 +1,7 @@
 #include "platform/window_messaging.h"
 
+#include "platform/descriptor_io.h"
+
 #include "platform/private_folder.h"
 
 #include <array>
@@ -70,18 +72,10 @@ bool waitFor(int fd, short events, int timeoutMs)
 
 bool readExactly(int fd, unsigned char* buffer, std::size_t size, int timeoutMs)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        if (!waitFor(fd, POLLIN, timeoutMs))
-            return false;
-        const ssize_t got = ::recv(fd, buffer + done, size - done, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    // A time-out reads nothing, which ends the read.
+    return ReadAll(buffer, size, [fd, timeoutMs](char* out, std::size_t count, std::size_t) -> ssize_t {
+        return waitFor(fd, POLLIN, timeoutMs) ? ::recv(fd, out, count, 0) : 0;
+    });
 }
 
 bool writeAll(int fd, const unsigned char* buffer, std::size_t size)
