@@ -209,7 +209,10 @@ void CrawlJournal::writerLoop()
 void CrawlJournal::writeOut(std::unique_lock<std::mutex>& lock)
 {
     // The file lock, taken before the buffer is let go, keeps the writes in buffer order;
-    // appends go on meanwhile.
+    // appends go on meanwhile. Once written, the entries outlive the program whatever
+    // becomes of it; waiting for the disk as well would hold the next write back behind
+    // every page the crawl has saved (the file system writes those first), which lost
+    // seconds of work to a kill.
     std::string bytes;
     bytes.swap(m_buffer);
     if (m_compacting) {
@@ -222,7 +225,7 @@ void CrawlJournal::writeOut(std::unique_lock<std::mutex>& lock)
     std::unique_lock fileLock(m_fileLock);
     lock.unlock();
     if (!bytes.empty() && fd >= 0)
-        (void)(WriteFully(fd, bytes) && ::fdatasync(fd) == 0);
+        (void)WriteFully(fd, bytes);
     fileLock.unlock();
     lock.lock();
 }
@@ -246,7 +249,7 @@ void CrawlJournal::compact(std::unique_lock<std::mutex>& lock)
     // Each entry is appended after the change it records, so what the old file holds is
     // in the image too. What is appended while the image is written follows it in the new
     // file: read on top of the image it says again what the image says, or what came
-    // after. Meanwhile the buffer still goes into the old file once a second, so that a
+    // after. Meanwhile the buffer still goes into the old file as often as ever, so that a
     // crash loses no more than before.
     const std::string path = pathFor(m_saveRoot, m_rootUrl);
     const std::string fresh = path + ".new";
@@ -305,8 +308,10 @@ void CrawlJournal::close()
     stopWriter();
     std::unique_lock lock(m_lock);
     writeOut(lock);
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        (void)::fdatasync(m_fd);
         ::close(m_fd);
+    }
     m_fd = -1;
 }
 

@@ -37,14 +37,14 @@ struct JournalCompaction {
 // The crawl's state as it runs, kept in the save folder so that a crawl killed with the
 // process (or the machine) can go on where it stopped: "vorrabine_state/journal-<hash of
 // the root URL>" under the save root, so that crawls of other roots into the same folder
-// keep journals of their own. Workers append entries to a buffer; a writer thread of its own puts the
-// buffer into the file at least once a second (at most a second of work is lost) and
-// at once when it grows large. Safe to use from every worker.
+// keep journals of their own. Workers append entries to a buffer; a writer thread of its
+// own puts the buffer into the file four times a second (a kill loses at most a quarter
+// of a second of work) and at once when it grows large. Safe to use from every worker.
 class CrawlJournal {
 public:
     static constexpr std::string_view FolderName = "vorrabine_state";
     static constexpr std::string_view FilePrefix = "journal-";
-    static constexpr auto FlushPeriod = std::chrono::seconds(1);
+    static constexpr auto FlushPeriod = std::chrono::milliseconds(250);
     static constexpr std::size_t FlushBytes = 1 << 20;
 
     using EntrySink = JournalEntrySink;
