@@ -1,6 +1,7 @@
 #include "crawl/page_link_store.h"
 
 #include "crawl/checksum.h"
+#include "crawl/crawl_journal_entries.h"
 #include "crawl/local_path.h"
 #include "output/file_bytes.h"
 #include "platform/descriptor_io.h"
@@ -68,12 +69,6 @@ std::string PageLine(std::string_view name, const CopyStamp& s)
         + std::to_string(s.changed) + '\t' + std::to_string(s.inode) + '\n';
 }
 
-void PutLittleEndian32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xffu);
-}
-
 std::uint32_t LittleEndian32(std::string_view bytes)
 {
     std::uint32_t value = 0;
@@ -82,7 +77,7 @@ std::uint32_t LittleEndian32(std::string_view bytes)
     return value;
 }
 
-constexpr std::size_t FrameBytes = 8;
+constexpr std::size_t FrameBytes = journal_entry::FrameBytes;
 
 std::int64_t Nanoseconds(const timespec& time)
 {
@@ -253,12 +248,8 @@ void PageLinkStore::store(const std::string& name, Entry& entry, std::string tex
         m_spill = false;
     if (m_spill) {
         const std::string line = PageLine(name, entry.stamp);
-        std::string framed;
-        framed.reserve(FrameBytes + line.size() + text.size());
-        PutLittleEndian32(framed, static_cast<std::uint32_t>(line.size() + text.size()));
-        PutLittleEndian32(framed, Crc32(line + text));
-        framed += line;
-        framed += text;
+        // Framed as the journal's entries are.
+        const std::string framed = FrameJournalEntry(line + text);
         if (WriteFully(m_keptFd, framed)) {
             entry.kept =
                 std::make_pair(m_keptBytes + FrameBytes + line.size(), static_cast<std::uint32_t>(text.size()));
